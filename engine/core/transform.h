@@ -1,0 +1,90 @@
+// Position, rotation and scale of a game object, and its place in the hierarchy.
+// World values are cached and recomputed lazily after any change up the parent chain.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/math/mat4.h"
+#include "engine/math/quat.h"
+#include "engine/math/vec.h"
+
+namespace bz {
+
+class Transform final : public Component {
+public:
+    Transform();
+
+    Vec3 position() const;
+    void SetPosition(const Vec3& p);
+    Quat rotation() const;
+    void SetRotation(const Quat& q);
+    void SetPositionAndRotation(const Vec3& p, const Quat& q);
+    Vec3 eulerAngles() const { return rotation().EulerAngles(); }
+    void SetEulerAngles(const Vec3& deg) { SetRotation(Quat::Euler(deg)); }
+
+    const Vec3& localPosition() const { return localPosition_; }
+    void SetLocalPosition(const Vec3& p);
+    const Quat& localRotation() const { return localRotation_; }
+    void SetLocalRotation(const Quat& q);
+    Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+    void SetLocalEulerAngles(const Vec3& deg) { SetLocalRotation(Quat::Euler(deg)); }
+    const Vec3& localScale() const { return localScale_; }
+    void SetLocalScale(const Vec3& s);
+    // World scale, ignoring skew.
+    Vec3 lossyScale() const;
+
+    Vec3 forward() const { return rotation() * Vec3::Forward(); }
+    Vec3 right() const { return rotation() * Vec3::Right(); }
+    Vec3 up() const { return rotation() * Vec3::Up(); }
+
+    // Turns forward towards the point, keeping up as close to worldUp as it can.
+    void LookAt(const Vec3& point, const Vec3& worldUp = Vec3::Up());
+    // Turns by Euler angles (degrees) about the object's own axes.
+    void Rotate(const Vec3& eulerDeg);
+    void Translate(const Vec3& worldOffset) { SetPosition(position() + worldOffset); }
+
+    Transform* parent() const { return parent_; }
+    // keepWorld: the object keeps its place in the world (its local values change).
+    void SetParent(Transform* newParent, bool keepWorld = true);
+    Transform* root();
+    // Children not destroyed, in order.
+    int childCount() const;
+    Transform* GetChild(int index) const;
+    // Direct child by name, or a path of names ("Frame/Label").
+    Transform* Find(std::string_view nameOrPath) const;
+    bool IsChildOf(const Transform* ancestor) const;
+    const std::vector<Transform*>& rawChildren() const { return children_; }
+
+    Vec3 TransformPoint(const Vec3& local) const;
+    Vec3 InverseTransformPoint(const Vec3& world) const;
+    Vec3 TransformDirection(const Vec3& local) const { return rotation() * local; }
+    Vec3 InverseTransformDirection(const Vec3& world) const { return rotation().Inverse() * world; }
+    Vec3 TransformVector(const Vec3& local) const;
+    Mat4 localToWorldMatrix() const;
+
+    // Bumped by every change of this transform or of an ancestor (for caches elsewhere).
+    uint64_t changeStamp() const;
+
+private:
+    friend class GameObject;
+    friend class World;
+    void MarkDirty();
+    void UpdateWorld() const;
+    void SetWorldFromParentSpace();
+
+    Vec3 localPosition_;
+    Quat localRotation_;
+    Vec3 localScale_{1.0f, 1.0f, 1.0f};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+
+    mutable bool dirty_ = true;
+    mutable Vec3 worldPosition_;
+    mutable Quat worldRotation_;
+    mutable Vec3 worldScale_{1.0f, 1.0f, 1.0f};
+    mutable uint64_t stamp_ = 0;
+};
+
+}  // namespace bz

@@ -1,0 +1,114 @@
+// The reflection registry: every component class by name, with its designer fields
+// (name, type, default, designer range) and its callable methods. It serves the scene
+// loader, template copies, button bindings, delayed calls and error messages.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace bz {
+
+class Asset;
+class Component;
+class GameObject;
+class Object;
+
+enum class FieldKind { Bool, Int, Float, String, Enum, Vec2, Vec3, Color, Bounds, ObjectRef, ComponentRef, Asset, Binding, List };
+
+const char* FieldKindName(FieldKind kind);
+
+// What a file's references resolve against while it loads.
+class LoadContext {
+public:
+    virtual ~LoadContext() = default;
+    // The object at a path in the same file ("Player/HpCanvas"), or null.
+    virtual GameObject* FindObject(std::string_view path) = 0;
+    // A named asset of a kind ("material", "mesh", "template"...), or null. May set problem
+    // to say why (for example a cycle of templates).
+    virtual std::shared_ptr<Asset> FindAsset(std::string_view kind, std::string_view name, std::string& problem) = 0;
+};
+
+// Maps every object of a copied hierarchy to its copy; anything else maps to itself.
+class CopyMap {
+public:
+    virtual ~CopyMap() = default;
+    virtual Object* Map(Object* original) const = 0;
+};
+
+struct FieldOptions {
+    std::optional<double> min;
+    std::optional<double> max;
+};
+inline FieldOptions Range(double lo, double hi) { return {lo, hi}; }
+
+struct FieldInfo {
+    std::string name;
+    FieldKind kind = FieldKind::Int;
+    FieldKind elementKind = FieldKind::Int;  // for lists
+    std::string detail;                      // enum, component or asset type
+    FieldOptions options;
+    // Sets the field from a file's value; returns the problem, empty on success.
+    std::function<std::string(Component&, const nlohmann::json&, LoadContext&)> read;
+    std::function<void(const Component& from, Component& to, const CopyMap&)> copy;
+    std::function<nlohmann::json(const Component&)> write;
+};
+
+struct MethodInfo {
+    std::string name;
+    std::function<void(Component&)> call;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    const TypeInfo* base = nullptr;
+    std::function<std::unique_ptr<Component>()> create;  // null for abstract classes
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+
+    // Searches this class, then its bases.
+    const FieldInfo* FindField(std::string_view field) const;
+    const MethodInfo* FindMethod(std::string_view method) const;
+    bool IsA(const TypeInfo& other) const;
+    // Every field, bases first.
+    void AllFields(std::vector<const FieldInfo*>& out) const;
+};
+
+struct EnumInfo {
+    std::string name;
+    std::vector<std::pair<std::string, int>> values;
+    const std::string* NameOf(int value) const;
+    std::optional<int> ValueOf(std::string_view name) const;
+};
+
+class TypeRegistry {
+public:
+    static TypeRegistry& Get();
+
+    TypeInfo& Add(std::string name, std::type_index type);
+    const TypeInfo* Find(std::string_view name) const;
+    const TypeInfo* Find(std::type_index type) const;
+    template <class T>
+    const TypeInfo* Find() const {
+        return Find(std::type_index(typeid(T)));
+    }
+    std::vector<const TypeInfo*> All() const;
+
+    void AddEnum(std::type_index type, EnumInfo info);
+    const EnumInfo* FindEnum(std::type_index type) const;
+
+private:
+    std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
+    std::map<std::type_index, TypeInfo*> byType_;
+    std::map<std::type_index, EnumInfo> enums_;
+};
+
+}  // namespace bz

@@ -1,0 +1,208 @@
+// The world: the loaded scene's objects, the frame loop, routines, delayed calls and the
+// scene list. One frame, in this order:
+//   1. input (systems' PollInput)
+//   2. Start of components that became enabled since the last frame
+//   3. physics: the frame time (capped at Time::maximumDeltaTime) is accumulated; each
+//      fixed step runs FixedUpdate hooks, then the systems' PhysicsStep
+//   4. Update
+//   5. due delayed calls, then routines waiting for a frame or for seconds
+//   6. LateUpdate
+//   7. rendering (systems' Render)
+//   8. routines waiting for the end of the frame
+//   9. destroyed objects are released; a requested scene load happens
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/routine.h"
+#include "engine/core/template.h"
+#include "engine/core/time.h"
+
+namespace bz {
+
+// An engine module hooked into the frame (physics, input, rendering...).
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void PollInput() {}
+    virtual void PhysicsStep(float /*dt*/) {}
+    virtual void Render() {}
+    // After the old scene's objects are gone, before the new scene is built.
+    virtual void OnSceneUnloaded() {}
+};
+
+// Builds one scene into the world; returns an error text, empty on success.
+using SceneBuilder = std::function<std::string(World&)>;
+
+struct SceneEntry {
+    std::string name;
+    SceneBuilder build;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world that game code talks to (the last one made current; the newest by default).
+    static World* current() { return current_; }
+    void MakeCurrent() { current_ = this; }
+
+    GameObject* CreateObject(std::string name = "GameObject", Transform* parent = nullptr);
+
+    // Copies a template (or any object's hierarchy) into the scene. References inside the
+    // copied hierarchy point into the copy. Creation steps run once the whole copy exists.
+    GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation);
+    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+    GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation);
+    GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
+
+    // Counts as gone at once; memory is released at the end of the frame.
+    void Destroy(GameObject* object);
+    void Destroy(Component* component);
+    // Removes the component now (it can no longer be found); memory still goes at frame end.
+    void DestroyImmediate(Component* component);
+
+    // Active objects only, in creation order.
+    GameObject* Find(std::string_view nameOrPath) const;
+    template <class T>
+    T* FindObjectOfType() const {
+        for (Component* c : components_)
+            if (c && !c->destroyed() && c->gameObject()->activeInHierarchy())
+                if (T* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (c && !c->destroyed() && c->gameObject()->activeInHierarchy())
+                if (T* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    Component* FindObjectOfType(const TypeInfo& type) const;
+    // Every live object, in creation order.
+    std::vector<GameObject*> AllObjects() const;
+    size_t objectCount() const { return objects_.size(); }
+
+    // Runs one frame of frameSeconds.
+    void Step(float frameSeconds);
+    int64_t frame() const { return frame_; }
+
+    // The world owns its systems; they outlive every object of the world.
+    template <class S, class... Args>
+    S* AddSystem(Args&&... args) {
+        auto owned = std::make_unique<S>(std::forward<Args>(args)...);
+        S* raw = owned.get();
+        systems_.push_back(std::move(owned));
+        return raw;
+    }
+    template <class S>
+    S* FindSystem() const {
+        for (const auto& s : systems_)
+            if (S* t = dynamic_cast<S*>(s.get())) return t;
+        return nullptr;
+    }
+
+    // Scene list in build order.
+    void SetScenes(std::vector<SceneEntry> scenes) { scenes_ = std::move(scenes); }
+    int sceneCount() const { return static_cast<int>(scenes_.size()); }
+    int activeSceneIndex() const { return activeScene_; }
+    // Replaces the current scene at the end of this frame.
+    void LoadScene(int index);
+    // Replaces the current scene now (start-up and tests); returns an error text, or empty.
+    std::string LoadSceneNow(int index);
+    // Destroys every object not marked to survive loads, and releases them.
+    void ClearScene();
+
+    // Sends OnApplicationQuit to every live component.
+    void Quit();
+    bool quitRequested() const { return quitRequested_; }
+    void RequestQuit() { quitRequested_ = true; }
+
+    // Creation steps of objects made inside a batch wait for its end, then run in order.
+    void BeginBatch() { ++batchDepth_; }
+    void EndBatch();
+
+private:
+    friend class GameObject;
+    friend class Component;
+
+    struct ScheduledRoutine {
+        uint64_t id = 0;
+        Routine::Handle handle;
+        Component* owner = nullptr;
+        bool running = false;
+        bool stopped = false;
+    };
+    struct DelayedCall {
+        Component* owner = nullptr;
+        std::string method;
+        double due = 0.0;
+        bool cancelled = false;
+    };
+
+    void Register(Component* c);
+    void Awaken(GameObject* go);
+    void ActivateComponent(Component* c);
+    void DeactivateComponent(Component* c, bool stopRoutines);
+    void DestroyComponentHooks(Component* c);
+    void MarkDestroyedRecursive(GameObject* go);
+    void ReleaseDestroyed();
+    void StopRoutinesOf(Component* c);
+    void CancelInvokesOf(Component* c);
+    RoutineHandle Start(Component* owner, Routine r);
+    void ResumeDue(WaitKind kind);
+    void RunDelayedCalls();
+    void RunStarts();
+    GameObject* CloneHierarchy(const GameObject& original, Transform* parent);
+    template <class Hook>
+    void RunHook(Hook hook);
+
+    static inline World* current_ = nullptr;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;  // non-transform components, creation order
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> pendingAwake_;
+    std::vector<std::unique_ptr<Component>> graveyard_;
+    std::vector<ScheduledRoutine> routines_;
+    std::vector<DelayedCall> delayed_;
+    std::vector<std::unique_ptr<WorldSystem>> systems_;
+    std::vector<SceneEntry> scenes_;
+    uint64_t nextRoutineId_ = 1;
+    int64_t frame_ = 0;
+    double accumulator_ = 0.0;
+    int batchDepth_ = 0;
+    int activeScene_ = -1;
+    int requestedScene_ = -1;
+    bool hasDestroyed_ = false;
+    bool quitRequested_ = false;
+};
+
+// Shorthands for game code: they act on the current world.
+inline GameObject* Instantiate(const Template& t, const Vec3& p, const Quat& r) {
+    return World::current()->Instantiate(t, p, r);
+}
+inline GameObject* Instantiate(const Template& t, Transform* parent = nullptr) {
+    return World::current()->Instantiate(t, parent);
+}
+inline void Destroy(GameObject* o) {
+    if (o) World::current()->Destroy(o);
+}
+inline void Destroy(Component* c) {
+    if (c) World::current()->Destroy(c);
+}
+template <class T>
+T* FindObjectOfType() {
+    return World::current()->FindObjectOfType<T>();
+}
+
+}  // namespace bz
