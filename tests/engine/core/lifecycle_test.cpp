@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "spy.h"
+
+namespace bz::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Journal().clear();
+        Time::fixedDeltaTime = 0.02f;
+    }
+    World world;
+};
+
+TEST_F(LifecycleTest, CreationRunsAwakeThenOnEnableAtOnce) {
+    AddSpy(world, "a");
+    EXPECT_EQ(Journal(), (Lines{"a.Awake", "a.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, FrameOrderFollowsTheEngineContract) {
+    AddSpy(world, "a");
+    Journal().clear();
+    world.Step(0.02f);
+    EXPECT_EQ(Journal(), (Lines{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+    Journal().clear();
+    world.Step(0.01f);  // no physics step this frame: the accumulator holds 0.01
+    EXPECT_EQ(Journal(), (Lines{"a.Update", "a.LateUpdate"}));
+    Journal().clear();
+    world.Step(0.05f);  // 0.06 accumulated: three steps
+    EXPECT_EQ(Journal(), (Lines{"a.FixedUpdate", "a.FixedUpdate", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, OneFrameIsCappedAtAThirdOfASecond) {
+    AddSpy(world, "a");
+    world.Step(0.0f);
+    Journal().clear();
+    world.Step(5.0f);
+    EXPECT_NEAR(Time::deltaTime, 1.0f / 3, 1e-6);
+    int fixed = 0;
+    for (auto& line : Journal()) fixed += line == "a.FixedUpdate";
+    EXPECT_EQ(fixed, 16);  // 0.3333 / 0.02
+}
+
+TEST_F(LifecycleTest, InactiveObjectGetsItsCreationStepOnFirstActivation) {
+    RegisterType<Spy>("Spy");
+    GameObject* go = world.CreateObject("a");
+    go->SetActive(false);
+    Spy* s = go->AddComponent<Spy>();
+    s->label = "a";
+    world.Step(0.02f);
+    EXPECT_TRUE(Journal().empty());
+    go->SetActive(true);
+    EXPECT_EQ(Journal(), (Lines{"a.Awake", "a.OnEnable"}));
+    Journal().clear();
+    go->SetActive(false);
+    go->SetActive(true);
+    EXPECT_EQ(Journal(), (Lines{"a.OnDisable", "a.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, DeactivatingAParentSilencesChildrenAndStartWaitsForActivity) {
+    Spy* parent = AddSpy(world, "p");
+    Spy* child = AddSpy(world, "c", parent->transform());
+    parent->gameObject()->SetActive(false);
+    EXPECT_FALSE(child->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(child->gameObject()->activeSelf());
+    Journal().clear();
+    world.Step(0.02f);
+    EXPECT_TRUE(Journal().empty());
+    parent->gameObject()->SetActive(true);
+    world.Step(0.02f);
+    EXPECT_EQ(Journal(), (Lines{"p.OnEnable", "c.OnEnable", "p.Start", "c.Start", "p.FixedUpdate", "c.FixedUpdate",
+                                "p.Update", "c.Update", "p.LateUpdate", "c.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DestroyCountsAsGoneAtOnceAndReleasesAtFrameEnd) {
+    Spy* s = AddSpy(world, "a");
+    Ref<Spy> ref = s;
+    Ref<GameObject> obj = s->gameObject();
+    world.Step(0.02f);
+    Journal().clear();
+    world.Destroy(s->gameObject());
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(obj);
+    EXPECT_EQ(Journal(), (Lines{"a.OnDisable", "a.OnDestroy"}));
+    EXPECT_EQ(world.Find("a"), nullptr);
+    world.Step(0.02f);
+    EXPECT_EQ(world.objectCount(), 0u);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(LifecycleTest, DestroyInsideUpdateIsSafe) {
+    struct Killer : Component {
+        Ref<GameObject> victim;
+        void Update() override { World::current()->Destroy(victim.get()); }
+    };
+    Spy* victim = AddSpy(world, "v");
+    GameObject* k = world.CreateObject("k");
+    k->AddComponent<Killer>()->victim = victim->gameObject();
+    world.Step(0.02f);
+    world.Step(0.02f);
+    EXPECT_EQ(world.objectCount(), 1u);
+}
+
+TEST_F(LifecycleTest, ApplicationQuitReachesLiveComponents) {
+    AddSpy(world, "a");
+    Spy* off = AddSpy(world, "b");
+    off->gameObject()->SetActive(false);
+    Journal().clear();
+    world.Quit();
+    EXPECT_EQ(Journal(), (Lines{"a.OnApplicationQuit"}));
+}
+
+struct Counter {
+    static inline int builds = 0;
+};
+
+TEST_F(LifecycleTest, SceneLoadReplacesObjectsAtFrameEndAndKeepsStatics) {
+    world.SetScenes({{"level", [](World& w) {
+                          ++Counter::builds;
+                          w.CreateObject("Manager");
+                          return std::string();
+                      }}});
+    ASSERT_EQ(world.LoadSceneNow(0), "");
+    Ref<GameObject> first = world.Find("Manager");
+    ASSERT_TRUE(first);
+    GameObject* keeper = world.CreateObject("Keeper");
+    keeper->DontDestroyOnLoad();
+    world.LoadScene(0);
+    EXPECT_TRUE(first);  // not before the end of the frame
+    world.Step(0.02f);
+    EXPECT_FALSE(first);
+    EXPECT_NE(world.Find("Manager"), nullptr);
+    EXPECT_NE(world.Find("Keeper"), nullptr);
+    EXPECT_EQ(Counter::builds, 2);
+    EXPECT_NE(world.LoadSceneNow(3), "");
+}
+
+TEST_F(LifecycleTest, DisablingAComponentCallsOnDisableButNotAgain) {
+    Spy* s = AddSpy(world, "a");
+    Journal().clear();
+    s->SetEnabled(false);
+    s->SetEnabled(false);
+    world.Step(0.02f);
+    EXPECT_EQ(Journal(), (Lines{"a.OnDisable"}));
+    s->SetEnabled(true);
+    world.Step(0.02f);
+    EXPECT_EQ(Journal(), (Lines{"a.OnDisable", "a.OnEnable", "a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DestroyImmediateRemovesTheComponentButKeepsTheObject) {
+    Spy* s = AddSpy(world, "a");
+    GameObject* go = s->gameObject();
+    world.DestroyImmediate(s);
+    EXPECT_EQ(go->GetComponent<Spy>(), nullptr);
+    EXPECT_NE(world.Find("a"), nullptr);
+    world.Step(0.02f);
+    EXPECT_NE(world.Find("a"), nullptr);
+}
+
+}  // namespace
+}  // namespace bz::test

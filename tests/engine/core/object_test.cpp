@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "spy.h"
+
+namespace bz::test {
+namespace {
+
+void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(TransformTest, WorldValuesFollowTheParentChain) {
+    World world;
+    GameObject* parent = world.CreateObject("p");
+    GameObject* child = world.CreateObject("c", parent->transform());
+    parent->transform()->SetPosition({1, 0, 0});
+    parent->transform()->SetEulerAngles({0, 90, 0});
+    parent->transform()->SetLocalScale({2, 2, 2});
+    child->transform()->SetLocalPosition({0, 0, 1});
+    // Yaw 90 turns +z towards +x; scale 2 doubles the offset.
+    ExpectNear(child->transform()->position(), {3, 0, 0});
+    ExpectNear(child->transform()->forward(), {1, 0, 0});
+    child->transform()->SetPosition({1, 0, 4});
+    ExpectNear(child->transform()->localPosition(), {-2, 0, 0});
+}
+
+TEST(TransformTest, ReparentingKeepsTheWorldPoseOrTheLocalOne) {
+    World world;
+    GameObject* a = world.CreateObject("a");
+    GameObject* b = world.CreateObject("b");
+    a->transform()->SetPosition({5, 0, 0});
+    a->transform()->SetEulerAngles({0, 180, 0});
+    b->transform()->SetPosition({1, 2, 3});
+    b->transform()->SetParent(a->transform(), true);
+    ExpectNear(b->transform()->position(), {1, 2, 3});
+    ExpectNear(b->transform()->localPosition(), {4, 2, -3});
+    b->transform()->SetParent(nullptr, true);
+    ExpectNear(b->transform()->position(), {1, 2, 3});
+    b->transform()->SetParent(a->transform(), false);
+    ExpectNear(b->transform()->position(), {4, 2, -3});
+    a->transform()->SetParent(b->transform());  // would be a cycle: refused
+    EXPECT_EQ(a->transform()->parent(), nullptr);
+}
+
+TEST(TransformTest, LookAtTurnsForwardTowardsThePoint) {
+    World world;
+    Transform* t = world.CreateObject("t")->transform();
+    t->SetPosition({0, 0, 0});
+    t->LookAt({10, 0, 0});
+    ExpectNear(t->forward(), {1, 0, 0});
+    ExpectNear(t->eulerAngles(), {0, 90, 0}, 1e-3f);
+    t->LookAt({0, -5, 5});
+    ExpectNear(t->eulerAngles(), {45, 0, 0}, 1e-3f);
+}
+
+TEST(ObjectTest, LookupOnSelfAncestorsAndDescendants) {
+    World world;
+    Spy* root = AddSpy(world, "root");
+    GameObject* mid = world.CreateObject("mid", root->transform());
+    Spy* leaf = AddSpy(world, "leaf", mid->transform());
+    EXPECT_EQ(mid->GetComponentInParent<Spy>(), root);
+    EXPECT_EQ(leaf->GetComponentInParent<Spy>(), leaf);
+    EXPECT_EQ(mid->GetComponentInChildren<Spy>(), leaf);
+    leaf->gameObject()->SetActive(false);
+    EXPECT_EQ(mid->GetComponentInChildren<Spy>(), nullptr);
+    EXPECT_EQ(mid->GetComponentInChildren<Spy>(true), leaf);
+    EXPECT_EQ(root->transform()->Find("mid/leaf"), leaf->transform());
+}
+
+TEST(ObjectTest, SceneSearchSeesActiveObjectsOnly) {
+    World world;
+    Spy* a = AddSpy(world, "a");
+    Spy* b = AddSpy(world, "b");
+    a->gameObject()->SetActive(false);
+    EXPECT_EQ(world.FindObjectOfType<Spy>(), b);
+    EXPECT_EQ(world.Find("a"), nullptr);
+    EXPECT_EQ(world.Find("b"), b->gameObject());
+    world.Destroy(b->gameObject());
+    EXPECT_EQ(world.FindObjectOfType<Spy>(), nullptr);
+}
+
+TEST(ObjectTest, RefsReadAsNoneAfterDestructionEvenWhenMemoryIsReused) {
+    World world;
+    Ref<GameObject> stale;
+    {
+        GameObject* go = world.CreateObject("x");
+        stale = go;
+        world.Destroy(go);
+        world.Step(0.02f);
+    }
+    GameObject* fresh = world.CreateObject("y");
+    EXPECT_FALSE(stale);
+    EXPECT_TRUE(Ref<GameObject>(fresh));
+    EXPECT_NE(stale.id(), Ref<GameObject>(fresh).id());
+}
+
+TEST(ObjectTest, DestroyedChildrenDisappearFromTheHierarchyAtOnce) {
+    World world;
+    GameObject* holder = world.CreateObject("holder");
+    for (int i = 0; i < 3; ++i) world.CreateObject("t", holder->transform());
+    EXPECT_EQ(holder->transform()->childCount(), 3);
+    for (int i = holder->transform()->childCount() - 1; i >= 0; --i)
+        world.Destroy(holder->transform()->GetChild(i)->gameObject());
+    EXPECT_EQ(holder->transform()->childCount(), 0);
+    world.CreateObject("new", holder->transform());
+    EXPECT_EQ(holder->transform()->childCount(), 1);
+    world.Step(0.02f);
+    EXPECT_EQ(holder->transform()->childCount(), 1);
+    EXPECT_EQ(holder->transform()->rawChildren().size(), 1u);
+}
+
+TEST(ReflectionTest, FieldsMethodsAndRangesAreRegistered) {
+    RegisterType<Spy>("Spy");
+    const TypeInfo* t = TypeRegistry::Get().Find("Spy");
+    ASSERT_NE(t, nullptr);
+    const FieldInfo* f = t->FindField("counter");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->kind, FieldKind::Int);
+    EXPECT_EQ(*f->options.max, 100);
+    EXPECT_NE(t->FindMethod("Ping"), nullptr);
+    EXPECT_EQ(t->FindMethod("Nope"), nullptr);
+    World world;
+    Spy* s = static_cast<Spy*>(world.CreateObject("s")->AddComponent(*t));
+    EXPECT_EQ(f->write(*s), 0);
+}
+
+}  // namespace
+}  // namespace bz::test

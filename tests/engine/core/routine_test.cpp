@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "spy.h"
+
+namespace bz::test {
+namespace {
+
+class Runner : public Component {
+public:
+    std::vector<std::string> steps;
+    int64_t resumedFrame = -1;
+    double resumedTime = -1.0;
+
+    static void Reflect(TypeBuilder<Runner>& t) { t.Method("Mark", &Runner::Mark); }
+    void Mark() { steps.push_back("mark@" + std::to_string(Time::frameCount)); }
+
+    Routine WaitSeconds(float s) {
+        steps.push_back("first");
+        co_await WaitForSeconds{s};
+        resumedFrame = Time::frameCount;
+        resumedTime = Time::time;
+        steps.push_back("after");
+    }
+    Routine EveryFrame(int n) {
+        for (int i = 0; i < n; ++i) {
+            steps.push_back("f" + std::to_string(Time::frameCount));
+            co_await NextFrame{};
+        }
+    }
+    Routine AtEndOfFrame() {
+        co_await EndOfFrame{};
+        steps.push_back("end" + std::to_string(Time::frameCount));
+    }
+    Routine Chain(int left) {
+        co_await EndOfFrame{};
+        steps.push_back("chain" + std::to_string(left));
+        if (left > 0) StartRoutine(Chain(left - 1));
+    }
+
+protected:
+    void Update() override { steps.push_back("update"); }
+};
+
+class RoutineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterType<Runner>("Runner");
+        runner = world.CreateObject("r")->AddComponent<Runner>();
+    }
+    World world;
+    Runner* runner = nullptr;
+};
+
+TEST_F(RoutineTest, FirstStepRunsInsideTheStartCall) {
+    RoutineHandle h = runner->StartRoutine(runner->WaitSeconds(1.0f));
+    EXPECT_TRUE(h);
+    EXPECT_EQ(runner->steps, (std::vector<std::string>{"first"}));
+    EXPECT_TRUE(runner->IsRunning(h));
+}
+
+TEST_F(RoutineTest, WaitResumesOnTheFirstFrameWhoseTimeHasReachedIt) {
+    runner->StartRoutine(runner->WaitSeconds(1.0f));
+    for (int i = 0; i < 120 && runner->resumedFrame < 0; ++i) world.Step(1.0f / 60);
+    EXPECT_EQ(runner->resumedFrame, 60);
+    EXPECT_NEAR(runner->resumedTime, 1.0, 1e-6);
+}
+
+TEST_F(RoutineTest, WaitResumesAfterTheFrameUpdates) {
+    world.Step(1.0f / 60);
+    runner->steps.clear();
+    runner->StartRoutine(runner->WaitSeconds(0.01f));
+    world.Step(1.0f / 60);
+    EXPECT_EQ(runner->steps, (std::vector<std::string>{"first", "update", "after"}));
+}
+
+TEST_F(RoutineTest, NextFrameResumesOncePerFrame) {
+    runner->StartRoutine(runner->EveryFrame(3));
+    world.Step(0.02f);
+    world.Step(0.02f);
+    world.Step(0.02f);
+    std::vector<std::string> frames;
+    for (auto& s : runner->steps)
+        if (s[0] == 'f') frames.push_back(s);
+    EXPECT_EQ(frames, (std::vector<std::string>{"f0", "f1", "f2"}));
+}
+
+TEST_F(RoutineTest, EndOfFrameResumesInTheSameFrameAndAChainAdvancesOncePerFrame) {
+    world.Step(0.02f);
+    runner->StartRoutine(runner->AtEndOfFrame());
+    runner->StartRoutine(runner->Chain(2));
+    world.Step(0.02f);
+    world.Step(0.02f);
+    world.Step(0.02f);
+    std::vector<std::string> tail;
+    for (auto& s : runner->steps)
+        if (s != "update") tail.push_back(s);
+    EXPECT_EQ(tail, (std::vector<std::string>{"end2", "chain2", "chain1", "chain0"}));
+}
+
+TEST_F(RoutineTest, StopDropsTheRemainingSteps) {
+    RoutineHandle h = runner->StartRoutine(runner->WaitSeconds(0.05f));
+    runner->StopRoutine(h);
+    EXPECT_FALSE(runner->IsRunning(h));
+    for (int i = 0; i < 10; ++i) world.Step(0.02f);
+    EXPECT_EQ(runner->resumedFrame, -1);
+    runner->StopRoutine(h);  // stale handles are ignored
+    runner->StopRoutine({});
+}
+
+TEST_F(RoutineTest, DeactivationAndDestructionStopRoutines) {
+    runner->StartRoutine(runner->WaitSeconds(0.05f));
+    runner->gameObject()->SetActive(false);
+    runner->gameObject()->SetActive(true);
+    for (int i = 0; i < 10; ++i) world.Step(0.02f);
+    EXPECT_EQ(runner->resumedFrame, -1);
+
+    runner->StartRoutine(runner->EveryFrame(100));
+    world.Destroy(runner->gameObject());
+    for (int i = 0; i < 3; ++i) world.Step(0.02f);  // would be a use after free under asan
+}
+
+TEST_F(RoutineTest, AnInactiveComponentCannotStartARoutine) {
+    runner->gameObject()->SetActive(false);
+    EXPECT_FALSE(runner->StartRoutine(runner->EveryFrame(1)));
+    EXPECT_TRUE(runner->steps.empty());
+}
+
+TEST_F(RoutineTest, DelayedCallsFireWhenDueAndCancelByName) {
+    runner->Invoke("Mark", 0.1f);
+    runner->Invoke("Mark", 0.2f);
+    EXPECT_TRUE(runner->IsInvoking("Mark"));
+    for (int i = 0; i < 6; ++i) world.Step(0.02f);  // 0.12 s
+    runner->CancelInvoke("Mark");
+    EXPECT_FALSE(runner->IsInvoking("Mark"));
+    for (int i = 0; i < 10; ++i) world.Step(0.02f);
+    std::vector<std::string> marks;
+    for (auto& s : runner->steps)
+        if (s.rfind("mark", 0) == 0) marks.push_back(s);
+    EXPECT_EQ(marks, (std::vector<std::string>{"mark@5"}));
+}
+
+TEST_F(RoutineTest, DelayedCallsDieWithTheirObject) {
+    runner->Invoke("Mark", 0.05f);
+    world.Destroy(runner->gameObject());
+    for (int i = 0; i < 5; ++i) world.Step(0.02f);
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace bz::test
