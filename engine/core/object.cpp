@@ -21,8 +21,10 @@ struct ObjectTable {
     std::vector<uint32_t> freeList;
 };
 
+// Never destroyed: statics of other modules (cached templates, pools) may hold objects
+// that are released after this file's statics at exit.
 ObjectTable& Table() {
-    static ObjectTable table;
+    static ObjectTable& table = *new ObjectTable;
     return table;
 }
 

@@ -1,0 +1,187 @@
+// buzzline: plays the game in a window, or headless with a fixed frame time for tests.
+// Exit codes: 0 done, 1 the environment failed (data directory, display, summary file),
+// 2 bad command line or input script, 3 bad scene or asset files.
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "app/modules.h"
+#include "app/options.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/input_system.h"
+#include "engine/input/scripted_input.h"
+#include "engine/platform/display.h"
+#include "engine/platform/headless_platform.h"
+#include "engine/services/analytics.h"
+#include "engine/services/data_dir.h"
+#include "engine/services/run_summary.h"
+#include "engine/services/settings.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitEnvironment = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitAssets = 3;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnStopSignal(int) { stopRequested = 1; }
+
+void InstallStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int Fail(int code, const std::string& message) {
+    std::cerr << "buzzline: " << message << "\n";
+    return code;
+}
+
+int UsageError(const std::string& message) {
+    std::cerr << "buzzline: " << message << "\n\n" << bz::app::Usage();
+    return kExitUsage;
+}
+
+int NotAvailable(const std::string& option, const std::string& needs) {
+    return Fail(kExitUsage, option + " is not available yet: this build has no " + needs);
+}
+
+bool WriteSummary(const std::string& target, const nlohmann::json& summary) {
+    std::string text = summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    if (target == "-") {
+        std::cout << text << std::flush;
+        return static_cast<bool>(std::cout);
+    }
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+int Run(const bz::app::Options& o) {
+    namespace fs = std::filesystem;
+    using namespace bz;
+
+    fs::path assetsDir = o.assets ? fs::path(*o.assets) : fs::path(BUZZLINE_DEFAULT_ASSETS_DIR);
+    if (o.assets && !app::HasSceneFiles()) return NotAvailable("--assets", "scene file loader");
+    if (o.autoplay && !app::HasAutoplay()) return NotAvailable("--autoplay", "built-in player");
+    if (o.screenshot && !app::HasScreenshots()) return NotAvailable("--screenshot", "renderer");
+
+    app::RegisterModuleTypes();
+
+    if (o.validate) {
+        if (!app::HasSceneFiles()) return NotAvailable("--validate", "scene file loader");
+        std::vector<std::string> problems = app::ValidateAssets(assetsDir);
+        for (const std::string& p : problems) std::cout << p << "\n";
+        if (!problems.empty()) {
+            std::cerr << "buzzline: " << problems.size() << " problem(s) in " << assetsDir.string() << "\n";
+            return kExitAssets;
+        }
+        std::cout << "all scenes and templates in " << assetsDir.string() << " are valid\n";
+        return kExitOk;
+    }
+
+    const bool windowed = !o.headless && !o.screenshot;
+    if (windowed && !HasDisplay())
+        return Fail(kExitEnvironment, "no display to open a window on (DISPLAY is not set); "
+                                      "run with --headless to play without a window");
+
+    fs::path dataDir = o.dataDir ? fs::path(*o.dataDir) : DataDir::Default();
+    if (std::string err = DataDir::Prepare(dataDir); !err.empty()) return Fail(kExitEnvironment, err);
+
+    std::unique_ptr<ScriptedInput> script;
+    if (o.inputFile) {
+        InputScript parsed = ScriptedInput::Load(*o.inputFile);
+        if (!parsed.ok()) return Fail(kExitUsage, "bad input script: " + parsed.error);
+        script = std::make_unique<ScriptedInput>(std::move(parsed.events));
+    }
+
+    app::SceneList list = app::BuildSceneList(assetsDir);
+    if (!list.error.empty()) return Fail(kExitAssets, list.error);
+    if (list.scenes.empty()) return Fail(kExitAssets, "the scene list is empty");
+    if (o.scene >= static_cast<int>(list.scenes.size()))
+        return UsageError("--scene " + std::to_string(o.scene) + ": there are " + std::to_string(list.scenes.size()) +
+                          " scene(s), numbered from 0");
+
+    Settings::Open(dataDir);
+    Analytics::Open(dataDir);
+
+    World world;
+    world.MakeCurrent();
+    InputSystem& input = InputSystem::Of(world);
+    ScriptedInput* scriptSource = nullptr;
+    if (script) {
+        scriptSource = script.get();
+        input.AddSource(std::move(script));
+    }
+    world.SetScenes(std::move(list.scenes));
+    if (std::string err = world.LoadSceneNow(o.scene); !err.empty()) return Fail(kExitAssets, err);
+
+    if (o.autoplay) app::StartAutoplay(world);
+
+    RunLimits limits;
+    if (o.frames) limits.frames = *o.frames;
+    if (o.seconds) limits.seconds = *o.seconds;
+    const float dt = o.dt.value_or(HeadlessPlatform::kDefaultFrameSeconds);
+    std::unique_ptr<Platform> platform;
+    if (windowed) {
+        std::string err;
+        platform = app::CreateWindow(world, limits, err);
+        if (!platform) return Fail(kExitEnvironment, err);
+    } else if (o.screenshot) {
+        // The picture shows the frame that reaches --at seconds (the first frame for 0), laid
+        // out at the picture's size.
+        Screen::width = o.width.value_or(Screen::width);
+        Screen::height = o.height.value_or(Screen::height);
+        RunLimits shotLimits;
+        shotLimits.frames = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(o.at.value_or(0.0) / dt - 1e-6)));
+        platform = std::make_unique<HeadlessPlatform>(world, dt, shotLimits);
+    } else {
+        platform = std::make_unique<HeadlessPlatform>(world, dt, limits);
+    }
+
+    InstallStopSignals();
+    while (!stopRequested && platform->Step()) {
+    }
+    if (o.screenshot) {
+        if (std::string err = app::TakeScreenshot(world, *o.screenshot, Screen::width, Screen::height); !err.empty())
+            return Fail(kExitEnvironment, "cannot write the screenshot '" + *o.screenshot + "': " + err);
+    }
+
+    nlohmann::json summary = {
+        {"frames", platform->framesRun()}, {"time", Time::time}, {"scene", world.activeSceneIndex()}};
+    if (scriptSource) summary["inputProblems"] = scriptSource->problems();
+    RunSummary::Collect(summary);
+    world.Quit();
+
+    if (o.summary && !WriteSummary(*o.summary, summary))
+        return Fail(kExitEnvironment, "cannot write the summary to '" + *o.summary + "'");
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bz::app::ParseResult parsed = bz::app::ParseOptions(args);
+    if (!parsed.error.empty()) return UsageError(parsed.error);
+    if (parsed.options.help) {
+        std::cout << bz::app::Usage();
+        return kExitOk;
+    }
+    try {
+        return Run(parsed.options);
+    } catch (const std::exception& e) {
+        return Fail(kExitEnvironment, std::string("unexpected failure: ") + e.what());
+    }
+}

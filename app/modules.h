@@ -1,0 +1,42 @@
+// What the program links in: each engine module and the game register their types here,
+// and the scene list comes from the scene files when the file loader is built in (else one
+// empty scene built in code).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/platform/platform.h"
+
+namespace bz::app {
+
+// Calls Register<Module>Types() of every module linked into this build; idempotent.
+void RegisterModuleTypes();
+
+struct SceneList {
+    std::vector<SceneEntry> scenes;
+    std::string error;  // a scene file problem: the program exits 3
+};
+SceneList BuildSceneList(const std::filesystem::path& assetsDir);
+
+// Every problem of every scene and template file; none when all are valid.
+std::vector<std::string> ValidateAssets(const std::filesystem::path& assetsDir);
+
+// Which optional features this build has (the option's message says when one is missing).
+bool HasSceneFiles();
+bool HasScreenshots();
+bool HasAutoplay();
+
+// The windowed loop (engine/platform/window_platform.h), opened; null with error set when
+// this build has none or no window can be opened.
+std::unique_ptr<Platform> CreateWindow(World& world, RunLimits limits, std::string& error);
+
+// Draws the world as it stands into a PNG of width x height pixels. Error text, or empty.
+std::string TakeScreenshot(World& world, const std::filesystem::path& file, int width, int height);
+// Hands steering to the game's built-in player (game/autoplay.h), once the scene is loaded.
+void StartAutoplay(World& world);
+
+}  // namespace bz::app

@@ -1,0 +1,174 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace bz::app {
+
+namespace {
+
+constexpr float kMaxFrameSeconds = 1.0f / 3.0f;  // the world caps one frame's time here
+constexpr int kMaxImageSide = 8192;
+
+template <class T>
+bool ParseWhole(const std::string& text, T& out) {
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
+}
+
+bool ParseSeconds(const std::string& text, double& out) {
+    return ParseWhole(text, out) && std::isfinite(out);
+}
+
+}  // namespace
+
+const char* Usage() {
+    return "usage: buzzline [options]\n"
+           "  --headless            run without a window, with a fixed frame time\n"
+           "  --frames N            stop after N frames\n"
+           "  --seconds S           stop once S seconds of game time have passed\n"
+           "  --dt SECONDS          frame time of the headless loop (default 1/60, at most 1/3)\n"
+           "  --data-dir DIR        where settings and analytics live\n"
+           "                        (default $XDG_DATA_HOME/buzzline or ~/.local/share/buzzline)\n"
+           "  --scene N             scene index to start with (default 0)\n"
+           "  --input FILE          scripted input, one JSON event a line\n"
+           "  --summary FILE|-      write a JSON summary at exit ('-' for standard output)\n"
+           "  --assets DIR          the assets folder to load scenes from\n"
+           "  --validate            check every scene and template, print each problem\n"
+           "  --autoplay            let a built-in player steer\n"
+           "  --screenshot FILE     render the frame at --at S (default 0) to a PNG and exit\n"
+           "  --at S                time of the screenshot, seconds\n"
+           "  --size WxH            size of the screenshot in pixels\n"
+           "  --help                show this text\n"
+           "exit codes: 0 done, 1 the environment failed (data directory, display),\n"
+           "            2 bad command line or input script, 3 bad scene or asset files\n";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    using Setter = std::function<std::string(const std::string&)>;
+    std::map<std::string, bool*> flags = {
+        {"--help", &o.help}, {"--headless", &o.headless}, {"--validate", &o.validate}, {"--autoplay", &o.autoplay}};
+    std::map<std::string, Setter> valued = {
+        {"--frames",
+         [&](const std::string& v) -> std::string {
+             int64_t n = 0;
+             if (!ParseWhole(v, n) || n < 0) return "--frames needs a whole number of frames, 0 or more";
+             o.frames = n;
+             return {};
+         }},
+        {"--seconds",
+         [&](const std::string& v) -> std::string {
+             double s = 0.0;
+             if (!ParseSeconds(v, s) || s < 0.0) return "--seconds needs a number of seconds, 0 or more";
+             o.seconds = s;
+             return {};
+         }},
+        {"--dt",
+         [&](const std::string& v) -> std::string {
+             double s = 0.0;
+             if (!ParseSeconds(v, s) || s <= 0.0 || s > kMaxFrameSeconds + 1e-9)
+                 return "--dt needs a frame time in seconds, above 0 and at most 1/3";
+             o.dt = static_cast<float>(s);
+             return {};
+         }},
+        {"--data-dir",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--data-dir needs a directory";
+             o.dataDir = v;
+             return {};
+         }},
+        {"--scene",
+         [&](const std::string& v) -> std::string {
+             int n = 0;
+             if (!ParseWhole(v, n) || n < 0) return "--scene needs a scene index, 0 or more";
+             o.scene = n;
+             return {};
+         }},
+        {"--input",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--input needs a file";
+             o.inputFile = v;
+             return {};
+         }},
+        {"--summary",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--summary needs a file or '-'";
+             o.summary = v;
+             return {};
+         }},
+        {"--assets",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--assets needs a directory";
+             o.assets = v;
+             return {};
+         }},
+        {"--screenshot",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--screenshot needs a file";
+             o.screenshot = v;
+             return {};
+         }},
+        {"--at",
+         [&](const std::string& v) -> std::string {
+             double s = 0.0;
+             if (!ParseSeconds(v, s) || s < 0.0) return "--at needs a time in seconds, 0 or more";
+             o.at = s;
+             return {};
+         }},
+        {"--size",
+         [&](const std::string& v) -> std::string {
+             size_t x = v.find('x');
+             int w = 0, h = 0;
+             if (x == std::string::npos || !ParseWhole(v.substr(0, x), w) || !ParseWhole(v.substr(x + 1), h) ||
+                 w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
+                 return "--size needs WIDTHxHEIGHT in pixels, for example 540x960";
+             o.width = w;
+             o.height = h;
+             return {};
+         }},
+    };
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        if (auto f = flags.find(name); f != flags.end()) {
+            if (inlineValue) {
+                r.error = name + " takes no value";
+                return r;
+            }
+            *f->second = true;
+            continue;
+        }
+        auto v = valued.find(name);
+        if (v == valued.end()) {
+            r.error = name.rfind("-", 0) == 0 ? "unknown option '" + name + "'" : "unexpected argument '" + name + "'";
+            return r;
+        }
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            r.error = name + " needs a value";
+            return r;
+        }
+        if (std::string err = v->second(value); !err.empty()) {
+            r.error = err + " (got '" + value + "')";
+            return r;
+        }
+    }
+    if (o.frames && o.seconds) r.error = "give --frames or --seconds, not both";
+    else if ((o.at || o.width) && !o.screenshot) r.error = "--at and --size go with --screenshot";
+    return r;
+}
+
+}  // namespace bz::app

@@ -1,0 +1,37 @@
+// The program's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bz::app {
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    std::optional<int64_t> frames;
+    std::optional<double> seconds;
+    std::optional<float> dt;  // seconds per headless frame
+    std::optional<std::string> dataDir;
+    int scene = 0;
+    std::optional<std::string> inputFile;
+    std::optional<std::string> summary;  // a file, or "-" for stdout
+    std::optional<std::string> assets;
+    bool validate = false;
+    bool autoplay = false;
+    std::optional<std::string> screenshot;
+    std::optional<double> at;  // seconds
+    std::optional<int> width, height;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line is good
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+const char* Usage();
+
+}  // namespace bz::app

@@ -1,0 +1,88 @@
+#include "engine/fx/camera_shake.h"
+
+#include <algorithm>
+
+#include <stb_perlin.h>
+
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/math/mathf.h"
+
+namespace bz {
+
+float CameraShake::Shake::Envelope() const {
+    if (elapsed < fadeIn) return fadeIn > 0.0f ? elapsed / fadeIn : 1.0f;
+    if (fadeOut <= 0.0f) return 0.0f;
+    return Clamp01(1.0f - (elapsed - fadeIn) / fadeOut);
+}
+
+void CameraShake::ShakeOnce(float magnitude, float roughness, float fadeInSeconds, float fadeOutSeconds) {
+    Shake s;
+    s.magnitude = magnitude;
+    s.roughness = std::max(roughness, 0.0f);
+    s.fadeIn = std::max(fadeInSeconds, 0.0f);
+    s.fadeOut = std::max(fadeOutSeconds, 0.0f);
+    // Off the noise lattice (Perlin noise is zero at whole numbers) and apart from other shakes.
+    s.tick = 0.37f + 11.13f * static_cast<float>(shakeCounter_);
+    s.seed = 3.71f * static_cast<float>(++shakeCounter_ % 64);
+    shakes_.push_back(s);
+}
+
+void CameraShake::Advance(float dt) {
+    positionOffset_ = {};
+    rotationOffset_ = {};
+    for (Shake& s : shakes_) {
+        s.elapsed += dt;
+        s.tick += dt * s.roughness;
+    }
+    std::erase_if(shakes_, [](const Shake& s) { return s.finished(); });
+    for (const Shake& s : shakes_) {
+        float amp = s.magnitude * s.Envelope();
+        Vec3 pos, rot;
+        for (int k = 0; k < 3; ++k) {
+            pos[k] = stb_perlin_noise3(s.tick, s.seed + 1.7f * k, 0.5f, 0, 0, 0);
+            rot[k] = stb_perlin_noise3(s.tick, s.seed + 1.7f * k, 9.5f, 0, 0, 0);
+        }
+        positionOffset_ += Scale(pos, positionInfluence) * amp;
+        rotationOffset_ += Scale(rot, rotationInfluence) * amp;
+    }
+}
+
+void CameraShake::ApplyShake() {
+    if (applied_ || (shakes_.empty() && positionOffset_ == Vec3{} && rotationOffset_ == Vec3{})) return;
+    Transform* t = transform();
+    calmPosition_ = t->localPosition();
+    calmRotation_ = t->localRotation();
+    appliedPosition_ = calmPosition_ + positionOffset_;
+    appliedRotation_ = (calmRotation_ * Quat::Euler(rotationOffset_)).Normalized();
+    t->SetLocalPosition(appliedPosition_);
+    t->SetLocalRotation(appliedRotation_);
+    applied_ = true;
+}
+
+void CameraShake::RemoveShake() {
+    if (!applied_) return;
+    applied_ = false;
+    Transform* t = transform();
+    // Only undo what this shake set; a pose written in between (a teleport) wins.
+    if (t->localPosition() == appliedPosition_) t->SetLocalPosition(calmPosition_);
+    if (t->localRotation() == appliedRotation_) t->SetLocalRotation(calmRotation_);
+}
+
+CameraShake* CameraShake::main() { return active_.empty() ? nullptr : active_.front(); }
+
+void CameraShake::OnEnable() { active_.push_back(this); }
+
+void CameraShake::OnDisable() {
+    RemoveShake();
+    std::erase(active_, this);
+}
+
+void CameraShake::LateUpdate() { Advance(Time::deltaTime); }
+
+void CameraShake::Reflect(TypeBuilder<CameraShake>& t) {
+    t.Field("positionInfluence", &CameraShake::positionInfluence)
+        .Field("rotationInfluence", &CameraShake::rotationInfluence);
+}
+
+}  // namespace bz

@@ -1,0 +1,13 @@
+#include "engine/fx/register.h"
+
+#include "engine/fx/camera_shake.h"
+#include "engine/fx/particle_burst.h"
+
+namespace bz {
+
+void RegisterFxTypes() {
+    RegisterType<ParticleBurst>("ParticleBurst");
+    RegisterType<CameraShake>("CameraShake");
+}
+
+}  // namespace bz

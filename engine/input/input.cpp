@@ -1,0 +1,153 @@
+#include "engine/input/input.h"
+
+#include <array>
+#include <cmath>
+
+#include "engine/core/time.h"
+
+namespace bz {
+
+namespace {
+
+struct ButtonState {
+    bool held = false;
+    bool down = false;  // went down this frame
+    bool up = false;    // went up this frame
+};
+
+void Press(ButtonState& b, bool pressed) {
+    if (pressed && !b.held) b.down = true;
+    if (!pressed && b.held) b.up = true;
+    b.held = pressed;
+}
+
+struct InputState {
+    std::array<ButtonState, Input::kMouseButtons> mouse{};
+    std::array<ButtonState, static_cast<size_t>(Key::Count)> keys{};
+    Vec2 pointer;
+    bool pointerMoved = false;
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+    Input::ControlLocator locator;
+};
+
+InputState& state() {
+    static InputState s;
+    return s;
+}
+
+const ButtonState* KeyState(Key key) {
+    size_t i = static_cast<size_t>(key);
+    return i > 0 && i < state().keys.size() ? &state().keys[i] : nullptr;
+}
+
+const ButtonState* MouseState(int b) {
+    return b >= 0 && b < Input::kMouseButtons ? &state().mouse[static_cast<size_t>(b)] : nullptr;
+}
+
+float RawHorizontal() {
+    float v = 0.0f;
+    if (Input::GetKey(Key::Left) || Input::GetKey(Key::A)) v -= 1.0f;
+    if (Input::GetKey(Key::Right) || Input::GetKey(Key::D)) v += 1.0f;
+    return v;
+}
+
+float RawVertical() {
+    float v = 0.0f;
+    if (Input::GetKey(Key::Down) || Input::GetKey(Key::S)) v -= 1.0f;
+    if (Input::GetKey(Key::Up) || Input::GetKey(Key::W)) v += 1.0f;
+    return v;
+}
+
+constexpr float kAxisSpeed = 3.0f;  // units per second towards the keys' value
+
+void MoveAxis(float& value, float target, float dt) {
+    if (target != 0.0f && value != 0.0f && (target > 0.0f) != (value > 0.0f)) value = 0.0f;
+    float step = kAxisSpeed * dt;
+    if (std::fabs(target - value) <= step) value = target;
+    else value += target > value ? step : -step;
+}
+
+}  // namespace
+
+bool Input::GetMouseButtonDown(int b) { return MouseState(b) && MouseState(b)->down; }
+bool Input::GetMouseButton(int b) { return MouseState(b) && MouseState(b)->held; }
+bool Input::GetMouseButtonUp(int b) { return MouseState(b) && MouseState(b)->up; }
+Vec3 Input::mousePosition() { return {state().pointer.x, state().pointer.y, 0.0f}; }
+
+int Input::touchCount() {
+    const ButtonState& p = state().mouse[0];
+    return p.held || p.up ? 1 : 0;
+}
+
+Touch Input::GetTouch(int index) {
+    Touch t;
+    if (index != 0 || touchCount() == 0) return t;
+    const ButtonState& p = state().mouse[0];
+    t.position = state().pointer;
+    if (p.down) t.phase = TouchPhase::Began;
+    else if (p.up) t.phase = TouchPhase::Ended;
+    else t.phase = state().pointerMoved ? TouchPhase::Moved : TouchPhase::Stationary;
+    return t;
+}
+
+bool Input::GetKey(Key key) { return KeyState(key) && KeyState(key)->held; }
+bool Input::GetKeyDown(Key key) { return KeyState(key) && KeyState(key)->down; }
+bool Input::GetKeyUp(Key key) { return KeyState(key) && KeyState(key)->up; }
+
+float Input::GetAxis(std::string_view name) {
+    if (name == "Horizontal") return state().horizontal;
+    if (name == "Vertical") return state().vertical;
+    return 0.0f;
+}
+
+float Input::GetAxisRaw(std::string_view name) {
+    if (name == "Horizontal") return RawHorizontal();
+    if (name == "Vertical") return RawVertical();
+    return 0.0f;
+}
+
+void Input::BeginFrame() {
+    InputState& s = state();
+    for (ButtonState& b : s.mouse) b.down = b.up = false;
+    for (ButtonState& b : s.keys) b.down = b.up = false;
+    s.pointerMoved = false;
+}
+
+void Input::SetPointer(Vec2 pixels, bool down) {
+    InputState& s = state();
+    if (!(pixels == s.pointer)) s.pointerMoved = true;
+    s.pointer = pixels;
+    Press(s.mouse[0], down);
+}
+
+void Input::SetMouseButton(int b, bool down) {
+    if (b >= 0 && b < kMouseButtons) Press(state().mouse[static_cast<size_t>(b)], down);
+}
+
+void Input::SetKey(Key key, bool down) {
+    size_t i = static_cast<size_t>(key);
+    if (i > 0 && i < state().keys.size()) Press(state().keys[i], down);
+}
+
+void Input::UpdateAxes(float dt) {
+    MoveAxis(state().horizontal, RawHorizontal(), dt);
+    MoveAxis(state().vertical, RawVertical(), dt);
+}
+
+Vec2 Input::FromTopLeft(Vec2 p) { return {p.x, static_cast<float>(Screen::height) - p.y}; }
+
+void Input::Reset() {
+    ControlLocator locator = std::move(state().locator);
+    state() = InputState{};
+    state().locator = std::move(locator);
+}
+
+void Input::SetControlLocator(ControlLocator locator) { state().locator = std::move(locator); }
+
+std::optional<Vec2> Input::LocateControl(std::string_view name) {
+    if (!state().locator) return std::nullopt;
+    return state().locator(name);
+}
+
+}  // namespace bz

@@ -1,0 +1,64 @@
+// Scripted input for tests and demos: a JSON-lines file, one event a line.
+//   {"t": 1.25, "type": "down", "x": 270, "y": 900}   pointer down at top-left window pixels
+//   {"t": 1.5,  "type": "move", "x": 300, "y": 900}   pointer moves (held or not)
+//   {"t": 2.0,  "type": "up",   "x": 300, "y": 900}   pointer up
+//   {"t": 0.5,  "type": "press", "control": "PlayButton"}  a tap at a UI control's centre:
+//                                                        down this frame, up the next
+//   {"t": 2,    "type": "key", "key": "Left", "down": true}
+// An event applies on the first frame whose time (Time::time) reaches t; events of one frame
+// apply in file order. Blank lines are skipped; a "comment" field is allowed and ignored.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input/input_system.h"
+#include "engine/input/key.h"
+#include "engine/math/vec.h"
+
+namespace bz {
+
+struct InputEvent {
+    enum class Type { Down, Move, Up, Press, Key };
+
+    double t = 0.0;  // seconds
+    Type type = Type::Down;
+    Vec2 topLeft;         // Down, Move, Up: window pixels, origin top-left
+    std::string control;  // Press
+    Key key = Key::None;  // Key
+    bool down = false;    // Key
+    int line = 0;         // line in the file, from 1
+};
+
+struct InputScript {
+    std::vector<InputEvent> events;  // sorted by time, file order kept for equal times
+    std::string error;               // "file:line: problem"; empty when the script is good
+    bool ok() const { return error.empty(); }
+};
+
+class ScriptedInput : public InputSource {
+public:
+    // sourceName names the script in error messages.
+    static InputScript Parse(std::string_view text, std::string_view sourceName);
+    static InputScript Load(const std::filesystem::path& file);
+
+    explicit ScriptedInput(std::vector<InputEvent> events);
+
+    void Apply(double time) override;
+    // True once every event has been applied (and a final tap released).
+    bool finished() const { return next_ >= events_.size() && !releasePending_; }
+    // Events that could not be carried out, such as a press of a control that is not there.
+    const std::vector<std::string>& problems() const { return problems_; }
+
+private:
+    std::vector<InputEvent> events_;
+    std::vector<std::string> problems_;
+    size_t next_ = 0;
+    Vec2 pointer_;
+    bool pointerDown_ = false;
+    bool releasePending_ = false;
+};
+
+}  // namespace bz

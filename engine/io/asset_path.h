@@ -1,0 +1,21 @@
+// Paths named in asset files stay inside the assets folder: absolute paths, ".." parts and
+// symlinks that lead out of it are refused.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bz {
+
+// The file at relative (a path written in an asset file, "/" separated) under assetsDir,
+// canonicalised; nullopt with problem set when it would lead outside assetsDir. The file
+// need not exist.
+std::optional<std::filesystem::path> ResolveAssetPath(const std::filesystem::path& assetsDir, std::string_view relative,
+                                                      std::string& problem);
+
+// Reads a whole file; false with problem set when it cannot be read.
+bool ReadTextFile(const std::filesystem::path& path, std::string& out, std::string& problem);
+
+}  // namespace bz

@@ -1,0 +1,556 @@
+#include "engine/io/scene_file_loader.h"
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/io/asset_loaders.h"
+#include "engine/io/asset_path.h"
+#include "engine/io/detail/file_builder.h"
+
+namespace bz {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kIndexFile = "scenes/index.json";
+constexpr const char* kLayersFile = "layers.json";
+constexpr const char* kTemplateFolder = "templates";
+
+std::shared_ptr<SceneFileLoader>& ProcessLoader() {
+    static std::shared_ptr<SceneFileLoader> loader;
+    return loader;
+}
+
+// The loader whose asset loader is running, for FindAssetWhileLoading.
+SceneFileLoader* loadingAssetsOf = nullptr;
+
+class LoadingScope {
+public:
+    explicit LoadingScope(SceneFileLoader* l) : previous_(loadingAssetsOf) { loadingAssetsOf = l; }
+    ~LoadingScope() { loadingAssetsOf = previous_; }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+
+private:
+    SceneFileLoader* previous_;
+};
+
+bool EndsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+}  // namespace
+
+std::unique_ptr<json> ParseJsonText(std::string_view text, std::string& problem) {
+    try {
+        return std::make_unique<json>(json::parse(text.begin(), text.end()));
+    } catch (const json::parse_error& e) {
+        // Drop the library's "[json.exception.parse_error.101] " prefix.
+        std::string what = e.what();
+        size_t close = what.find("] ");
+        problem = "not JSON: " + (close == std::string::npos ? what : what.substr(close + 2));
+    } catch (const std::exception& e) {
+        problem = std::string("not JSON: ") + e.what();
+    }
+    return nullptr;
+}
+
+std::shared_ptr<SceneFileLoader> SceneFileLoader::Create(fs::path assetsDir) {
+    return std::shared_ptr<SceneFileLoader>(new SceneFileLoader(std::move(assetsDir)));
+}
+
+SceneFileLoader::SceneFileLoader(fs::path assetsDir) : assetsDir_(std::move(assetsDir)) {}
+
+const SceneFileLoader::ParsedFile& SceneFileLoader::Parse(std::string_view relative) {
+    auto it = parsed_.find(relative);
+    if (it != parsed_.end()) return it->second;
+    ParsedFile& pf = parsed_[std::string(relative)];
+    std::string label(relative);
+    std::string problem;
+    auto path = ResolveAssetPath(assetsDir_, relative, problem);
+    std::string text;
+    if (!path) {
+        pf.problem = label + ": " + problem;
+    } else if (!ReadTextFile(*path, text, problem)) {
+        pf.problem = label + ": " + problem;
+    } else if (!(pf.doc = ParseJsonText(text, problem))) {
+        pf.problem = label + ": " + problem;
+    }
+    return pf;
+}
+
+std::vector<SceneEntry> SceneFileLoader::LoadSceneList(std::string& error) {
+    error.clear();
+    const ParsedFile& pf = Parse(kIndexFile);
+    if (!pf.doc) {
+        error = pf.problem;
+        return {};
+    }
+    const json& list = *pf.doc;
+    std::string label = kIndexFile;
+    if (!list.is_array()) {
+        error = label + ": expected a list [{\"name\": \"Main\", \"file\": \"scenes/main.json\"}, ...]";
+        return {};
+    }
+    if (list.empty()) {
+        error = label + ": the list is empty; the game starts with scene 0";
+        return {};
+    }
+    std::vector<SceneEntry> scenes;
+    auto self = shared_from_this();
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string where = label + ": [" + std::to_string(i) + "]: ";
+        const json& e = list[i];
+        if (!e.is_object()) {
+            error = where + "expected {\"name\": ..., \"file\": ...}";
+            return {};
+        }
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            if (it.key() != "name" && it.key() != "file") {
+                error = where + it.key() + ": unknown key; a scene entry has name and file";
+                return {};
+            }
+        }
+        auto name = e.find("name");
+        auto file = e.find("file");
+        if (name == e.end() || !name->is_string()) {
+            error = where + "name: expected the scene's name in quotes";
+            return {};
+        }
+        if (file == e.end() || !file->is_string()) {
+            error = where + "file: expected a path such as \"scenes/main.json\"";
+            return {};
+        }
+        std::string fileName = file->get<std::string>();
+        std::string problem;
+        auto path = ResolveAssetPath(assetsDir_, fileName, problem);
+        std::error_code ec;
+        if (!path) {
+            error = where + "file: " + problem;
+            return {};
+        }
+        if (!fs::is_regular_file(*path, ec)) {
+            error = where + "file: no such file \"" + fileName + "\"";
+            return {};
+        }
+        scenes.push_back({name->get<std::string>(), [self, fileName](World& world) {
+                              return self->LoadScene(world, fileName);
+                          }});
+    }
+    return scenes;
+}
+
+std::shared_ptr<Template> SceneFileLoader::StageSceneDoc(const json& doc, const std::string& label,
+                                                         std::vector<std::string>& problems) {
+    auto staged = std::make_shared<Template>();
+    staged->name = label;
+    size_t before = problems.size();
+    FileBuilder builder(*this, label, FileBuilder::Mode::Scene, *staged, problems);
+    builder.Build(doc);
+    return problems.size() == before ? staged : nullptr;
+}
+
+std::shared_ptr<Template> SceneFileLoader::StageScene(std::string_view file, std::vector<std::string>& problems) {
+    if (auto it = stagedScenes_.find(file); it != stagedScenes_.end()) return it->second;
+    std::string problem;
+    auto path = ResolveAssetPath(assetsDir_, file, problem);
+    std::string label(file);
+    std::string text;
+    if (!path || !ReadTextFile(*path, text, problem)) {
+        problems.push_back(label + ": " + problem);
+        return nullptr;
+    }
+    auto doc = ParseJsonText(text, problem);
+    if (!doc) {
+        problems.push_back(label + ": " + problem);
+        return nullptr;
+    }
+    auto staged = StageSceneDoc(*doc, label, problems);
+    // A valid scene is kept staged, so loading it again (a replay) only copies it.
+    if (staged) stagedScenes_[label] = staged;
+    return staged;
+}
+
+std::string SceneFileLoader::Instantiate(World& world, const Template& staged) {
+    const GameObject* holder = staged.root();
+    if (!holder) return {};
+    world.BeginBatch();
+    // One copy of the whole file keeps references between top-level objects; the holder
+    // is then dropped and its children become top-level objects of the scene.
+    GameObject* copy = world.Instantiate(*holder, nullptr);
+    std::vector<Transform*> tops = copy->transform()->rawChildren();
+    for (Transform* t : tops) t->SetParent(nullptr, false);
+    world.Destroy(copy);
+    world.EndBatch();
+    return {};
+}
+
+std::string SceneFileLoader::LoadScene(World& world, std::string_view file) {
+    std::vector<std::string> problems;
+    auto staged = StageScene(file, problems);
+    if (!staged) return problems.empty() ? std::string(file) + ": cannot be loaded" : problems.front();
+    return Instantiate(world, *staged);
+}
+
+std::string SceneFileLoader::LoadSceneText(World& world, std::string_view text, std::string_view fileLabel) {
+    std::string label(fileLabel);
+    std::string problem;
+    auto doc = ParseJsonText(text, problem);
+    if (!doc) return label + ": " + problem;
+    std::vector<std::string> problems;
+    auto staged = StageSceneDoc(*doc, label, problems);
+    if (!staged) return problems.front();
+    return Instantiate(world, *staged);
+}
+
+SceneFileLoader::Cached SceneFileLoader::LoadTemplateFile(std::string_view name) {
+    Cached result;
+    std::string relative = std::string(kTemplateFolder) + "/" + std::string(name) + ".json";
+    std::string problem;
+    auto path = ResolveAssetPath(assetsDir_, relative, problem);
+    if (!path) {
+        result.problem = problem;
+        return result;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(*path, ec)) {
+        // Templates made in code (tests, tools) are found by name too.
+        if (auto a = AssetRegistry::Get().Find(Template::kAssetKind, name)) {
+            result.asset = a;
+        } else {
+            result.problem = "no template \"" + std::string(name) + "\" (no file " + relative + ")";
+        }
+        return result;
+    }
+    std::string text;
+    if (!ReadTextFile(*path, text, problem)) {
+        result.brokenFile.push_back(relative + ": " + problem);
+        return result;
+    }
+    auto doc = ParseJsonText(text, problem);
+    if (!doc) {
+        result.brokenFile.push_back(relative + ": " + problem);
+        return result;
+    }
+    auto t = std::make_shared<Template>();
+    t->name = std::string(name);
+    loadingTemplates_.push_back(t->name);
+    FileBuilder builder(*this, relative, FileBuilder::Mode::Template, *t, result.brokenFile);
+    builder.Build(*doc);
+    loadingTemplates_.pop_back();
+    if (result.brokenFile.empty()) {
+        result.asset = t;
+        AssetRegistry::Get().Add(Template::kAssetKind, t);
+    }
+    return result;
+}
+
+std::shared_ptr<Asset> FindAssetWhileLoading(std::string_view kind, std::string_view name) {
+    return loadingAssetsOf ? loadingAssetsOf->FindAsset(kind, name).asset : nullptr;
+}
+
+SceneFileLoader::Cached SceneFileLoader::LoadKindAsset(std::string_view kind, std::string_view name) {
+    Cached result;
+    LoadingScope scope(this);
+    const AssetKindLoader* loader = FindAssetLoader(kind);
+    auto finish = [&](const std::string& where, std::string problem, std::shared_ptr<Asset> asset) {
+        if (problem.empty() && !asset) problem = "the loader made no asset";
+        if (!problem.empty()) {
+            result.brokenFile.push_back(where + ": " + problem);
+            return;
+        }
+        asset->name = std::string(name);
+        result.asset = asset;
+        AssetRegistry::Get().Add(kind, asset);
+    };
+    if (loader && !loader->table.empty() && loader->fromJson) {
+        const ParsedFile& pf = Parse(loader->table);
+        std::error_code ec;
+        bool exists = pf.doc || fs::exists(assetsDir_ / loader->table, ec);
+        if (!pf.doc && exists) {
+            result.brokenFile.push_back(pf.problem);
+            return result;
+        }
+        if (pf.doc) {
+            const json* description = nullptr;
+            if (pf.doc->is_object()) {
+                if (auto it = pf.doc->find(name); it != pf.doc->end()) description = &*it;
+            } else if (pf.doc->is_array()) {
+                for (const json& e : *pf.doc) {
+                    auto n = e.is_object() ? e.find("name") : e.end();
+                    if (e.is_object() && n != e.end() && n->is_string() && n->get_ref<const std::string&>() == name) {
+                        description = &e;
+                        break;
+                    }
+                }
+            } else {
+                result.brokenFile.push_back(loader->table + ": expected {name: description, ...} or a list");
+                return result;
+            }
+            if (description) {
+                std::shared_ptr<Asset> asset;
+                std::string problem;
+                try {
+                    problem = loader->fromJson(*description, asset);
+                } catch (const std::exception& e) {
+                    problem = std::string("cannot be read: ") + e.what();
+                }
+                finish(loader->table + ": " + std::string(name), problem, asset);
+                return result;
+            }
+        }
+    }
+    if (loader && !loader->folder.empty() && (loader->fromJson || loader->fromFile)) {
+        std::string relative = loader->folder + "/" + std::string(name);
+        if (!EndsWith(relative, loader->extension)) relative += loader->extension;
+        std::string problem;
+        auto path = ResolveAssetPath(assetsDir_, relative, problem);
+        if (!path) {
+            result.problem = problem;
+            return result;
+        }
+        std::error_code ec;
+        if (fs::is_regular_file(*path, ec)) {
+            std::shared_ptr<Asset> asset;
+            try {
+                if (loader->extension == ".json" && loader->fromJson) {
+                    const ParsedFile& pf = Parse(relative);
+                    if (!pf.doc) {
+                        result.brokenFile.push_back(pf.problem);
+                        return result;
+                    }
+                    problem = loader->fromJson(*pf.doc, asset);
+                } else if (loader->fromFile) {
+                    problem = loader->fromFile(*path, asset);
+                } else {
+                    problem = "no loader reads " + loader->extension + " files";
+                }
+            } catch (const std::exception& e) {
+                problem = std::string("cannot be read: ") + e.what();
+            }
+            finish(relative, problem, asset);
+            return result;
+        }
+    }
+    result.asset = AssetRegistry::Get().Find(kind, name);
+    return result;
+}
+
+SceneFileLoader::Lookup SceneFileLoader::FindAsset(std::string_view kind, std::string_view name) {
+    Lookup out;
+    if (name.empty()) {
+        out.problem = "expected the name of a " + std::string(kind);
+        return out;
+    }
+    // "rock" and "rock.obj" name the same file of a folder kind.
+    if (const AssetKindLoader* l = FindAssetLoader(kind);
+        l && !l->folder.empty() && name.size() > l->extension.size() && EndsWith(name, l->extension))
+        name.remove_suffix(l->extension.size());
+    auto& byName = cache_[std::string(kind)];
+    auto it = byName.find(name);
+    if (it == byName.end()) {
+        if (kind == Template::kAssetKind) {
+            auto open = std::find(loadingTemplates_.begin(), loadingTemplates_.end(), name);
+            if (open != loadingTemplates_.end()) {
+                std::string chain;
+                for (auto t = open; t != loadingTemplates_.end(); ++t) chain += *t + " -> ";
+                out.problem = "cycle of templates " + chain + std::string(name);
+                return out;  // depends on what is loading, so not kept
+            }
+            Cached c = LoadTemplateFile(name);
+            it = byName.emplace(std::string(name), std::move(c)).first;
+        } else {
+            std::string key = std::string(kind) + ":" + std::string(name);
+            if (std::find(loadingAssets_.begin(), loadingAssets_.end(), key) != loadingAssets_.end()) {
+                out.problem = std::string(kind) + " \"" + std::string(name) + "\" refers to itself";
+                return out;
+            }
+            loadingAssets_.push_back(key);
+            Cached c = LoadKindAsset(kind, name);
+            loadingAssets_.pop_back();
+            it = byName.emplace(std::string(name), std::move(c)).first;
+        }
+    }
+    const Cached& c = it->second;
+    out.asset = c.asset;
+    out.problem = c.problem;
+    if (!c.brokenFile.empty()) out.brokenFile = &c.brokenFile;
+    return out;
+}
+
+std::string SceneFileLoader::LoadTemplate(std::string_view name, std::shared_ptr<Template>* out) {
+    Lookup found = FindAsset(Template::kAssetKind, name);
+    if (found.brokenFile) return found.brokenFile->front();
+    if (!found.asset) return found.problem.empty() ? "no template \"" + std::string(name) + "\"" : found.problem;
+    if (out) *out = std::static_pointer_cast<Template>(found.asset);
+    return {};
+}
+
+void SceneFileLoader::LoadLayers() {
+    if (layersLoaded_) return;
+    layersLoaded_ = true;
+    std::error_code ec;
+    if (!fs::exists(assetsDir_ / kLayersFile, ec)) return;
+    const ParsedFile& pf = Parse(kLayersFile);
+    if (!pf.doc) {
+        layersProblem_ = pf.problem;
+        return;
+    }
+    if (!pf.doc->is_object()) {
+        layersProblem_ = std::string(kLayersFile) + ": expected {\"name\": number 0 to 31, ...}";
+        return;
+    }
+    for (auto it = pf.doc->begin(); it != pf.doc->end(); ++it) {
+        const json& v = it.value();
+        bool ok = v.is_number_integer() && (v.is_number_unsigned() ? v.get<uint64_t>() <= 31u
+                                                                    : v.get<int64_t>() >= 0 && v.get<int64_t>() <= 31);
+        if (!ok) {
+            layersProblem_ = std::string(kLayersFile) + ": " + it.key() + ": expected a layer number 0 to 31";
+            layers_.clear();
+            return;
+        }
+        layers_[it.key()] = static_cast<int>(v.get<int64_t>());
+    }
+}
+
+std::vector<std::string> SceneFileLoader::LoadSettingsFiles() {
+    std::vector<std::string> problems;
+    for (const auto& [relative, read] : SettingsFiles()) {
+        std::string problem;
+        auto path = ResolveAssetPath(assetsDir_, relative, problem);
+        std::error_code ec;
+        if (!path) {
+            problems.push_back(relative + ": " + problem);
+            continue;
+        }
+        if (!fs::exists(*path, ec)) continue;
+        try {
+            problem = read(*path);
+        } catch (const std::exception& e) {
+            problem = std::string("cannot be read: ") + e.what();
+        }
+        if (problem.empty()) continue;
+        // Readers may name their file themselves.
+        problems.push_back(problem.rfind(relative + ":", 0) == 0 ? problem : relative + ": " + problem);
+    }
+    return problems;
+}
+
+std::optional<int> SceneFileLoader::FindLayer(std::string_view name) {
+    LoadLayers();
+    auto it = layers_.find(name);
+    if (it == layers_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<std::string> SceneFileLoader::ValidateAll() {
+    std::vector<std::string> problems;
+    auto addLookup = [&](const Lookup& l, const std::string& where) {
+        if (l.brokenFile) {
+            problems.insert(problems.end(), l.brokenFile->begin(), l.brokenFile->end());
+        } else if (!l.asset) {
+            problems.push_back(where + ": " + (l.problem.empty() ? "cannot be loaded" : l.problem));
+        }
+    };
+
+    std::string listError;
+    LoadSceneList(listError);
+    if (!listError.empty()) problems.push_back(listError);
+    if (const ParsedFile& pf = Parse(kIndexFile); pf.doc && pf.doc->is_array()) {
+        for (const json& e : *pf.doc) {
+            if (!e.is_object()) continue;
+            auto file = e.find("file");
+            if (file == e.end() || !file->is_string()) continue;
+            std::string problem;
+            if (!ResolveAssetPath(assetsDir_, file->get<std::string>(), problem)) continue;
+            StageScene(file->get<std::string>(), problems);
+        }
+    }
+
+    // Every file under a folder with an extension, as asset names (relative, no extension).
+    auto namesIn = [&](const std::string& folder, const std::string& extension) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        fs::path dir = assetsDir_ / folder;
+        if (!fs::is_directory(dir, ec)) return names;
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (!it->is_regular_file(ec)) continue;
+            fs::path rel = it->path().lexically_relative(dir);
+            std::string s = rel.generic_string();
+            if (!EndsWith(s, extension)) continue;
+            names.push_back(s.substr(0, s.size() - extension.size()));
+        }
+        if (ec) problems.push_back(folder + ": cannot be listed: " + ec.message());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    for (const std::string& name : namesIn(kTemplateFolder, ".json"))
+        addLookup(FindAsset(Template::kAssetKind, name), std::string(kTemplateFolder) + "/" + name + ".json");
+
+    for (const auto& [kind, loader] : AssetLoaders()) {
+        if (!loader.table.empty() && loader.fromJson) {
+            std::error_code ec;
+            if (fs::exists(assetsDir_ / loader.table, ec)) {
+                const ParsedFile& pf = Parse(loader.table);
+                if (!pf.doc) {
+                    problems.push_back(pf.problem);
+                } else if (pf.doc->is_object()) {
+                    for (auto it = pf.doc->begin(); it != pf.doc->end(); ++it)
+                        addLookup(FindAsset(kind, it.key()), loader.table + ": " + it.key());
+                } else if (pf.doc->is_array()) {
+                    for (size_t i = 0; i < pf.doc->size(); ++i) {
+                        const json& e = (*pf.doc)[i];
+                        auto n = e.is_object() ? e.find("name") : e.end();
+                        if (!e.is_object() || n == e.end() || !n->is_string() || n->get<std::string>().empty()) {
+                            problems.push_back(loader.table + ": [" + std::to_string(i) + "]: needs a \"name\"");
+                            continue;
+                        }
+                        addLookup(FindAsset(kind, n->get<std::string>()), loader.table + ": " + n->get<std::string>());
+                    }
+                } else {
+                    problems.push_back(loader.table + ": expected {name: description, ...} or a list");
+                }
+            }
+        }
+        if (!loader.folder.empty())
+            for (const std::string& name : namesIn(loader.folder, loader.extension))
+                addLookup(FindAsset(kind, name), loader.folder + "/" + name + loader.extension);
+    }
+
+    LoadLayers();
+    if (!layersProblem_.empty()) problems.push_back(layersProblem_);
+    for (std::string& p : LoadSettingsFiles()) problems.push_back(std::move(p));
+
+    std::vector<std::string> unique;
+    std::set<std::string> seen;
+    for (auto& p : problems)
+        if (seen.insert(p).second) unique.push_back(std::move(p));
+    return unique;
+}
+
+SceneFileLoader* SceneFiles() { return ProcessLoader().get(); }
+
+std::vector<SceneEntry> LoadSceneList(const fs::path& assetsDir, std::string& error) {
+    ProcessLoader() = SceneFileLoader::Create(assetsDir);
+    if (std::vector<std::string> problems = ProcessLoader()->LoadSettingsFiles(); !problems.empty()) {
+        error = problems.front();
+        return {};
+    }
+    return ProcessLoader()->LoadSceneList(error);
+}
+
+std::string LoadTemplate(std::string_view name) {
+    if (!ProcessLoader()) return "no assets folder is loaded (LoadSceneList first)";
+    return ProcessLoader()->LoadTemplate(name);
+}
+
+std::vector<std::string> ValidateAll(const fs::path& assetsDir) { return SceneFileLoader::Create(assetsDir)->ValidateAll(); }
+
+}  // namespace bz

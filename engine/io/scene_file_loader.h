@@ -1,0 +1,116 @@
+// Scene and template files: loads assets/scenes/index.json, the scene files it lists and
+// assets/templates/*.json into the world through the reflection registry, and checks every
+// file for the level designer (--validate). The format is described in engine/io/README.md.
+//
+// A file loads in one pass into a staging hierarchy: objects first, then fields (references
+// resolve against the whole file), and only when every part is valid is it copied into the
+// world, inside one batch so that creation hooks run after the whole scene is in place, in
+// file order. A bad file changes nothing and gives one message:
+//   templates/blue_portal.json: Frame/Label: multiplyText: no object at "Frame/Text"
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/asset.h"
+#include "engine/core/template.h"
+#include "engine/core/world.h"
+
+namespace bz {
+
+class SceneFileLoader : public std::enable_shared_from_this<SceneFileLoader> {
+public:
+    static std::shared_ptr<SceneFileLoader> Create(std::filesystem::path assetsDir);
+
+    const std::filesystem::path& assetsDir() const { return assetsDir_; }
+
+    // The scenes of scenes/index.json in build order; each entry's builder loads its file
+    // (and keeps this loader alive). Empty with error set when the list is bad.
+    std::vector<SceneEntry> LoadSceneList(std::string& error);
+    // Loads a scene file (relative to assets/) into the world, after the world's current
+    // objects. Returns the error, empty on success; on error the world is unchanged.
+    std::string LoadScene(World& world, std::string_view file);
+    // The same from text in memory; fileLabel names it in messages.
+    std::string LoadSceneText(World& world, std::string_view text, std::string_view fileLabel);
+
+    // Loads templates/<name>.json once (later calls return the same copy); error or empty.
+    std::string LoadTemplate(std::string_view name, std::shared_ptr<Template>* out = nullptr);
+
+    // Every scene of the list, every template, every asset a loader can read from a table or
+    // folder, and the layer table: every problem found, each once. Empty when all is valid.
+    std::vector<std::string> ValidateAll();
+
+    // Reads every registered settings file (asset_loaders.h); the problems, as messages.
+    std::vector<std::string> LoadSettingsFiles();
+
+    // The layer number of a name in layers.json.
+    std::optional<int> FindLayer(std::string_view name);
+
+    // What a reference to a named asset found.
+    struct Lookup {
+        std::shared_ptr<Asset> asset;
+        std::string problem;  // about the reference itself ("no template \"x\""); the caller says where
+        const std::vector<std::string>* brokenFile = nullptr;  // messages of the asset's own file when it is bad
+    };
+    // A named asset of a kind: templates from templates/, other kinds through their
+    // registered loader (engine/io/asset_loaders.h), else from the AssetRegistry. Loaded
+    // assets are kept here and added to the AssetRegistry.
+    Lookup FindAsset(std::string_view kind, std::string_view name);
+
+private:
+    struct Cached {
+        std::shared_ptr<Asset> asset;
+        std::string problem;
+        std::vector<std::string> brokenFile;
+    };
+    struct ParsedFile {
+        std::unique_ptr<nlohmann::json> doc;
+        std::string problem;  // full message when the file is missing or not JSON
+    };
+
+    explicit SceneFileLoader(std::filesystem::path assetsDir);
+    std::string Label(const std::filesystem::path& file) const;
+    // Builds a scene file into a staging template (cached when valid); problems as messages.
+    std::shared_ptr<Template> StageScene(std::string_view file, std::vector<std::string>& problems);
+    std::shared_ptr<Template> StageSceneDoc(const nlohmann::json& doc, const std::string& label,
+                                            std::vector<std::string>& problems);
+    std::string Instantiate(World& world, const Template& staged);
+    Cached LoadTemplateFile(std::string_view name);
+    Cached LoadKindAsset(std::string_view kind, std::string_view name);
+    const ParsedFile& Parse(std::string_view relative);
+    void LoadLayers();
+
+    std::filesystem::path assetsDir_;
+    std::map<std::string, std::map<std::string, Cached, std::less<>>, std::less<>> cache_;
+    std::map<std::string, ParsedFile, std::less<>> parsed_;
+    std::map<std::string, std::shared_ptr<Template>, std::less<>> stagedScenes_;
+    std::vector<std::string> loadingTemplates_;
+    std::vector<std::string> loadingAssets_;  // "kind:name" of other kinds being loaded
+    bool layersLoaded_ = false;
+    std::map<std::string, int, std::less<>> layers_;
+    std::string layersProblem_;
+
+    friend class FileBuilder;
+};
+
+// Parses JSON text; null with problem set ("not JSON: ... at line 3, column 7") when it is not.
+std::unique_ptr<nlohmann::json> ParseJsonText(std::string_view text, std::string& problem);
+
+// The process-wide loader (made by LoadSceneList, or null before).
+SceneFileLoader* SceneFiles();
+// Makes the process-wide loader for assetsDir, reads the settings files and returns the
+// scene list (empty with error set on the first problem of either).
+std::vector<SceneEntry> LoadSceneList(const std::filesystem::path& assetsDir, std::string& error);
+// A template by name through the process-wide loader; error or empty.
+std::string LoadTemplate(std::string_view name);
+// Every problem of every file under assetsDir (a fresh loader, so nothing is reused).
+std::vector<std::string> ValidateAll(const std::filesystem::path& assetsDir);
+
+}  // namespace bz

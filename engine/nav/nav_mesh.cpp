@@ -1,0 +1,226 @@
+#include "engine/nav/nav_mesh.h"
+
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/nav/detail/detour_mesh.h"
+
+namespace bz {
+
+namespace {
+
+std::atomic<uint64_t> gNextVersion{1};
+
+// Owns Recast's intermediate results for the length of one bake.
+struct BakeScratch {
+    rcHeightfield* solid = rcAllocHeightfield();
+    rcCompactHeightfield* compact = rcAllocCompactHeightfield();
+    rcContourSet* contours = rcAllocContourSet();
+    rcPolyMesh* poly = rcAllocPolyMesh();
+    rcPolyMeshDetail* detail = rcAllocPolyMeshDetail();
+    ~BakeScratch() {
+        rcFreeHeightField(solid);
+        rcFreeCompactHeightfield(compact);
+        rcFreeContourSet(contours);
+        rcFreePolyMesh(poly);
+        rcFreePolyMeshDetail(detail);
+    }
+};
+
+constexpr unsigned short kWalkableFlag = 1;
+
+// Boxes along the world axes become one span per cell they cover (what rasterising their
+// triangles would give, without clipping every triangle to every cell). Their tops are flat,
+// so walkable.
+bool AddAlignedBoxes(rcContext& ctx, const NavGeometry& g, const rcConfig& cfg, rcHeightfield& hf) {
+    const float top = cfg.bmax[1] - cfg.bmin[1];
+    for (const NavGeometry::AlignedBox& box : g.alignedBoxes()) {
+        float lo = box.min.y - cfg.bmin[1], hi = box.max.y - cfg.bmin[1];
+        if (hi < 0.0f || lo > top) continue;
+        lo = std::max(lo, 0.0f);
+        hi = std::min(hi, top);
+        int smin = std::clamp(static_cast<int>(std::floor(lo / cfg.ch)), 0, RC_SPAN_MAX_HEIGHT);
+        int smax = std::clamp(static_cast<int>(std::ceil(hi / cfg.ch)), smin + 1, RC_SPAN_MAX_HEIGHT);
+        // Cells the box overlaps with some area, as triangle clipping counts them.
+        int x0 = static_cast<int>(std::floor((box.min.x - cfg.bmin[0]) / cfg.cs));
+        int x1 = static_cast<int>(std::ceil((box.max.x - cfg.bmin[0]) / cfg.cs)) - 1;
+        int z0 = static_cast<int>(std::floor((box.min.z - cfg.bmin[2]) / cfg.cs));
+        int z1 = static_cast<int>(std::ceil((box.max.z - cfg.bmin[2]) / cfg.cs)) - 1;
+        x0 = std::max(x0, 0);
+        z0 = std::max(z0, 0);
+        x1 = std::min(x1, cfg.width - 1);
+        z1 = std::min(z1, cfg.height - 1);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x)
+                if (!rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax),
+                               RC_WALKABLE_AREA, cfg.walkableClimb))
+                    return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) {}
+NavMesh::~NavMesh() = default;
+
+std::shared_ptr<NavMesh> NavMesh::Bake(const NavGeometry& geometry, const Vec3& boundsMin, const Vec3& boundsMax,
+                                       const NavBakeSettings& s, std::string& error) {
+    error.clear();
+    if (!(s.voxelSize > 0.0f) || !(s.agentHeight > 0.0f) || s.agentRadius < 0.0f || s.maxClimb < 0.0f) {
+        error = "agent settings must be positive";
+        return nullptr;
+    }
+    if (!(boundsMax.x > boundsMin.x && boundsMax.y > boundsMin.y && boundsMax.z > boundsMin.z)) {
+        error = "the bake box has no volume";
+        return nullptr;
+    }
+    if (geometry.empty()) {
+        error = "no geometry in the bake box";
+        return nullptr;
+    }
+
+    rcConfig cfg{};
+    cfg.cs = s.voxelSize;
+    // Heights are rounded up to a whole cell, so agents stand up to one cell above the ground.
+    cfg.ch = std::clamp(s.voxelSize * 0.5f, 0.01f, 0.05f);
+    cfg.walkableSlopeAngle = std::clamp(s.maxSlope, 0.0f, 89.0f);
+    cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(s.agentHeight / cfg.ch)));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.maxClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = cfg.cs * 6.0f;
+    cfg.detailSampleMaxError = cfg.ch;
+    cfg.bmin[0] = boundsMin.x;
+    cfg.bmin[1] = boundsMin.y;
+    cfg.bmin[2] = boundsMin.z;
+    cfg.bmax[0] = boundsMax.x;
+    cfg.bmax[1] = boundsMax.y;
+    cfg.bmax[2] = boundsMax.z;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    if (static_cast<long long>(cfg.width) * cfg.height > 4096LL * 4096LL ||
+        (boundsMax.y - boundsMin.y) / cfg.ch > static_cast<float>(RC_SPAN_MAX_HEIGHT)) {
+        error = "the bake box is too large for the voxel size";
+        return nullptr;
+    }
+
+    rcContext ctx(false);
+    BakeScratch b;
+    const float* verts = geometry.vertices().data();
+    const int* tris = geometry.indices().data();
+    const int nv = geometry.vertexCount(), nt = geometry.triangleCount();
+
+    if (!rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
+        error = "out of memory for the heightfield";
+        return nullptr;
+    }
+    std::vector<unsigned char> areas(static_cast<size_t>(nt), 0);
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nv, tris, nt, areas.data());
+    if (nt > 0 && !rcRasterizeTriangles(&ctx, verts, nv, tris, areas.data(), nt, *b.solid, cfg.walkableClimb)) {
+        error = "could not rasterise the geometry";
+        return nullptr;
+    }
+    if (!AddAlignedBoxes(ctx, geometry, cfg, *b.solid)) {
+        error = "could not rasterise the geometry";
+        return nullptr;
+    }
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *b.solid);
+
+    if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid, *b.compact) ||
+        !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.compact) ||
+        // Monotone partitioning is several times faster than watershed, so an arena laid
+        // during play bakes within a frame or two; its long thin polygons cost the paths
+        // nothing once the agents' corridors are straightened.
+        !rcBuildRegionsMonotone(&ctx, *b.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea) ||
+        !rcBuildContours(&ctx, *b.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *b.contours) ||
+        !rcBuildPolyMesh(&ctx, *b.contours, cfg.maxVertsPerPoly, *b.poly) ||
+        !rcBuildPolyMeshDetail(&ctx, *b.poly, *b.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.detail)) {
+        error = "the bake failed (out of memory or too detailed)";
+        return nullptr;
+    }
+    if (b.poly->npolys == 0) {
+        error = "nothing in the bake box is walkable";
+        return nullptr;
+    }
+    for (int i = 0; i < b.poly->npolys; ++i) b.poly->flags[i] = b.poly->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+
+    dtNavMeshCreateParams p{};
+    p.verts = b.poly->verts;
+    p.vertCount = b.poly->nverts;
+    p.polys = b.poly->polys;
+    p.polyAreas = b.poly->areas;
+    p.polyFlags = b.poly->flags;
+    p.polyCount = b.poly->npolys;
+    p.nvp = b.poly->nvp;
+    p.detailMeshes = b.detail->meshes;
+    p.detailVerts = b.detail->verts;
+    p.detailVertsCount = b.detail->nverts;
+    p.detailTris = b.detail->tris;
+    p.detailTriCount = b.detail->ntris;
+    p.walkableHeight = s.agentHeight;
+    p.walkableRadius = s.agentRadius;
+    p.walkableClimb = s.maxClimb;
+    rcVcopy(p.bmin, b.poly->bmin);
+    rcVcopy(p.bmax, b.poly->bmax);
+    p.cs = cfg.cs;
+    p.ch = cfg.ch;
+    p.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int dataSize = 0;
+    if (!dtCreateNavMeshData(&p, &data, &dataSize)) {
+        error = "the walkable surface is too large for one mesh";
+        return nullptr;
+    }
+
+    std::shared_ptr<NavMesh> out(new NavMesh());
+    Impl& impl = *out->impl_;
+    impl.mesh = dtAllocNavMesh();
+    if (!impl.mesh || dtStatusFailed(impl.mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+        dtFree(data);  // a mesh that failed to set up never took the data
+        error = "could not set up the navigation mesh";
+        return nullptr;
+    }
+    impl.query = dtAllocNavMeshQuery();
+    if (!impl.query || dtStatusFailed(impl.query->init(impl.mesh, 2048))) {
+        error = "could not set up the mesh queries";
+        return nullptr;
+    }
+    impl.filter.setIncludeFlags(kWalkableFlag);
+    impl.filter.setExcludeFlags(0);
+    out->settings_ = s;
+    out->version_ = gNextVersion++;
+    return out;
+}
+
+bool NavMesh::SamplePosition(const Vec3& point, float maxDistance, Vec3& hit) const {
+    const float centre[3] = {point.x, point.y, point.z};
+    const float extents[3] = {maxDistance, maxDistance, maxDistance};
+    dtPolyRef ref = 0;
+    float nearest[3];
+    if (dtStatusFailed(impl_->query->findNearestPoly(centre, extents, &impl_->filter, &ref, nearest)) || !ref)
+        return false;
+    hit = {nearest[0], nearest[1], nearest[2]};
+    return true;
+}
+
+int NavMesh::polygonCount() const {
+    const dtNavMesh* m = impl_->mesh;
+    int count = 0;
+    for (int i = 0; i < m->getMaxTiles(); ++i) {
+        const dtMeshTile* tile = m->getTile(i);
+        if (tile && tile->header) count += tile->header->polyCount;
+    }
+    return count;
+}
+
+}  // namespace bz

@@ -1,0 +1,67 @@
+// The navigation of one world: the mesh agents walk on and the crowd that moves them.
+//
+// The crowd advances in the world's physics steps (PhysicsStep), at the fixed step, so
+// agents move the same whatever the frame rate and in step with the rigid bodies (a
+// kinematic body on an agent follows it in the next step). Within a step it runs after
+// the systems added before it. Baking a mesh rebuilds the crowd at once: agents keep
+// their places and destinations on the new mesh.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/core/world.h"
+#include "engine/nav/nav_mesh.h"
+#include "engine/nav/nav_mesh_agent.h"
+
+class dtCrowd;
+
+namespace bz {
+
+class NavSystem : public WorldSystem {
+public:
+    NavSystem();
+    ~NavSystem() override;
+
+    // The world's navigation, made on first use.
+    static NavSystem& Of(World& world);
+
+    // The mesh agents walk on: the one set last by an owner still holding one; null when none.
+    const NavMesh* mesh() const { return active_.get(); }
+    // Each owner (a surface's id) holds at most one mesh; null removes the owner's mesh.
+    void SetMesh(ObjectId owner, std::shared_ptr<NavMesh> mesh);
+
+    // The nearest point of the mesh within maxDistance of point.
+    bool SamplePosition(const Vec3& point, float maxDistance, Vec3& hit) const;
+
+    int agentCount() const { return static_cast<int>(agents_.size()); }
+
+    void PhysicsStep(float dt) override;
+    void OnSceneUnloaded() override;
+
+private:
+    friend class NavMeshAgent;
+    struct Owned {
+        ObjectId owner;
+        std::shared_ptr<NavMesh> mesh;
+    };
+
+    void Add(NavMeshAgent* agent);
+    void Remove(NavMeshAgent* agent);
+    void RebuildCrowd();
+    void Place(NavMeshAgent& a);
+    void Unplace(NavMeshAgent& a);
+    void Prepare(NavMeshAgent& a);
+    void Apply(NavMeshAgent& a, float dt);
+
+    std::vector<Owned> meshes_;
+    std::shared_ptr<NavMesh> active_;
+    dtCrowd* crowd_ = nullptr;
+    int capacity_ = 0;
+    float crowdRadius_ = 0.0f;
+    std::vector<Ref<NavMeshAgent>> agents_;
+};
+
+}  // namespace bz

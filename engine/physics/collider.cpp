@@ -1,0 +1,62 @@
+#include "engine/physics/collider.h"
+
+#include "engine/physics/detail/physics_world.h"
+#include "engine/physics/physics_system.h"
+
+namespace bz {
+
+void Collider::Reflect(TypeBuilder<Collider>& t) {
+    t.Field("center", &Collider::center).Field("isTrigger", &Collider::isTrigger);
+}
+
+void Collider::OnEnable() {
+    if (World* w = world()) PhysicsSystem::Of(*w).impl().AddCollider(*this);
+}
+
+void Collider::OnDisable() {
+    if (physics_) physics_->RemoveCollider(*this);
+}
+
+void Collider::OnDestroy() {
+    if (physics_) physics_->RemoveCollider(*this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const { return physics_ ? physics_->BodyOf(*this) : nullptr; }
+
+ColliderShape BoxCollider::shape() const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Box;
+    s.size = size;
+    return s;
+}
+
+void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) { t.Base<Collider>().Field("size", &BoxCollider::size); }
+
+ColliderShape SphereCollider::shape() const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Sphere;
+    s.radius = radius;
+    return s;
+}
+
+void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
+    t.Base<Collider>().Field("radius", &SphereCollider::radius, Range(0, 1e6));
+}
+
+ColliderShape CapsuleCollider::shape() const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Capsule;
+    s.radius = radius;
+    s.height = height;
+    s.axis = static_cast<int>(direction);
+    return s;
+}
+
+void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
+    t.Base<Collider>()
+        .Field("radius", &CapsuleCollider::radius, Range(0, 1e6))
+        .Field("height", &CapsuleCollider::height, Range(0, 1e6))
+        .Field("direction", &CapsuleCollider::direction);
+}
+
+}  // namespace bz

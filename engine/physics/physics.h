@@ -1,0 +1,66 @@
+// Project-wide physics settings and queries: gravity, the layer collision matrix, raycasts
+// and overlap tests. Queries act on the current world's physics.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/math/vec.h"
+
+namespace bz {
+
+class Collider;
+class Rigidbody;
+class Transform;
+
+struct RaycastHit {
+    Vec3 point;                  // world position of the hit
+    Vec3 normal;                 // surface normal there, unit length
+    float distance = 0.0f;       // from the ray's origin, world units
+    Collider* collider = nullptr;
+
+    Rigidbody* rigidbody() const;
+    Transform* transform() const;
+};
+
+class Physics {
+public:
+    static constexpr int kAllLayers = -1;
+    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+    // Acceleration of every body that uses gravity, units per second squared.
+    static inline Vec3 gravity{0.0f, -9.81f, 0.0f};
+    // Whether raycasts and overlap tests report trigger colliders.
+    static inline bool queriesHitTriggers = true;
+
+    // The closest collider on the ray within maxDistance whose layer is in layerMask.
+    static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
+                        int layerMask = kAllLayers);
+    static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = kInfinity,
+                        int layerMask = kAllLayers);
+    static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
+                        int layerMask = kAllLayers);
+    // Every enabled collider touching the sphere whose layer is in layerMask; out is cleared
+    // first. Returns the count.
+    static int OverlapSphere(const Vec3& centre, float radius, int layerMask, std::vector<Collider*>& out);
+
+    // The layer collision matrix (a project setting): whether colliders on layers a and b
+    // meet at all, for contacts and for triggers. Every pair meets by default.
+    static void SetLayerCollision(int a, int b, bool collide);
+    static void IgnoreLayerCollision(int a, int b, bool ignore = true) { SetLayerCollision(a, b, !ignore); }
+    static bool GetLayerCollision(int a, int b);
+    // Every layer meets every layer again.
+    static void ResetLayerMatrix();
+    // Reads {"ignore": [[a, b], ...]} (layer numbers 0..31) over a reset matrix. Returns the
+    // problem ("physics.json: ignore: item 2: layer 40 is not in 0..31"), empty on success;
+    // on a problem the matrix is left as it was. A missing file is not a problem.
+    static std::string LoadLayerMatrix(const std::string& path);
+    // Bit b of the result is set when layer b meets layer a.
+    static uint32_t LayerCollisionMask(int a);
+    // Bumped by every change of the matrix, so physics worlds can refresh their pairs.
+    static uint64_t layerMatrixVersion();
+};
+
+}  // namespace bz

@@ -1,0 +1,25 @@
+#include "engine/physics/physics_system.h"
+
+#include "engine/physics/detail/physics_world.h"
+
+namespace bz {
+
+PhysicsSystem::PhysicsSystem() : impl_(std::make_unique<detail::PhysicsWorld>()) {}
+
+PhysicsSystem::~PhysicsSystem() = default;
+
+PhysicsSystem& PhysicsSystem::Of(World& world) {
+    if (PhysicsSystem* s = world.FindSystem<PhysicsSystem>()) return *s;
+    return *world.AddSystem<PhysicsSystem>();
+}
+
+void PhysicsSystem::PhysicsStep(float dt) { impl_->Step(dt); }
+
+void PhysicsSystem::OnSceneUnloaded() {}
+
+int PhysicsSystem::bodyCount() const { return impl_->bodyCount(); }
+int PhysicsSystem::colliderCount() const { return impl_->colliderCount(); }
+int PhysicsSystem::jointCount() const { return impl_->jointCount(); }
+int PhysicsSystem::triggerPairCount() const { return impl_->triggerPairCount(); }
+
+}  // namespace bz

@@ -1,0 +1,40 @@
+// The physics world of one World: a WorldSystem that runs, in each fixed step, push of
+// moved transforms -> one simulation step -> pull of dynamic poses -> trigger callbacks.
+// Made on first use by any physics component; the World owns it.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/world.h"
+
+namespace bz {
+
+namespace detail {
+class PhysicsWorld;
+}
+
+class PhysicsSystem final : public WorldSystem {
+public:
+    PhysicsSystem();
+    ~PhysicsSystem() override;
+
+    // The world's physics system, made when it has none.
+    static PhysicsSystem& Of(World& world);
+
+    void PhysicsStep(float dt) override;
+    void OnSceneUnloaded() override;
+
+    // Live counts, for tests and diagnostics.
+    int bodyCount() const;
+    int colliderCount() const;
+    int jointCount() const;
+    // Pairs of colliders overlapping a trigger after the last step.
+    int triggerPairCount() const;
+
+    detail::PhysicsWorld& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<detail::PhysicsWorld> impl_;
+};
+
+}  // namespace bz

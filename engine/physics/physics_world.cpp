@@ -1,0 +1,867 @@
+#include "engine/physics/detail/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/physics/joint.h"
+
+namespace bz::detail {
+
+namespace {
+
+uint32_t LayerBit(int layer) { return 1u << (static_cast<unsigned>(layer) & 31u); }
+
+bool LayersMeet(uint32_t a, uint32_t b) {
+    while (a) {
+        int layer = __builtin_ctz(a);
+        if (Physics::LayerCollisionMask(layer) & b) return true;
+        a &= a - 1;
+    }
+    return false;
+}
+
+Vec3 AbsScale(const Vec3& s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
+
+std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& p, const Vec3& lossyScale) {
+    constexpr float kMin = 1e-4f;
+    Vec3 s = AbsScale(lossyScale);
+    switch (p.kind) {
+        case ColliderShape::Kind::Box: {
+            btVector3 half(std::max(kMin, std::fabs(p.size.x) * s.x * 0.5f), std::max(kMin, std::fabs(p.size.y) * s.y * 0.5f),
+                           std::max(kMin, std::fabs(p.size.z) * s.z * 0.5f));
+            auto box = std::make_unique<btBoxShape>(half);
+            // Bullet keeps the margin inside the box; thin boxes need a thinner one.
+            float minHalf = std::min({half.x(), half.y(), half.z()});
+            box->setMargin(std::min(0.04f, minHalf * 0.5f));
+            return box;
+        }
+        case ColliderShape::Kind::Sphere:
+            return std::make_unique<btSphereShape>(std::max(kMin, std::fabs(p.radius) * std::max({s.x, s.y, s.z})));
+        case ColliderShape::Kind::Capsule: {
+            int axis = std::clamp(p.axis, 0, 2);
+            float across = 0.0f;
+            for (int i = 0; i < 3; ++i)
+                if (i != axis) across = std::max(across, s[i]);
+            float r = std::max(kMin, std::fabs(p.radius) * across);
+            float cylinder = std::max(0.0f, std::fabs(p.height) * s[axis] - 2.0f * r);
+            if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, cylinder);
+            if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+            return std::make_unique<btCapsuleShape>(r, cylinder);
+        }
+    }
+    return std::make_unique<btSphereShape>(kMin);
+}
+
+bool SamePose(const btTransform& a, const btTransform& b) {
+    if ((a.getOrigin() - b.getOrigin()).length2() > 1e-12f) return false;
+    return std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
+}
+
+bool SamePoseExact(const btTransform& a, const btTransform& b) {
+    return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
+}
+
+bool IsUnder(const Transform* t, const Transform* ancestor) {
+    for (; t; t = t->parent())
+        if (t == ancestor) return true;
+    return false;
+}
+
+int DepthOf(const Transform* t) {
+    int d = 0;
+    for (t = t->parent(); t; t = t->parent()) ++d;
+    return d;
+}
+
+template <class T>
+void EraseValue(std::vector<T>& v, const T& value) {
+    v.erase(std::remove(v.begin(), v.end(), value), v.end());
+}
+
+}  // namespace
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    auto* t0 = static_cast<const ObjectTag*>(o0->getUserPointer());
+    auto* t1 = static_cast<const ObjectTag*>(o1->getUserPointer());
+    if (!t0 || !t1) return false;
+    if (t0->body && t0->body == t1->body) return false;
+    if (!LayersMeet(t0->layers, t1->layers)) return false;
+    if (t0->trigger || t1->trigger) return t0->body || t1->body;
+    bool dynamic0 = t0->body && !t0->body->kinematic;
+    bool dynamic1 = t1->body && !t1->body->kinematic;
+    return dynamic0 || dynamic1;
+}
+
+PhysicsWorld::PhysicsWorld() : dispatcher_(&config_) {
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher_, &broadphase_, &solver_, &config_);
+    // Static objects sleep and are moved by hand, so only active objects need new bounds.
+    world_->setForceUpdateAllAabbs(false);
+    broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
+    // Bodies moved every step (runners, chasers) get bounds stretched along their motion,
+    // so the broadphase re-sorts them every few steps rather than every step.
+    broadphase_.m_prediction = 1.0f;
+    gravity_ = Physics::gravity;
+    world_->setGravity(ToBt(gravity_));
+    matrixVersion_ = Physics::layerMatrixVersion();
+    // Code moves bodies by their transforms (a runner pushed into a wall every frame), so
+    // deep overlaps are resolved mostly within one step.
+    world_->getSolverInfo().m_erp2 = 0.8f;
+    pairs_.reserve(64);
+    newPairs_.reserve(64);
+    events_.reserve(64);
+    scratch_.reserve(16);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& j : joints_)
+        if (j->constraint) world_->removeConstraint(j->constraint.get());
+    btCollisionObjectArray& objects = world_->getCollisionObjectArray();
+    while (objects.size() > 0) world_->removeCollisionObject(objects[objects.size() - 1]);
+    world_.reset();
+}
+
+btTransform PhysicsWorld::PoseOf(const Transform& t) const {
+    return btTransform(ToBt(t.rotation()), ToBt(t.position()));
+}
+
+btTransform PhysicsWorld::ColliderPose(const ColliderState& s) const {
+    const Transform& t = *s.collider->transform();
+    return btTransform(ToBt(t.rotation()), ToBt(t.TransformPoint(s.collider->center)));
+}
+
+ColliderState* PhysicsWorld::NewColliderState(Collider& c) {
+    uint32_t slot;
+    if (!freeColliderSlots_.empty()) {
+        slot = freeColliderSlots_.back();
+        freeColliderSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(colliderSlots_.size());
+        colliderSlots_.push_back(std::make_unique<ColliderState>());
+    }
+    ColliderState* s = colliderSlots_[slot].get();
+    s->collider = &c;
+    s->serial = nextSerial_++;
+    s->slot = slot;
+    return s;
+}
+
+void PhysicsWorld::FreeColliderState(ColliderState* s) {
+    uint32_t slot = s->slot;
+    *s = ColliderState{};
+    s->slot = slot;
+    freeColliderSlots_.push_back(slot);
+}
+
+BodyState* PhysicsWorld::ResolveOwner(const Collider& c) const {
+    for (Transform* t = c.transform(); t; t = t->parent()) {
+        Rigidbody* rb = t->gameObject()->GetComponent<Rigidbody>();
+        if (rb && rb->state_ && !rb->state_->removing) return rb->state_;
+    }
+    return nullptr;
+}
+
+void PhysicsWorld::AddCollider(Collider& c) {
+    if (c.state_) return;
+    ColliderState* s = NewColliderState(c);
+    c.state_ = s;
+    c.physics_ = this;
+    ++liveColliders_;
+    Attach(*s);
+}
+
+void PhysicsWorld::Attach(ColliderState& s) {
+    pendingColliders_.push_back(&s);
+    hasPending_ = true;
+}
+
+void PhysicsWorld::RemoveCollider(Collider& c) {
+    ColliderState* s = c.state_;
+    if (!s) return;
+    Unbuild(*s);
+    EraseValue(pendingColliders_, s);
+    FreeColliderState(s);
+    c.state_ = nullptr;
+    --liveColliders_;
+}
+
+void PhysicsWorld::Build(ColliderState& s) {
+    Collider& c = *s.collider;
+    Transform* t = c.transform();
+    s.body = ResolveOwner(c);
+    if (s.body && !s.body->built) BuildBody(*s.body);
+    s.params = c.shape();
+    s.scale = t->lossyScale();
+    s.center = c.center;
+    s.isTrigger = c.isTrigger;
+    s.layer = c.gameObject()->layer();
+    s.stamp = t->changeStamp();
+    s.parent = t->parent();
+    s.shape = MakeShape(s.params, s.scale);
+    s.shape->setUserPointer(&s);
+    s.tag = ObjectTag{s.body, &s, LayerBit(s.layer), s.isTrigger};
+    if (s.body && !s.isTrigger) {
+        BodyState& b = *s.body;
+        s.rel = PoseOf(*b.rb->transform()).inverse() * ColliderPose(s);
+        b.compound->addChildShape(s.rel, s.shape.get());
+        b.parts.push_back(&s);
+        b.massDirty = true;
+        RefreshBodyLayers(b);
+        if (!b.kinematic) b.body->activate(true);
+    } else {
+        s.object = std::make_unique<btCollisionObject>();
+        btCollisionObject& o = *s.object;
+        o.setCollisionShape(s.shape.get());
+        o.setUserPointer(&s.tag);
+        o.setWorldTransform(ColliderPose(s));
+        if (s.isTrigger) {
+            o.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                (s.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
+        } else {
+            o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        }
+        // A trigger riding on a body moves every step; static objects sleep and are
+        // re-bounded by hand when their transform moves.
+        o.forceActivationState(s.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        world_->addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        if (s.body) s.body->triggers.push_back(&s);
+    }
+    s.built = true;
+}
+
+void PhysicsWorld::Unbuild(ColliderState& s) {
+    if (!s.built) return;
+    if (s.object) {
+        world_->removeCollisionObject(s.object.get());
+        s.object.reset();
+        if (s.body) EraseValue(s.body->triggers, &s);
+    } else if (s.body) {
+        BodyState& b = *s.body;
+        b.compound->removeChildShape(s.shape.get());
+        EraseValue(b.parts, &s);
+        b.massDirty = true;
+        RefreshBodyLayers(b);
+        if (!b.kinematic) b.body->activate(true);
+    }
+    s.shape.reset();
+    s.built = false;
+    s.body = nullptr;
+}
+
+void PhysicsWorld::Reresolve(ColliderState& s) {
+    if (!s.built) return;
+    if (ResolveOwner(*s.collider) == s.body) return;
+    Unbuild(s);
+    Attach(s);
+}
+
+void PhysicsWorld::ReresolveUnder(GameObject& root) {
+    std::vector<Collider*> found;
+    root.GetComponentsInChildren<Collider>(found);
+    for (Collider* c : found)
+        if (c->state_) Reresolve(*c->state_);
+}
+
+void PhysicsWorld::AddBody(Rigidbody& rb) {
+    if (rb.state_) return;
+    auto owned = std::make_unique<BodyState>();
+    BodyState* b = owned.get();
+    b->rb = &rb;
+    bodies_.push_back(std::move(owned));
+    rb.state_ = b;
+    rb.physics_ = this;
+    hasPending_ = true;
+    // Colliders below that belonged to an ancestor's body (or were static) move to this one.
+    ReresolveUnder(*rb.gameObject());
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody& rb) {
+    BodyState* b = rb.state_;
+    if (!b) return;
+    b->removing = true;
+    DropJointsOf(*b);
+    std::vector<ColliderState*> owned = b->parts;
+    owned.insert(owned.end(), b->triggers.begin(), b->triggers.end());
+    for (ColliderState* s : owned) {
+        Unbuild(*s);
+        Attach(*s);
+    }
+    if (b->inWorld) world_->removeRigidBody(b->body.get());
+    rb.state_ = nullptr;
+    for (auto it = bodies_.begin(); it != bodies_.end(); ++it) {
+        if (it->get() == b) {
+            bodies_.erase(it);
+            break;
+        }
+    }
+}
+
+void PhysicsWorld::BuildBody(BodyState& b) {
+    Transform* t = b.rb->transform();
+    b.compound = std::make_unique<btCompoundShape>(false);
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, b.compound.get(), btVector3(1.0f, 1.0f, 1.0f));
+    info.m_friction = 0.6f;
+    b.body = std::make_unique<btRigidBody>(info);
+    b.tag = ObjectTag{&b, nullptr, 0, false};
+    b.body->setUserPointer(&b.tag);
+    btTransform pose = PoseOf(*t);
+    b.body->setWorldTransform(pose);
+    b.body->setInterpolationWorldTransform(pose);
+    b.pulled = pose;
+    b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    b.stamp = t->changeStamp();
+    b.parent = t->parent();
+    b.depth = DepthOf(t);
+    b.built = true;
+    b.settingsApplied = false;
+    ApplySettings(b);
+    bodiesUnsorted_ = true;
+}
+
+void PhysicsWorld::ApplySettings(BodyState& b) {
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    bool kinematic = rb.isKinematic;
+    bool kinematicChanged = !b.settingsApplied || kinematic != b.kinematic;
+    if (kinematicChanged && b.inWorld) {
+        world_->removeRigidBody(&body);
+        b.inWorld = false;
+    }
+    b.mass = std::max(rb.mass, 1e-4f);
+    b.drag = rb.drag;
+    b.angularDrag = rb.angularDrag;
+    b.useGravity = rb.useGravity;
+    b.kinematic = kinematic;
+    b.constraints = rb.constraints;
+    b.gravityApplied = gravity_;
+
+    auto c = rb.constraints;
+    using RC = RigidbodyConstraints;
+    body.setLinearFactor(btVector3(HasFlag(c, RC::FreezePositionX) ? 0.0f : 1.0f, HasFlag(c, RC::FreezePositionY) ? 0.0f : 1.0f,
+                                   HasFlag(c, RC::FreezePositionZ) ? 0.0f : 1.0f));
+    body.setAngularFactor(btVector3(HasFlag(c, RC::FreezeRotationX) ? 0.0f : 1.0f, HasFlag(c, RC::FreezeRotationY) ? 0.0f : 1.0f,
+                                    HasFlag(c, RC::FreezeRotationZ) ? 0.0f : 1.0f));
+    // Drag k per second: the velocity shrinks by exp(-k) each second.
+    body.setDamping(1.0f - std::exp(-std::max(0.0f, rb.drag)), 1.0f - std::exp(-std::max(0.0f, rb.angularDrag)));
+    UpdateMass(b);
+
+    if (kinematicChanged) {
+        if (kinematic) {
+            body.forceActivationState(DISABLE_DEACTIVATION);
+        } else {
+            body.forceActivationState(ACTIVE_TAG);
+            body.setDeactivationTime(0.0f);
+            if (b.settingsApplied) {
+                // Released from its transform: it starts at rest, not with the speed of its last teleport.
+                body.setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+                body.setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+            }
+        }
+        body.setInterpolationWorldTransform(body.getWorldTransform());
+        body.setInterpolationLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        body.setInterpolationAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        world_->addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        b.inWorld = true;
+    }
+    if (!kinematic) body.activate(true);
+    b.settingsApplied = true;
+}
+
+void PhysicsWorld::UpdateMass(BodyState& b) {
+    btRigidBody& body = *b.body;
+    if (b.kinematic) {
+        body.setMassProps(0.0f, btVector3(0.0f, 0.0f, 0.0f));
+        // Mass 0 marks a body static; a kinematic body must stay in the moving set.
+        body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                               btCollisionObject::CF_KINEMATIC_OBJECT);
+    } else {
+        btVector3 inertia(0.0f, 0.0f, 0.0f);
+        if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(b.mass, inertia);
+        if (inertia.isZero()) inertia.setValue(0.1f * b.mass, 0.1f * b.mass, 0.1f * b.mass);
+        body.setCollisionFlags(body.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT));
+        body.setMassProps(b.mass, inertia);
+    }
+    body.updateInertiaTensor();
+    body.setGravity(b.useGravity && !b.kinematic ? ToBt(gravity_) : btVector3(0.0f, 0.0f, 0.0f));
+    b.massDirty = false;
+}
+
+void PhysicsWorld::RefreshBodyLayers(BodyState& b) {
+    uint32_t mask = 0;
+    for (ColliderState* s : b.parts) mask |= LayerBit(s->layer);
+    if (mask == b.tag.layers) return;
+    b.tag.layers = mask;
+    if (b.inWorld) ReAddBody(b);
+}
+
+void PhysicsWorld::ReAddObject(btCollisionObject& o) {
+    world_->removeCollisionObject(&o);
+    world_->addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+}
+
+void PhysicsWorld::ReAddBody(BodyState& b) {
+    world_->removeRigidBody(b.body.get());
+    world_->addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+}
+
+void PhysicsWorld::SyncBody(BodyState& b) {
+    const Rigidbody& rb = *b.rb;
+    if (rb.isKinematic != b.kinematic || std::max(rb.mass, 1e-4f) != b.mass || rb.drag != b.drag ||
+        rb.angularDrag != b.angularDrag || rb.useGravity != b.useGravity || rb.constraints != b.constraints ||
+        !(gravity_ == b.gravityApplied))
+        ApplySettings(b);
+    Transform* t = rb.transform();
+    uint64_t stamp = t->changeStamp();
+    if (stamp == b.stamp) return;
+    b.stamp = stamp;
+    if (t->parent() != b.parent) {
+        b.parent = t->parent();
+        b.depth = DepthOf(t);
+        bodiesUnsorted_ = true;
+    }
+    btTransform pose = PoseOf(*t);
+    btRigidBody& body = *b.body;
+    if (SamePose(pose, body.getWorldTransform())) return;
+    // Moved by code: teleport, keeping the velocity. A kinematic body gets its velocity
+    // from the move (Bullet compares with the pose of the last step).
+    body.setWorldTransform(pose);
+    if (!b.kinematic) {
+        body.setInterpolationWorldTransform(pose);
+        body.activate(true);
+    }
+}
+
+void PhysicsWorld::SyncCollider(ColliderState& s) {
+    Collider& c = *s.collider;
+    if (!(c.shape() == s.params) || !(c.center == s.center) || c.isTrigger != s.isTrigger) {
+        Unbuild(s);
+        Build(s);
+        return;
+    }
+    Transform* t = c.transform();
+    uint64_t stamp = t->changeStamp();
+    if (stamp != s.stamp) {
+        s.stamp = stamp;
+        // A part keeps its body while it stays below it (a new body in between takes its
+        // parts when it is added); a static collider checks for a body above when it moves.
+        bool ownerKept;
+        if (!s.body) {
+            ownerKept = ResolveOwner(c) == nullptr;
+        } else if (t == s.body->rb->transform()) {
+            ownerKept = true;
+        } else {
+            ownerKept = t->parent() == s.parent ? IsUnder(t, s.body->rb->transform()) : ResolveOwner(c) == s.body;
+        }
+        if (!ownerKept || !(t->lossyScale() == s.scale)) {
+            Unbuild(s);
+            Build(s);
+            return;
+        }
+        s.parent = t->parent();
+        if (s.object) {
+            s.object->setWorldTransform(ColliderPose(s));
+            if (!s.body) world_->updateSingleAabb(s.object.get());
+        } else if (t != s.body->rb->transform()) {
+            btTransform rel = PoseOf(*s.body->rb->transform()).inverse() * ColliderPose(s);
+            if (!SamePose(rel, s.rel)) {
+                s.rel = rel;
+                btCompoundShape& compound = *s.body->compound;
+                for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+                    if (compound.getChildShape(i) == s.shape.get()) {
+                        compound.updateChildTransform(i, rel);
+                        break;
+                    }
+                }
+                if (!s.body->kinematic) s.body->body->activate(true);
+            }
+        }
+    }
+    int layer = c.gameObject()->layer();
+    if (layer != s.layer) {
+        s.layer = layer;
+        s.tag.layers = LayerBit(layer);
+        if (s.object) {
+            ReAddObject(*s.object);
+        } else if (s.body) {
+            RefreshBodyLayers(*s.body);
+        }
+    }
+}
+
+void PhysicsWorld::AddJoint(Joint& j) {
+    if (j.state_) return;
+    auto owned = std::make_unique<JointState>();
+    owned->joint = &j;
+    j.state_ = owned.get();
+    j.physics_ = this;
+    joints_.push_back(std::move(owned));
+    hasPending_ = true;
+}
+
+void PhysicsWorld::RemoveJoint(Joint& j) {
+    JointState* s = j.state_;
+    if (!s) return;
+    if (s->constraint) world_->removeConstraint(s->constraint.get());
+    j.state_ = nullptr;
+    for (auto it = joints_.begin(); it != joints_.end(); ++it) {
+        if (it->get() == s) {
+            joints_.erase(it);
+            break;
+        }
+    }
+}
+
+void PhysicsWorld::DropJointsOf(BodyState& b) {
+    for (auto& j : joints_) {
+        if (!j->constraint || (j->a != &b && j->b != &b)) continue;
+        world_->removeConstraint(j->constraint.get());
+        j->constraint.reset();
+        j->a = j->b = nullptr;
+    }
+}
+
+void PhysicsWorld::BuildJoint(JointState& js) {
+    Joint& j = *js.joint;
+    Rigidbody* own = j.GetComponent<Rigidbody>();
+    if (!own || !own->state_ || !own->state_->built) return;
+    Rigidbody* other = j.connectedBody.get();
+    BodyState* a = own->state_;
+    BodyState* b = nullptr;
+    if (other) {
+        if (!other->state_ || !other->state_->built || other->state_ == a) return;
+        b = other->state_;
+    }
+    btRigidBody& bodyA = *a->body;
+    btRigidBody& bodyB = b ? *b->body : btTypedConstraint::getFixedBody();
+    const btTransform& poseA = bodyA.getWorldTransform();
+    btTransform poseB = b ? b->body->getWorldTransform() : btTransform::getIdentity();
+    btTransform frameA = btTransform::getIdentity();
+    if (auto* cj = dynamic_cast<CharacterJoint*>(&j)) {
+        Vec3 x = cj->axis.Normalized();
+        if (x.SqrLength() == 0.0f) x = Vec3::Right();
+        Vec3 y = cj->swingAxis - x * Dot(cj->swingAxis, x);
+        y = y.Normalized();
+        if (y.SqrLength() == 0.0f) y = std::fabs(x.y) < 0.9f ? Cross(Vec3::Up(), x).Normalized() : Cross(Vec3::Forward(), x).Normalized();
+        Vec3 z = Cross(x, y);
+        Vec3 anchorWorld = j.transform()->TransformPoint(cj->anchor);
+        frameA.setBasis(btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z));
+        frameA.setOrigin(poseA.inverse() * ToBt(anchorWorld));
+        btTransform frameB = poseB.inverse() * poseA * frameA;
+        auto cone = std::make_unique<btConeTwistConstraint>(bodyA, bodyB, frameA, frameB);
+        constexpr float kDeg = 3.14159265f / 180.0f;
+        cone->setLimit(cj->swing1Limit * kDeg, cj->swing2Limit * kDeg, cj->twistLimit * kDeg);
+        js.constraint = std::move(cone);
+    } else {
+        btTransform frameB = poseB.inverse() * poseA;
+        js.constraint = std::make_unique<btFixedConstraint>(bodyA, bodyB, frameA, frameB);
+    }
+    world_->addConstraint(js.constraint.get(), !j.enableCollision);
+    js.a = a;
+    js.b = b;
+    bodyA.activate(true);
+    if (b) b->body->activate(true);
+}
+
+void PhysicsWorld::SortBodies() {
+    std::stable_sort(bodies_.begin(), bodies_.end(), [](const auto& x, const auto& y) { return x->depth < y->depth; });
+    bodiesUnsorted_ = false;
+}
+
+void PhysicsWorld::Push() {
+    if (!(Physics::gravity == gravity_)) {
+        gravity_ = Physics::gravity;
+        world_->setGravity(ToBt(gravity_));
+    }
+    if (Physics::layerMatrixVersion() != matrixVersion_) {
+        matrixVersion_ = Physics::layerMatrixVersion();
+        btCollisionObjectArray& objects = world_->getCollisionObjectArray();
+        std::vector<btCollisionObject*> all(objects.size());
+        for (int i = 0; i < objects.size(); ++i) all[static_cast<size_t>(i)] = objects[i];
+        for (btCollisionObject* o : all) {
+            if (btRigidBody* rb = btRigidBody::upcast(o)) {
+                world_->removeRigidBody(rb);
+                world_->addRigidBody(rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+            } else {
+                ReAddObject(*o);
+            }
+        }
+    }
+    for (auto& b : bodies_) {
+        if (!b->built) {
+            BuildBody(*b);
+        } else {
+            SyncBody(*b);
+        }
+    }
+    if (hasPending_) {
+        hasPending_ = false;
+        // Building may queue more (a collider that moves to another body).
+        for (size_t i = 0; i < pendingColliders_.size(); ++i) {
+            ColliderState* s = pendingColliders_[i];
+            if (s->collider && !s->built) Build(*s);
+        }
+        pendingColliders_.clear();
+    }
+    for (auto& slot : colliderSlots_)
+        if (slot->built) SyncCollider(*slot);
+    for (auto& b : bodies_)
+        if (b->massDirty) UpdateMass(*b);
+    for (auto& j : joints_)
+        if (!j->constraint) BuildJoint(*j);
+    if (bodiesUnsorted_) SortBodies();
+}
+
+btRigidBody* PhysicsWorld::Ready(Rigidbody& rb) {
+    BodyState* b = rb.state_;
+    if (!b) return nullptr;
+    if (!b->built || hasPending_) Push();
+    if (b->massDirty || rb.isKinematic != b->kinematic || std::max(rb.mass, 1e-4f) != b->mass ||
+        rb.constraints != b->constraints || rb.useGravity != b->useGravity)
+        ApplySettings(*b);
+    return b->body.get();
+}
+
+Rigidbody* PhysicsWorld::BodyOf(const Collider& c) const {
+    ColliderState* s = c.state_;
+    if (!s) return nullptr;
+    if (s->built) return s->body ? s->body->rb : nullptr;
+    BodyState* b = ResolveOwner(c);
+    return b ? b->rb : nullptr;
+}
+
+void PhysicsWorld::Step(float dt) {
+    Push();
+    world_->stepSimulation(dt, 0, dt);
+    Pull();
+    CollectTriggers();
+    DispatchTriggers();
+}
+
+void PhysicsWorld::Pull() {
+    bool any = false;
+    for (auto& b : bodies_) {
+        if (b->kinematic || !b->inWorld) continue;
+        const btTransform& w = b->body->getWorldTransform();
+        Transform* t = b->rb->transform();
+        if (t->changeStamp() == b->stamp && SamePoseExact(w, b->pulled)) continue;
+        b->pulled = w;
+        t->SetPositionAndRotation(FromBt(w.getOrigin()), FromBt(w.getRotation()));
+        b->wrote = true;
+        any = true;
+    }
+    if (!any) return;
+    // Parents were written before children; stamps are read once all are in place.
+    for (auto& b : bodies_) {
+        if (!b->wrote) continue;
+        b->wrote = false;
+        b->stamp = b->rb->transform()->changeStamp();
+    }
+}
+
+ColliderState* PhysicsWorld::PartAt(const btCollisionObject* o, int index) const {
+    auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+    if (!tag || !tag->body || !tag->body->compound) return nullptr;
+    const btCompoundShape& compound = *tag->body->compound;
+    if (index < 0 || index >= compound.getNumChildShapes()) {
+        if (compound.getNumChildShapes() != 1) return nullptr;
+        index = 0;
+    }
+    return static_cast<ColliderState*>(compound.getChildShape(index)->getUserPointer());
+}
+
+void PhysicsWorld::CollectTriggers() {
+    newPairs_.clear();
+    int manifolds = dispatcher_.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
+        int points = m->getNumContacts();
+        if (points == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        auto* t0 = static_cast<const ObjectTag*>(o0->getUserPointer());
+        auto* t1 = static_cast<const ObjectTag*>(o1->getUserPointer());
+        if (!t0 || !t1 || !(t0->trigger || t1->trigger)) continue;
+        int k = -1;
+        for (int p = 0; p < points; ++p) {
+            if (m->getContactPoint(p).getDistance() < 0.0f) {
+                k = p;
+                break;
+            }
+        }
+        if (k < 0) continue;
+        const btManifoldPoint& pt = m->getContactPoint(k);
+        ColliderState* c0 = t0->collider ? t0->collider : PartAt(o0, pt.m_index0);
+        ColliderState* c1 = t1->collider ? t1->collider : PartAt(o1, pt.m_index1);
+        if (!c0 || !c1 || c0 == c1) continue;
+        if (c0->serial > c1->serial) std::swap(c0, c1);
+        newPairs_.push_back({c0->serial, c1->serial, c0->slot, c1->slot});
+    }
+    std::sort(newPairs_.begin(), newPairs_.end());
+    newPairs_.erase(std::unique(newPairs_.begin(), newPairs_.end()), newPairs_.end());
+
+    events_.clear();
+    auto valid = [this](uint32_t slot, uint64_t serial) -> ColliderState* {
+        ColliderState* s = colliderSlots_[slot].get();
+        return s->serial == serial && s->built ? s : nullptr;
+    };
+    auto bodyObject = [](const ColliderState& s) {
+        if (!s.body) return ObjectId{};
+        GameObject* go = s.body->rb->gameObject();
+        return go == s.collider->gameObject() ? ObjectId{} : go->id();
+    };
+    auto emit = [&](const Pair& p, bool enter) {
+        ColliderState* a = valid(p.slotA, p.serialA);
+        ColliderState* b = valid(p.slotB, p.serialB);
+        // A collider switched off or gone leaves its pairs without a callback.
+        if (!a || !b) return;
+        events_.push_back({enter, a->collider->id(), b->collider->id(), bodyObject(*a), bodyObject(*b)});
+    };
+    size_t i = 0, j = 0;
+    while (i < pairs_.size() || j < newPairs_.size()) {
+        if (j == newPairs_.size() || (i < pairs_.size() && pairs_[i] < newPairs_[j])) {
+            emit(pairs_[i++], false);
+        } else if (i == pairs_.size() || newPairs_[j] < pairs_[i]) {
+            emit(newPairs_[j++], true);
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    pairs_.swap(newPairs_);
+}
+
+void PhysicsWorld::DispatchTriggers() {
+    if (events_.empty() || dispatching_) return;
+    dispatching_ = true;
+    for (size_t i = 0; i < events_.size(); ++i) {
+        TriggerEvent e = events_[i];
+        Deliver(e.a, e.b, e.bodyA, e.enter);
+        Deliver(e.b, e.a, e.bodyB, e.enter);
+    }
+    events_.clear();
+    dispatching_ = false;
+}
+
+void PhysicsWorld::Deliver(ObjectId self, ObjectId other, ObjectId bodyObject, bool enter) {
+    auto* me = static_cast<Collider*>(Object::Resolve(self));
+    auto* them = static_cast<Collider*>(Object::Resolve(other));
+    if (!me || !them || !me->state_ || !them->state_) return;
+    GameObject* go = me->gameObject();
+    DeliverToObject(*go, *them, enter);
+    if (bodyObject.index == 0) return;
+    auto* owner = static_cast<GameObject*>(Object::Resolve(bodyObject));
+    if (owner && owner->activeInHierarchy() && !them->destroyed()) DeliverToObject(*owner, *them, enter);
+}
+
+void PhysicsWorld::DeliverToObject(GameObject& go, Collider& other, bool enter) {
+    scratch_.clear();
+    for (const auto& c : go.components()) scratch_.push_back(c.get());
+    for (Component* c : scratch_) {
+        if (other.destroyed()) return;
+        if (c->destroyed() || !c->isActiveAndEnabled()) continue;
+        if (enter) {
+            PhysicsDispatch::TriggerEnter(*c, other);
+        } else {
+            PhysicsDispatch::TriggerExit(*c, other);
+        }
+    }
+}
+
+namespace {
+
+uint32_t MaskOf(int layerMask) { return static_cast<uint32_t>(layerMask); }
+
+const ObjectTag* TagOf(const btBroadphaseProxy* proxy) {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return static_cast<const ObjectTag*>(o->getUserPointer());
+}
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, RaycastHit* hit, int layerMask) {
+    float len = dir.Length();
+    if (!(len > 1e-6f) || !(maxDistance > 0.0f)) return false;
+    Push();
+    world_->updateAabbs();
+    float distance = std::min(maxDistance, 1e6f);
+    Vec3 d = dir / len;
+    btVector3 from = ToBt(origin), to = ToBt(origin + d * distance);
+
+    struct Callback final : btCollisionWorld::RayResultCallback {
+        const PhysicsWorld* self = nullptr;
+        uint32_t mask = 0;
+        bool triggers = true;
+        ColliderState* best = nullptr;
+        btVector3 normal;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const ObjectTag* tag = TagOf(proxy);
+            if (!tag || !(tag->layers & mask)) return false;
+            return triggers || !tag->trigger;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+            const btCollisionObject* o = r.m_collisionObject;
+            auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+            ColliderState* c = tag->collider;
+            if (!c) c = self->PartAt(o, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
+            if (!c || !(LayerBit(c->layer) & mask) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+            m_closestHitFraction = r.m_hitFraction;
+            m_collisionObject = o;
+            best = c;
+            normal = normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            return r.m_hitFraction;
+        }
+    } cb;
+    cb.self = this;
+    cb.mask = MaskOf(layerMask);
+    cb.triggers = Physics::queriesHitTriggers;
+    world_->rayTest(from, to, cb);
+    if (!cb.best) return false;
+    if (hit) {
+        hit->distance = cb.m_closestHitFraction * distance;
+        hit->point = origin + d * hit->distance;
+        hit->normal = FromBt(cb.normal).Normalized();
+        hit->collider = cb.best->collider;
+    }
+    return true;
+}
+
+int PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, int layerMask, std::vector<Collider*>& out) {
+    out.clear();
+    Push();
+    world_->updateAabbs();
+    btSphereShape sphere(std::max(radius, 1e-4f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+
+    struct Callback final : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* probe = nullptr;
+        uint32_t mask = 0;
+        bool triggers = true;
+        std::vector<Collider*>* out = nullptr;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const ObjectTag* tag = TagOf(proxy);
+            if (!tag || !(tag->layers & mask)) return false;
+            return triggers || !tag->trigger;
+        }
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
+                                 int, int) override {
+            const btCollisionObjectWrapper* w = w0->getCollisionObject() == probe ? w1 : w0;
+            auto* c = static_cast<ColliderState*>(w->getCollisionShape()->getUserPointer());
+            if (!c || !c->collider || cp.getDistance() > 0.0f || !(LayerBit(c->layer) & mask)) return 0.0f;
+            if (std::find(out->begin(), out->end(), c->collider) == out->end()) out->push_back(c->collider);
+            return 0.0f;
+        }
+    } cb;
+    cb.probe = &probe;
+    cb.mask = MaskOf(layerMask);
+    cb.triggers = Physics::queriesHitTriggers;
+    cb.out = &out;
+    world_->contactTest(&probe, cb);
+    return static_cast<int>(out.size());
+}
+
+}  // namespace bz::detail

@@ -1,0 +1,273 @@
+#include "engine/platform/window_platform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "engine/render/detail/gl.h"
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/input/input_system.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui_system.h"
+
+namespace bz {
+
+namespace {
+
+int gGlfwUsers = 0;
+std::string gLastGlfwError;
+
+void OnGlfwError(int, const char* text) { gLastGlfwError = text ? text : "unknown GLFW error"; }
+
+bool AcquireGlfw(std::string* error) {
+    if (gGlfwUsers == 0) {
+        glfwSetErrorCallback(OnGlfwError);
+        if (!glfwInit()) {
+            if (error) *error = "cannot start GLFW: " + gLastGlfwError;
+            return false;
+        }
+    }
+    ++gGlfwUsers;
+    return true;
+}
+
+void ReleaseGlfw() {
+    if (--gGlfwUsers == 0) glfwTerminate();
+}
+
+Key KeyFromGlfw(int k) {
+    if (k >= GLFW_KEY_A && k <= GLFW_KEY_Z) return static_cast<Key>(static_cast<int>(Key::A) + (k - GLFW_KEY_A));
+    if (k >= GLFW_KEY_0 && k <= GLFW_KEY_9)
+        return static_cast<Key>(static_cast<int>(Key::Alpha0) + (k - GLFW_KEY_0));
+    switch (k) {
+        case GLFW_KEY_LEFT: return Key::Left;
+        case GLFW_KEY_RIGHT: return Key::Right;
+        case GLFW_KEY_UP: return Key::Up;
+        case GLFW_KEY_DOWN: return Key::Down;
+        case GLFW_KEY_SPACE: return Key::Space;
+        case GLFW_KEY_ENTER: return Key::Enter;
+        case GLFW_KEY_ESCAPE: return Key::Escape;
+        case GLFW_KEY_TAB: return Key::Tab;
+        case GLFW_KEY_BACKSPACE: return Key::Backspace;
+        case GLFW_KEY_LEFT_SHIFT: return Key::LeftShift;
+        case GLFW_KEY_RIGHT_SHIFT: return Key::RightShift;
+        case GLFW_KEY_LEFT_CONTROL: return Key::LeftControl;
+        case GLFW_KEY_RIGHT_CONTROL: return Key::RightControl;
+        default: return Key::None;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<GlWindow> GlWindow::Create(const WindowOptions& options, std::string* error) {
+    if (!AcquireGlfw(error)) return nullptr;
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_VISIBLE, options.visible ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);  // the renderer draws into its own targets
+    glfwWindowHint(GLFW_SAMPLES, 0);
+    GLFWwindow* w = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+    if (!w) {
+        if (error) *error = "cannot open an OpenGL 3.3 window: " + gLastGlfwError;
+        ReleaseGlfw();
+        return nullptr;
+    }
+    std::unique_ptr<GlWindow> out(new GlWindow());
+    out->window_ = w;
+    out->MakeCurrent();
+    glfwSwapInterval(options.vsync ? 1 : 0);
+    return out;
+}
+
+GlWindow::~GlWindow() {
+    if (window_) {
+        glfwDestroyWindow(window_);
+        ReleaseGlfw();
+    }
+}
+
+void GlWindow::MakeCurrent() { glfwMakeContextCurrent(window_); }
+void GlWindow::FramebufferSize(int& w, int& h) const { glfwGetFramebufferSize(window_, &w, &h); }
+void GlWindow::WindowSize(int& w, int& h) const { glfwGetWindowSize(window_, &w, &h); }
+void GlWindow::SwapBuffers() { glfwSwapBuffers(window_); }
+bool GlWindow::closeRequested() const { return glfwWindowShouldClose(window_); }
+
+// Window events queue up between frames and are handed to Input in the frame's input step,
+// in order, so a click shorter than a frame still gives its down and up.
+struct WindowPlatform::InputFeed {
+    struct Event {
+        enum Kind { Pointer, Button, KeyEvent } kind;
+        int code;
+        bool down;
+        Vec2 pixels;  // framebuffer pixels, origin top-left
+    };
+    std::vector<Event> events;
+    Vec2 cursor;        // framebuffer pixels, origin top-left
+    bool primaryDown = false;
+    float pixelScaleX = 1.0f, pixelScaleY = 1.0f;  // framebuffer pixels per window unit
+};
+
+namespace {
+
+class WindowInputSource : public InputSource {
+public:
+    std::function<void()> apply;
+    void Apply(double) override {
+        if (apply) apply();
+    }
+};
+
+}  // namespace
+
+WindowPlatform::WindowPlatform(World& world, WindowOptions options, RunLimits limits)
+    : world_(world), options_(std::move(options)), limits_(limits) {}
+
+WindowPlatform::~WindowPlatform() {
+    // GL objects go while their context still exists.
+    if (window_ && render_) {
+        window_->MakeCurrent();
+        render_->renderer().Release();
+    }
+}
+
+bool WindowPlatform::Open(std::string* error) {
+    window_ = GlWindow::Create(options_, error);
+    if (!window_) return false;
+    render_ = &RenderSystem::Of(world_);
+    render_->renderer().msaaSamples = options_.msaaSamples;
+    if (!render_->Init(error)) {
+        window_.reset();
+        return false;
+    }
+    feed_ = std::make_shared<InputFeed>();
+    GLFWwindow* w = window_->handle();
+    glfwSetWindowUserPointer(w, feed_.get());
+    glfwSetCursorPosCallback(w, [](GLFWwindow* win, double x, double y) {
+        auto* f = static_cast<InputFeed*>(glfwGetWindowUserPointer(win));
+        f->cursor = {static_cast<float>(x) * f->pixelScaleX, static_cast<float>(y) * f->pixelScaleY};
+        f->events.push_back({InputFeed::Event::Pointer, 0, f->primaryDown, f->cursor});
+    });
+    glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int button, int action, int) {
+        auto* f = static_cast<InputFeed*>(glfwGetWindowUserPointer(win));
+        if (button < 0 || button >= Input::kMouseButtons || action == GLFW_REPEAT) return;
+        bool down = action == GLFW_PRESS;
+        if (button == 0) f->primaryDown = down;
+        f->events.push_back({InputFeed::Event::Button, button, down, f->cursor});
+    });
+    glfwSetKeyCallback(w, [](GLFWwindow* win, int key, int, int action, int) {
+        auto* f = static_cast<InputFeed*>(glfwGetWindowUserPointer(win));
+        if (action == GLFW_REPEAT) return;
+        Key k = KeyFromGlfw(key);
+        if (k != Key::None) f->events.push_back({InputFeed::Event::KeyEvent, static_cast<int>(k), action == GLFW_PRESS, {}});
+    });
+    glfwSetWindowFocusCallback(w, [](GLFWwindow* win, int focused) {
+        if (!focused) {
+            auto* f = static_cast<InputFeed*>(glfwGetWindowUserPointer(win));
+            f->primaryDown = false;
+            f->events.push_back({InputFeed::Event::Button, 0, false, f->cursor});
+        }
+    });
+    auto source = std::make_unique<WindowInputSource>();
+    std::weak_ptr<InputFeed> weak = feed_;
+    source->apply = [weak] {
+        auto f = weak.lock();
+        if (!f) return;
+        for (const InputFeed::Event& e : f->events) {
+            switch (e.kind) {
+                case InputFeed::Event::Pointer: Input::SetPointer(Input::FromTopLeft(e.pixels), e.down); break;
+                case InputFeed::Event::Button:
+                    if (e.code == 0)
+                        Input::SetPointer(Input::FromTopLeft(e.pixels), e.down);
+                    else
+                        Input::SetMouseButton(e.code, e.down);
+                    break;
+                case InputFeed::Event::KeyEvent: Input::SetKey(static_cast<Key>(e.code), e.down); break;
+            }
+        }
+        f->events.clear();
+        Input::SetPointer(Input::FromTopLeft(f->cursor), f->primaryDown);
+    };
+    InputSystem::Of(world_).AddSource(std::move(source));
+    return true;
+}
+
+bool WindowPlatform::Step() {
+    if (done_ || !window_) return false;
+    glfwPollEvents();
+    if (window_->closeRequested()) {
+        world_.Quit();
+        quitSent_ = true;
+        done_ = true;
+        return false;
+    }
+    int fbW = 0, fbH = 0, winW = 0, winH = 0;
+    window_->FramebufferSize(fbW, fbH);
+    window_->WindowSize(winW, winH);
+    if (fbW > 0 && fbH > 0) {
+        Screen::width = fbW;
+        Screen::height = fbH;
+    }
+    feed_->pixelScaleX = winW > 0 ? static_cast<float>(fbW) / winW : 1.0f;
+    feed_->pixelScaleY = winH > 0 ? static_cast<float>(fbH) / winH : 1.0f;
+
+    double now = glfwGetTime();
+    float dt = lastTime_ < 0.0 ? 1.0f / 60.0f : static_cast<float>(now - lastTime_);
+    lastTime_ = now;
+    world_.Step(dt);
+    ++frames_;
+    elapsed_ += dt;
+    if (fbW > 0 && fbH > 0) {
+        render_->renderer().Present(fbW, fbH);
+        window_->SwapBuffers();
+    }
+    if (world_.quitRequested() || (limits_.frames >= 0 && frames_ >= limits_.frames) ||
+        (limits_.seconds >= 0.0 && elapsed_ >= limits_.seconds))
+        done_ = true;
+    return !done_;
+}
+
+std::unique_ptr<Platform> CreateWindowPlatform(World& world, const WindowOptions& options, RunLimits limits,
+                                               std::string& error) {
+    auto p = std::make_unique<WindowPlatform>(world, options, limits);
+    if (!p->Open(&error)) return nullptr;
+    return p;
+}
+
+std::string RenderScreenshot(World& world, const std::filesystem::path& file, int width, int height) {
+    if (width <= 0 || height <= 0) return "the size must be positive";
+    WindowOptions hidden;
+    hidden.visible = false;
+    hidden.vsync = false;
+    hidden.width = 64;
+    hidden.height = 64;
+    std::string error;
+    auto window = GlWindow::Create(hidden, &error);
+    if (!window) return error;
+    RenderSystem& render = RenderSystem::Of(world);
+    if (!render.Init(&error)) return error;
+    int oldW = render.width, oldH = render.height;
+    render.width = width;
+    render.height = height;
+    UiSystem::Of(world).Layout(width, height);
+    World* previous = World::current();
+    world.MakeCurrent();
+    render.Render();
+    if (previous) previous->MakeCurrent();
+    bool saved = render.SaveScreenshot(file.string(), &error);
+    render.renderer().Release();
+    render.width = oldW;
+    render.height = oldH;
+    return saved ? std::string() : error;
+}
+
+}  // namespace bz

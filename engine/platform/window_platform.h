@@ -1,0 +1,92 @@
+// The loop with a window (GLFW, OpenGL 3.3 core): one Step per displayed frame, timed by
+// the real clock, vsync on. The window opens portrait at 540 × 960 and may be resized;
+// Screen::width / height are its framebuffer size in pixels (larger than the window's
+// size on high-DPI screens), and the pointer is given to Input in those pixels with the
+// origin at the bottom-left. Mouse button 0 is the primary pointer. Closing the window
+// runs World::Quit (the application-quit hooks) and ends the run.
+//
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/platform/platform.h"
+
+struct GLFWwindow;
+
+namespace bz {
+
+class RenderSystem;
+
+struct WindowOptions {
+    int width = 540;   // window size in screen units (pixels on a normal-DPI screen)
+    int height = 960;
+    std::string title = "Buzzline";
+    bool vsync = true;
+    bool visible = true;  // false: a hidden window, for an offscreen GL context
+    int msaaSamples = 0;  // 0: edges smoothed by the renderer's FXAA pass instead
+};
+
+// A GL context on a (possibly hidden) GLFW window; GLFW is initialised while any exists.
+class GlWindow {
+public:
+    // Null with error set when no display or no OpenGL 3.3 context is available.
+    static std::unique_ptr<GlWindow> Create(const WindowOptions& options, std::string* error = nullptr);
+    ~GlWindow();
+    GlWindow(const GlWindow&) = delete;
+    GlWindow& operator=(const GlWindow&) = delete;
+
+    GLFWwindow* handle() const { return window_; }
+    void MakeCurrent();
+    // Framebuffer size in pixels and window size in screen units.
+    void FramebufferSize(int& w, int& h) const;
+    void WindowSize(int& w, int& h) const;
+    void SwapBuffers();
+    bool closeRequested() const;
+
+private:
+    GlWindow() = default;
+    GLFWwindow* window_ = nullptr;
+};
+
+class WindowPlatform : public Platform {
+public:
+    WindowPlatform(World& world, WindowOptions options = {}, RunLimits limits = {});
+    ~WindowPlatform() override;
+
+    // Opens the window, makes its context current, and sets up the world's render system
+    // and window input. False with error set on failure (the world is untouched then).
+    bool Open(std::string* error = nullptr);
+    bool Step() override;
+    int64_t framesRun() const override { return frames_; }
+    // True once the window's close has run World::Quit.
+    bool quitSent() const { return quitSent_; }
+
+private:
+    struct InputFeed;
+    World& world_;
+    WindowOptions options_;
+    RunLimits limits_;
+    std::unique_ptr<GlWindow> window_;
+    std::shared_ptr<InputFeed> feed_;
+    RenderSystem* render_ = nullptr;
+    int64_t frames_ = 0;
+    double elapsed_ = 0.0;
+    double lastTime_ = -1.0;
+    bool done_ = false;
+    bool quitSent_ = false;
+};
+
+// The windowed platform, opened (null with error set when no window can be opened).
+std::unique_ptr<Platform> CreateWindowPlatform(World& world, const WindowOptions& options, RunLimits limits,
+                                               std::string& error);
+
+// The --screenshot path: draws the world as it stands (after the caller stepped it, headless,
+// to the asked moment) into a PNG of width × height pixels, with a GL context from a hidden
+// window, so it works under Xvfb. Returns the problem, empty when the file was written.
+std::string RenderScreenshot(World& world, const std::filesystem::path& file, int width, int height);
+
+}  // namespace bz

@@ -1,0 +1,66 @@
+#include "engine/render/camera.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+
+namespace bz {
+
+Camera* Camera::main() {
+    for (Camera* c : active_)
+        if (c->world() == World::current() && c->gameObject()->tag() == kMainTag) return c;
+    return nullptr;
+}
+
+Mat4 Camera::worldToCameraMatrix() const {
+    return Mat4::TRS(transform()->position(), transform()->rotation(), Vec3::One()).Inverse();
+}
+
+Mat4 Camera::projectionMatrix(float aspect) const {
+    float nearZ = std::max(nearClip, 1e-4f);
+    float farZ = std::max(farClip, nearZ + 1e-3f);
+    if (orthographic) return Mat4::Orthographic(orthographicSize, aspect, nearZ, farZ);
+    return Mat4::Perspective(Clamp(fieldOfView, 1e-3f, 179.0f), aspect, nearZ, farZ);
+}
+
+Vec3 Camera::WorldToScreenPoint(const Vec3& world, int width, int height) const {
+    float aspect = height > 0 ? static_cast<float>(width) / height : 1.0f;
+    Vec3 local = worldToCameraMatrix().MultiplyPoint3x4(world);
+    Vec3 ndc = projectionMatrix(aspect).MultiplyPoint(local);
+    return {(ndc.x * 0.5f + 0.5f) * width, (ndc.y * 0.5f + 0.5f) * height, local.z};
+}
+
+Vec3 Camera::WorldToScreenPoint(const Vec3& world) const { return WorldToScreenPoint(world, Screen::width, Screen::height); }
+
+Ray Camera::ScreenPointToRay(Vec2 pixel, int width, int height) const {
+    float aspect = height > 0 ? static_cast<float>(width) / height : 1.0f;
+    Mat4 inv = viewProjection(aspect).Inverse();
+    float x = width > 0 ? pixel.x / width * 2.0f - 1.0f : 0.0f;
+    float y = height > 0 ? pixel.y / height * 2.0f - 1.0f : 0.0f;
+    Vec3 nearP = inv.MultiplyPoint({x, y, -1.0f});
+    Vec3 farP = inv.MultiplyPoint({x, y, 1.0f});
+    return {nearP, (farP - nearP).Normalized()};
+}
+
+Ray Camera::ScreenPointToRay(Vec2 pixel) const { return ScreenPointToRay(pixel, Screen::width, Screen::height); }
+
+void Camera::OnEnable() { active_.push_back(this); }
+
+void Camera::OnDisable() { std::erase(active_, this); }
+
+void Camera::Reflect(TypeBuilder<Camera>& t) {
+    t.Field("fieldOfView", &Camera::fieldOfView, Range(1, 179))
+        .Field("orthographic", &Camera::orthographic)
+        .Field("orthographicSize", &Camera::orthographicSize, Range(0.001, 100000))
+        .Field("nearClip", &Camera::nearClip, Range(0.0001, 100000))
+        .Field("farClip", &Camera::farClip, Range(0.001, 1000000))
+        .Field("cullingMask", &Camera::cullingMask)
+        .Field("clearFlags", &Camera::clearFlags)
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("depth", &Camera::depth);
+}
+
+}  // namespace bz

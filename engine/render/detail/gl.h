@@ -1,0 +1,9 @@
+// OpenGL entry points for the renderer and the window: the core profile declarations,
+// resolved by linking libGL (GLVND exports the whole core API). Only engine/render and
+// engine/platform include this; calls stay within what OpenGL ES 3.0 also has.
+#pragma once
+
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES 1
+#endif
+#include <GL/glcorearb.h>

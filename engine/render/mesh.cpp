@@ -1,0 +1,423 @@
+#include "engine/render/mesh.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+#include "engine/math/mathf.h"
+
+namespace bz {
+
+namespace {
+
+std::atomic<uint64_t> gNextRevision{1};
+
+uint64_t NewRevision() { return gNextRevision.fetch_add(1, std::memory_order_relaxed); }
+
+// Builds the procedural shapes: vertices with analytic normals; each triangle is turned to
+// face the way its corners' normals point, and zero-area ones (poles, cap centres) dropped.
+struct Builder {
+    Mesh& mesh;
+    std::vector<uint32_t>& tris;
+
+    explicit Builder(Mesh& m) : mesh(m), tris(m.submeshes.emplace_back()) {}
+
+    uint32_t Vertex(const Vec3& p, const Vec3& n, const Vec2& uv) {
+        mesh.positions.push_back(p);
+        mesh.normals.push_back(n.Normalized());
+        mesh.uvs.push_back(uv);
+        return static_cast<uint32_t>(mesh.positions.size() - 1);
+    }
+    void Triangle(uint32_t a, uint32_t b, uint32_t c) {
+        const auto& p = mesh.positions;
+        const auto& n = mesh.normals;
+        Vec3 face = Cross(p[b] - p[a], p[c] - p[a]);
+        if (face.SqrLength() < 1e-14f) return;
+        if (Dot(face, n[a] + n[b] + n[c]) < 0.0f) std::swap(b, c);
+        tris.insert(tris.end(), {a, b, c});
+    }
+    // Quad of a grid: a-b along one side, d-c along the other.
+    void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        Triangle(a, b, c);
+        Triangle(a, c, d);
+    }
+    // Grid of (cols + 1) × (rows + 1) vertices from a point function.
+    template <class F>
+    void Grid(int cols, int rows, F&& point) {
+        uint32_t base = static_cast<uint32_t>(mesh.positions.size());
+        for (int j = 0; j <= rows; ++j)
+            for (int i = 0; i <= cols; ++i) {
+                float u = static_cast<float>(i) / cols, v = static_cast<float>(j) / rows;
+                Vec3 p, n;
+                point(u, v, p, n);
+                Vertex(p, n, {u, v});
+            }
+        auto at = [&](int i, int j) { return base + static_cast<uint32_t>(j * (cols + 1) + i); };
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < cols; ++i) Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+    }
+
+    struct ProfilePoint {
+        float radius, y, nr, ny;
+    };
+    // Turns a profile (radius and height with a 2D normal) around the y axis.
+    void Revolve(const std::vector<ProfilePoint>& profile, int segments) {
+        int rows = static_cast<int>(profile.size()) - 1;
+        Grid(segments, rows, [&](float u, float v, Vec3& p, Vec3& n) {
+            const ProfilePoint& q = profile[static_cast<size_t>(std::lround(v * rows))];
+            float theta = u * 2.0f * kPi;
+            float s = std::sin(theta), c = std::cos(theta);
+            p = {q.radius * s, q.y, q.radius * c};
+            n = {q.nr * s, q.ny, q.nr * c};
+        });
+    }
+};
+
+int AtLeast(int v, int lo) { return v < lo ? lo : v; }
+
+}  // namespace
+
+Mesh::Mesh() : revision_(NewRevision()) {}
+Mesh::Mesh(const Mesh& o)
+    : Asset(o), positions(o.positions), normals(o.normals), uvs(o.uvs), submeshes(o.submeshes), bounds_(o.bounds_),
+      revision_(NewRevision()) {}
+Mesh& Mesh::operator=(const Mesh& o) {
+    if (this != &o) {
+        Asset::operator=(o);
+        positions = o.positions;
+        normals = o.normals;
+        uvs = o.uvs;
+        submeshes = o.submeshes;
+        bounds_ = o.bounds_;
+        revision_ = NewRevision();
+    }
+    return *this;
+}
+Mesh::Mesh(Mesh&& o) noexcept
+    : Asset(std::move(o)), positions(std::move(o.positions)), normals(std::move(o.normals)), uvs(std::move(o.uvs)),
+      submeshes(std::move(o.submeshes)), bounds_(o.bounds_), revision_(NewRevision()) {}
+Mesh& Mesh::operator=(Mesh&& o) noexcept {
+    if (this != &o) {
+        Asset::operator=(std::move(o));
+        positions = std::move(o.positions);
+        normals = std::move(o.normals);
+        uvs = std::move(o.uvs);
+        submeshes = std::move(o.submeshes);
+        bounds_ = o.bounds_;
+        revision_ = NewRevision();
+    }
+    return *this;
+}
+Mesh::~Mesh() = default;
+
+void Mesh::MarkChanged() {
+    revision_ = NewRevision();
+    if (positions.empty()) {
+        bounds_ = {};
+        return;
+    }
+    Vec3 lo = positions[0], hi = positions[0];
+    for (const Vec3& p : positions) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    bounds_.SetMinMax(lo, hi);
+}
+
+size_t Mesh::triangleCount() const {
+    size_t n = 0;
+    for (const auto& s : submeshes) n += s.size() / 3;
+    return n;
+}
+
+void Mesh::RecalculateNormals() {
+    normals.assign(positions.size(), Vec3{});
+    for (const auto& s : submeshes)
+        for (size_t i = 0; i + 2 < s.size(); i += 3) {
+            uint32_t a = s[i], b = s[i + 1], c = s[i + 2];
+            if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
+            Vec3 face = Cross(positions[b] - positions[a], positions[c] - positions[a]);
+            normals[a] += face;
+            normals[b] += face;
+            normals[c] += face;
+        }
+    for (Vec3& n : normals) {
+        Vec3 u = n.Normalized();
+        n = u == Vec3{} ? Vec3::Up() : u;
+    }
+}
+
+std::string Mesh::Validate() const {
+    if (!normals.empty() && normals.size() != positions.size())
+        return "normals: " + std::to_string(normals.size()) + " for " + std::to_string(positions.size()) + " positions";
+    if (!uvs.empty() && uvs.size() != positions.size())
+        return "uvs: " + std::to_string(uvs.size()) + " for " + std::to_string(positions.size()) + " positions";
+    for (size_t s = 0; s < submeshes.size(); ++s) {
+        if (submeshes[s].size() % 3 != 0)
+            return "submesh " + std::to_string(s) + ": " + std::to_string(submeshes[s].size()) +
+                   " indices is not a whole number of triangles";
+        for (uint32_t i : submeshes[s])
+            if (i >= positions.size())
+                return "submesh " + std::to_string(s) + ": index " + std::to_string(i) + " past the last vertex";
+    }
+    return {};
+}
+
+bool Mesh::IsClosed() const {
+    if (!Validate().empty() || triangleCount() == 0) return false;
+    using Key = std::tuple<long long, long long, long long>;
+    std::map<Key, uint32_t> weld;
+    std::vector<uint32_t> id(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const Vec3& p = positions[i];
+        Key k{std::llround(p.x * 1e4), std::llround(p.y * 1e4), std::llround(p.z * 1e4)};
+        auto [it, _] = weld.emplace(k, static_cast<uint32_t>(weld.size()));
+        id[i] = it->second;
+    }
+    std::map<std::pair<uint32_t, uint32_t>, int> edges;
+    for (const auto& s : submeshes)
+        for (size_t i = 0; i < s.size(); i += 3) {
+            uint32_t v[3] = {id[s[i]], id[s[i + 1]], id[s[i + 2]]};
+            if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
+            for (int e = 0; e < 3; ++e) ++edges[{v[e], v[(e + 1) % 3]}];
+        }
+    for (const auto& [e, count] : edges) {
+        auto back = edges.find({e.second, e.first});
+        if (back == edges.end() || back->second != count) return false;
+    }
+    return !edges.empty();
+}
+
+float Mesh::Volume() const {
+    double v = 0.0;
+    for (const auto& s : submeshes)
+        for (size_t i = 0; i + 2 < s.size(); i += 3) {
+            const Vec3 &a = positions[s[i]], &b = positions[s[i + 1]], &c = positions[s[i + 2]];
+            v += Dot(a, Cross(b, c));
+        }
+    return static_cast<float>(v / 6.0);
+}
+
+std::shared_ptr<Mesh> Mesh::Box(const Vec3& size) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Box";
+    Builder b(*m);
+    Vec3 h = size * 0.5f;
+    // Each face: its normal and the two axes spanning it.
+    const std::array<std::array<Vec3, 3>, 6> faces{{
+        {Vec3{1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, 1, 0}},
+        {Vec3{-1, 0, 0}, Vec3{0, 0, -1}, Vec3{0, 1, 0}},
+        {Vec3{0, 1, 0}, Vec3{1, 0, 0}, Vec3{0, 0, 1}},
+        {Vec3{0, -1, 0}, Vec3{1, 0, 0}, Vec3{0, 0, -1}},
+        {Vec3{0, 0, 1}, Vec3{-1, 0, 0}, Vec3{0, 1, 0}},
+        {Vec3{0, 0, -1}, Vec3{1, 0, 0}, Vec3{0, 1, 0}},
+    }};
+    for (const auto& [n, u, v] : faces)
+        b.Grid(1, 1, [&](float s, float t, Vec3& p, Vec3& normal) {
+            p = Scale(n + u * (s * 2.0f - 1.0f) + v * (t * 2.0f - 1.0f), h);
+            normal = n;
+        });
+    m->MarkChanged();
+    return m;
+}
+
+std::shared_ptr<Mesh> Mesh::Plane(float width, float depth, int segments) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Plane";
+    Builder b(*m);
+    int n = AtLeast(segments, 1);
+    b.Grid(n, n, [&](float u, float v, Vec3& p, Vec3& normal) {
+        p = {(u - 0.5f) * width, 0.0f, (v - 0.5f) * depth};
+        normal = Vec3::Up();
+    });
+    m->MarkChanged();
+    return m;
+}
+
+std::shared_ptr<Mesh> Mesh::Sphere(float radius, int segments, int rings) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Sphere";
+    Builder b(*m);
+    int r = AtLeast(rings, 2);
+    std::vector<Builder::ProfilePoint> profile;
+    for (int i = 0; i <= r; ++i) {
+        float phi = -0.5f * kPi + kPi * i / r;
+        float c = std::cos(phi), s = std::sin(phi);
+        profile.push_back({radius * c, radius * s, c, s});
+    }
+    profile.front().radius = profile.back().radius = 0.0f;
+    b.Revolve(profile, AtLeast(segments, 3));
+    m->MarkChanged();
+    return m;
+}
+
+std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Cylinder";
+    Builder b(*m);
+    float h = height * 0.5f;
+    b.Revolve({{0.0f, -h, 0.0f, -1.0f},
+               {radius, -h, 0.0f, -1.0f},
+               {radius, -h, 1.0f, 0.0f},
+               {radius, h, 1.0f, 0.0f},
+               {radius, h, 0.0f, 1.0f},
+               {0.0f, h, 0.0f, 1.0f}},
+              AtLeast(segments, 3));
+    m->MarkChanged();
+    return m;
+}
+
+std::shared_ptr<Mesh> Mesh::Capsule(float radius, float height, int segments, int capRings) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Capsule";
+    Builder b(*m);
+    float half = std::max(height * 0.5f - radius, 0.0f);  // half the straight part
+    int rings = AtLeast(capRings, 2);
+    std::vector<Builder::ProfilePoint> profile;
+    for (int i = 0; i <= rings; ++i) {
+        float phi = -0.5f * kPi + 0.5f * kPi * i / rings;
+        profile.push_back({radius * std::cos(phi), -half + radius * std::sin(phi), std::cos(phi), std::sin(phi)});
+    }
+    for (int i = 0; i <= rings; ++i) {
+        float phi = 0.5f * kPi * i / rings;
+        profile.push_back({radius * std::cos(phi), half + radius * std::sin(phi), std::cos(phi), std::sin(phi)});
+    }
+    profile.front().radius = profile.back().radius = 0.0f;
+    b.Revolve(profile, AtLeast(segments, 3));
+    m->MarkChanged();
+    return m;
+}
+
+std::shared_ptr<Mesh> Mesh::Cone(float radius, float height, int segments) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Cone";
+    Builder b(*m);
+    float h = height * 0.5f;
+    float slant = std::sqrt(radius * radius + height * height);
+    float nr = slant > 0.0f ? height / slant : 1.0f, ny = slant > 0.0f ? radius / slant : 0.0f;
+    b.Revolve({{0.0f, -h, 0.0f, -1.0f}, {radius, -h, 0.0f, -1.0f}, {radius, -h, nr, ny}, {0.0f, h, nr, ny}},
+              AtLeast(segments, 3));
+    m->MarkChanged();
+    return m;
+}
+
+std::shared_ptr<Mesh> Mesh::Torus(float majorRadius, float minorRadius, int segments, int sides) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Torus";
+    Builder b(*m);
+    int n = AtLeast(sides, 3);
+    std::vector<Builder::ProfilePoint> profile;
+    for (int i = 0; i <= n; ++i) {
+        float phi = 2.0f * kPi * (i % n) / n;
+        profile.push_back({majorRadius + minorRadius * std::cos(phi), minorRadius * std::sin(phi), std::cos(phi),
+                           std::sin(phi)});
+    }
+    b.Revolve(profile, AtLeast(segments, 3));
+    m->MarkChanged();
+    return m;
+}
+
+std::shared_ptr<Mesh> Mesh::LoadObj(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = path + ": cannot open";
+        return nullptr;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string problem;
+    auto m = ParseObj(ss.str(), &problem);
+    if (!m && error) *error = path + ": " + problem;
+    if (m) {
+        size_t slash = path.find_last_of('/');
+        std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        m->name = base.substr(0, base.find_last_of('.'));
+    }
+    return m;
+}
+
+// OBJ data is right-handed with counter-clockwise fronts: mirroring x and reversing each
+// face's corners gives this engine's left-handed, clockwise-front convention.
+std::shared_ptr<Mesh> Mesh::ParseObj(const std::string& text, std::string* error) {
+    std::vector<Vec3> v, vn;
+    std::vector<Vec2> vt;
+    auto m = std::make_shared<Mesh>();
+    std::map<std::tuple<int, int, int>, uint32_t> corners;
+    bool anyNormal = false;
+    auto fail = [&](int line, const std::string& what) -> std::shared_ptr<Mesh> {
+        if (error) *error = "line " + std::to_string(line) + ": " + what;
+        return nullptr;
+    };
+    std::istringstream lines(text);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(lines, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream ls(line);
+        std::string tag;
+        if (!(ls >> tag) || tag[0] == '#') continue;
+        if (tag == "v" || tag == "vn") {
+            Vec3 p;
+            if (!(ls >> p.x >> p.y >> p.z)) return fail(lineNo, tag + " needs three numbers");
+            p.x = -p.x;
+            (tag == "v" ? v : vn).push_back(p);
+        } else if (tag == "vt") {
+            Vec2 t;
+            if (!(ls >> t.x >> t.y)) return fail(lineNo, "vt needs two numbers");
+            vt.push_back(t);
+        } else if (tag == "usemtl") {
+            if (!m->submeshes.empty() && !m->submeshes.back().empty()) m->submeshes.emplace_back();
+        } else if (tag == "f") {
+            if (m->submeshes.empty()) m->submeshes.emplace_back();
+            std::vector<uint32_t> poly;
+            std::string corner;
+            while (ls >> corner) {
+                int idx[3] = {0, 0, 0};
+                size_t start = 0;
+                for (int k = 0; k < 3 && start <= corner.size(); ++k) {
+                    size_t slash = corner.find('/', start);
+                    std::string part = corner.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+                    if (!part.empty()) {
+                        try {
+                            idx[k] = std::stoi(part);
+                        } catch (...) {
+                            return fail(lineNo, "bad index \"" + part + "\"");
+                        }
+                    }
+                    if (slash == std::string::npos) break;
+                    start = slash + 1;
+                }
+                const size_t sizes[3] = {v.size(), vt.size(), vn.size()};
+                for (int k = 0; k < 3; ++k) {
+                    if (idx[k] < 0) idx[k] = static_cast<int>(sizes[k]) + idx[k] + 1;
+                    if ((k == 0 && idx[k] == 0) || idx[k] < 0 || static_cast<size_t>(idx[k]) > sizes[k])
+                        return fail(lineNo, "index out of range in \"" + corner + "\"");
+                }
+                auto key = std::make_tuple(idx[0], idx[1], idx[2]);
+                auto it = corners.find(key);
+                if (it == corners.end()) {
+                    m->positions.push_back(v[idx[0] - 1]);
+                    m->uvs.push_back(idx[1] ? vt[idx[1] - 1] : Vec2{});
+                    m->normals.push_back(idx[2] ? vn[idx[2] - 1] : Vec3{});
+                    anyNormal = anyNormal || idx[2];
+                    it = corners.emplace(key, static_cast<uint32_t>(m->positions.size() - 1)).first;
+                }
+                poly.push_back(it->second);
+            }
+            if (poly.size() < 3) return fail(lineNo, "a face needs at least three corners");
+            for (size_t i = 1; i + 1 < poly.size(); ++i)
+                m->submeshes.back().insert(m->submeshes.back().end(), {poly[0], poly[i + 1], poly[i]});
+        }
+    }
+    if (m->positions.empty()) return fail(lineNo, "no faces");
+    if (!anyNormal) m->RecalculateNormals();
+    m->MarkChanged();
+    return m;
+}
+
+}  // namespace bz

@@ -1,0 +1,30 @@
+#include "engine/render/register.h"
+
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_environment.h"
+#include "engine/render/world_text.h"
+#include "engine/text/register.h"
+
+namespace bz {
+
+void RegisterRenderTypes() {
+    RegisterTextTypes();
+    RegisterEnum<Shading>("Shading", {{"Lit", Shading::Lit},
+                                      {"Unlit", Shading::Unlit},
+                                      {"Emissive", Shading::Emissive},
+                                      {"Transparent", Shading::Transparent}});
+    RegisterEnum<CameraClear>("CameraClear", {{"Sky", CameraClear::Sky},
+                                              {"SolidColor", CameraClear::SolidColor},
+                                              {"DepthOnly", CameraClear::DepthOnly}});
+    RegisterType<MeshRenderer>("MeshRenderer");
+    RegisterType<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+    RegisterType<Camera>("Camera");
+    RegisterType<DirectionalLight>("DirectionalLight");
+    RegisterType<RenderEnvironment>("RenderEnvironment");
+    RegisterType<WorldText>("WorldText");
+}
+
+}  // namespace bz

@@ -1,0 +1,33 @@
+#include "engine/render/render_system.h"
+
+#include "engine/core/time.h"
+#include "engine/ui/ui_system.h"
+
+namespace bz {
+
+RenderSystem::RenderSystem(World& world) : world_(world) { UiSystem::Of(world); }
+
+RenderSystem& RenderSystem::Of(World& world) {
+    if (RenderSystem* s = world.FindSystem<RenderSystem>()) return *s;
+    return *world.AddSystem<RenderSystem>(world);
+}
+
+bool RenderSystem::Init(std::string* error) { return renderer_.Init(error); }
+
+void RenderSystem::Render() {
+    if (!drawing || !renderer_.initialized()) return;
+    int w = width > 0 ? width : Screen::width;
+    int h = height > 0 ? height : Screen::height;
+    UiSystem* ui = world_.FindSystem<UiSystem>();
+    renderer_.RenderFrame(world_, w, h, ui ? &ui->screenDrawList() : nullptr, ui ? &ui->worldCanvases() : nullptr);
+}
+
+bool RenderSystem::SaveScreenshot(const std::string& path, std::string* error) const {
+    if (!renderer_.initialized() || renderer_.frameWidth() == 0) {
+        if (error) *error = path + ": nothing has been drawn yet";
+        return false;
+    }
+    return Renderer::WritePng(path, renderer_.frameWidth(), renderer_.frameHeight(), renderer_.ReadPixels(), error);
+}
+
+}  // namespace bz

@@ -1,0 +1,41 @@
+// Hooks the renderer into the frame: in the world's render step it draws every camera (in
+// depth order), then the screen-space UI of the world's UiSystem. It draws only once a GL
+// context is current and Init succeeded; without one (headless runs) Render does nothing.
+#pragma once
+
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/render/renderer.h"
+
+namespace bz {
+
+class RenderSystem : public WorldSystem {
+public:
+    // Makes sure the world's UiSystem exists first, so its draw lists are refreshed before
+    // this system reads them in the same render step.
+    explicit RenderSystem(World& world);
+
+    // The world's render system, added on first use.
+    static RenderSystem& Of(World& world);
+
+    // Call with the GL context current; false with error set on failure.
+    bool Init(std::string* error = nullptr);
+    void Render() override;
+
+    // Frame size in pixels; 0 follows Screen::width / Screen::height.
+    int width = 0;
+    int height = 0;
+    // False skips drawing (the screenshot path steps silently up to its frame).
+    bool drawing = true;
+
+    Renderer& renderer() { return renderer_; }
+    // Writes the last drawn frame as a PNG; false with error set on failure.
+    bool SaveScreenshot(const std::string& path, std::string* error = nullptr) const;
+
+private:
+    World& world_;
+    Renderer renderer_;
+};
+
+}  // namespace bz

@@ -1,0 +1,34 @@
+// Local date-time in ticks of 100 ns since 0001-01-01 00:00 (the proleptic Gregorian
+// calendar). The road and the portals seed the random generator from its low 32 bits.
+// Tests replace the source so that nothing depends on the real time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace bz {
+
+class Clock {
+public:
+    static constexpr int64_t kTicksPerSecond = 10'000'000;
+
+    static int64_t NowTicks();
+    // The low 32 bits of NowTicks(), as used for seeding.
+    static uint32_t NowSeed() { return static_cast<uint32_t>(static_cast<uint64_t>(NowTicks())); }
+
+    // Ticks of a calendar date and time (no time zone is applied).
+    static int64_t TicksFromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
+    // Replaces the real clock; an empty function restores it.
+    static void SetSource(std::function<int64_t()> source) { source_ = std::move(source); }
+    // Fixes the clock at ticks.
+    static void SetFixed(int64_t ticks) {
+        source_ = [ticks] { return ticks; };
+    }
+    static void UseSystemClock() { source_ = nullptr; }
+
+private:
+    static inline std::function<int64_t()> source_;
+};
+
+}  // namespace bz

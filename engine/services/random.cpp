@@ -1,0 +1,90 @@
+#include "engine/services/random.h"
+
+#include <cmath>
+
+namespace bz {
+
+namespace {
+
+uint32_t SplitMix32(uint32_t& x) {
+    uint32_t z = (x += 0x9E3779B9u);
+    z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
+    z = (z ^ (z >> 13)) * 0xC2B2AE35u;
+    return z ^ (z >> 16);
+}
+
+// 2^24 - 1 steps: every value is exactly representable, and the top step is exactly 1.
+constexpr uint32_t kValueSteps = (1u << 24) - 1u;
+
+}  // namespace
+
+Random::State Random::Seeded(uint32_t seed) {
+    State s;
+    uint32_t x = seed;
+    s.s0 = SplitMix32(x);
+    s.s1 = SplitMix32(x);
+    s.s2 = SplitMix32(x);
+    s.s3 = SplitMix32(x);
+    // xorshift128 must not start from all zeros.
+    if ((s.s0 | s.s1 | s.s2 | s.s3) == 0) s.s0 = 1;
+    return s;
+}
+
+void Random::InitState(uint32_t seed) { state_ = Seeded(seed); }
+
+uint32_t Random::NextBits() {
+    State& s = state_;
+    uint32_t t = s.s0 ^ (s.s0 << 11);
+    s.s0 = s.s1;
+    s.s1 = s.s2;
+    s.s2 = s.s3;
+    s.s3 = s.s3 ^ (s.s3 >> 19) ^ t ^ (t >> 8);
+    return s.s3;
+}
+
+float Random::value() {
+    // The top 24 bits (the strongest of xorshift) give 2^24 equally likely steps from 0 to 1.
+    uint32_t step = NextBits() >> 8;
+    return static_cast<float>(step) / static_cast<float>(kValueSteps);
+}
+
+int Random::Range(int min, int max) {
+    if (min == max) return min;
+    uint32_t span = min < max ? static_cast<uint32_t>(static_cast<int64_t>(max) - min)
+                              : static_cast<uint32_t>(static_cast<int64_t>(min) - max);
+    uint32_t offset = static_cast<uint32_t>((static_cast<uint64_t>(NextBits()) * span) >> 32);
+    if (min < max) return static_cast<int>(static_cast<int64_t>(min) + offset);
+    return static_cast<int>(static_cast<int64_t>(min) - offset);
+}
+
+float Random::Range(float min, float max) {
+    float t = value();
+    float v = std::lerp(min, max, t);
+    float lo = min < max ? min : max;
+    float hi = min < max ? max : min;
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+Vec3 Random::insideUnitSphere() {
+    for (;;) {
+        Vec3 p{value() * 2.0f - 1.0f, value() * 2.0f - 1.0f, value() * 2.0f - 1.0f};
+        if (p.SqrLength() <= 1.0f) return p;
+    }
+}
+
+Vec3 Random::onUnitSphere() {
+    for (;;) {
+        Vec3 p{value() * 2.0f - 1.0f, value() * 2.0f - 1.0f, value() * 2.0f - 1.0f};
+        float len2 = p.SqrLength();
+        if (len2 <= 1.0f && len2 > 1e-4f) return p / std::sqrt(len2);
+    }
+}
+
+Vec2 Random::insideUnitCircle() {
+    for (;;) {
+        Vec2 p{value() * 2.0f - 1.0f, value() * 2.0f - 1.0f};
+        if (p.x * p.x + p.y * p.y <= 1.0f) return p;
+    }
+}
+
+}  // namespace bz

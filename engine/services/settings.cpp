@@ -1,0 +1,230 @@
+#include "engine/services/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/services/log.h"
+
+namespace bz {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Store {
+    std::map<std::string, int, std::less<>> values;
+    fs::path file;  // empty in memory mode
+    bool persistent = false;
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+fs::path TempPathFor(const fs::path& file) {
+    fs::path tmp = file;
+    tmp += ".tmp";
+    return tmp;
+}
+
+std::string ErrnoText(const std::string& what, const fs::path& path) {
+    return what + " " + path.string() + ": " + std::strerror(errno);
+}
+
+// Writes all of text to a new file at path and forces it to the disk.
+std::string WriteDurably(const fs::path& path, const std::string& text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return ErrnoText("cannot create", path);
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::string err = ErrnoText("cannot write", path);
+            ::close(fd);
+            return err;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        std::string err = ErrnoText("cannot flush", path);
+        ::close(fd);
+        return err;
+    }
+    if (::close(fd) != 0) return ErrnoText("cannot close", path);
+    return {};
+}
+
+// Makes the rename itself durable; failure here only weakens crash safety, so it is ignored.
+void SyncDirectory(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Reads and checks the file; on failure returns false with the reason.
+bool ReadSettingsFile(const fs::path& file, std::map<std::string, int, std::less<>>& out, std::string& reason) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        reason = std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        reason = "cannot be read";
+        return false;
+    }
+    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded()) {
+        reason = "is not valid JSON";
+        return false;
+    }
+    if (!doc.is_object()) {
+        reason = "is not a JSON object";
+        return false;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const nlohmann::json& v = it.value();
+        bool fits = false;
+        if (v.is_number_integer()) {
+            if (v.is_number_unsigned()) {
+                fits = v.get<uint64_t>() <= static_cast<uint64_t>(INT_MAX);
+            } else {
+                int64_t i = v.get<int64_t>();
+                fits = i >= INT_MIN && i <= INT_MAX;
+            }
+        }
+        if (!fits) {
+            reason = "has a value that is not a 32-bit integer at key \"" + it.key() + "\"";
+            return false;
+        }
+        out[it.key()] = static_cast<int>(v.get<int64_t>());
+    }
+    return true;
+}
+
+// A name next to the file that is not taken yet: settings.json.corrupt-1, -2, ...
+fs::path AsideName(const fs::path& file) {
+    for (int n = 1;; ++n) {
+        fs::path candidate = file;
+        candidate += ".corrupt-" + std::to_string(n);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
+    }
+}
+
+}  // namespace
+
+std::string Settings::Open(const fs::path& dataDir) {
+    Store& s = store();
+    s.values.clear();
+    s.file = dataDir / kFileName;
+    s.persistent = true;
+
+    // A temporary file left by a save that never reached its rename holds nothing committed.
+    std::error_code ec;
+    fs::remove(TempPathFor(s.file), ec);
+
+    if (!fs::exists(fs::symlink_status(s.file, ec))) return {};
+
+    std::map<std::string, int, std::less<>> loaded;
+    std::string reason;
+    if (ReadSettingsFile(s.file, loaded, reason)) {
+        s.values = std::move(loaded);
+        return {};
+    }
+
+    fs::path aside = AsideName(s.file);
+    fs::rename(s.file, aside, ec);
+    if (ec) {
+        // The old file must not be overwritten: keep this run's settings in memory only.
+        s.persistent = false;
+        std::string err = "settings: " + s.file.string() + " " + reason + " and could not be moved aside (" +
+                          ec.message() + "); settings will not be saved this run";
+        Log::Error(err);
+        return err;
+    }
+    Log::Warning("settings: " + s.file.string() + " " + reason + "; kept as " + aside.filename().string() +
+                 ", starting with empty settings");
+    return {};
+}
+
+void Settings::OpenInMemory() {
+    Store& s = store();
+    s.values.clear();
+    s.file.clear();
+    s.persistent = false;
+}
+
+int Settings::GetInt(std::string_view key, int defaultValue) {
+    const Store& s = store();
+    auto it = s.values.find(key);
+    return it == s.values.end() ? defaultValue : it->second;
+}
+
+void Settings::SetInt(std::string_view key, int value) {
+    Store& s = store();
+    auto it = s.values.find(key);
+    if (it != s.values.end() && it->second == value) return;
+    s.values[std::string(key)] = value;
+    Save();
+}
+
+bool Settings::HasKey(std::string_view key) { return store().values.find(key) != store().values.end(); }
+
+void Settings::DeleteKey(std::string_view key) {
+    Store& s = store();
+    auto it = s.values.find(key);
+    if (it == s.values.end()) return;
+    s.values.erase(it);
+    Save();
+}
+
+void Settings::DeleteAll() {
+    Store& s = store();
+    s.values.clear();
+    Save();
+}
+
+size_t Settings::count() { return store().values.size(); }
+
+std::string Settings::Save() {
+    Store& s = store();
+    if (!s.persistent) return {};
+    nlohmann::json doc = nlohmann::json::object();
+    for (const auto& [key, value] : s.values) doc[key] = value;
+    std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+
+    fs::path tmp = TempPathFor(s.file);
+    std::string err = WriteDurably(tmp, text);
+    if (err.empty()) {
+        std::error_code ec;
+        fs::rename(tmp, s.file, ec);
+        if (ec) err = "cannot rename " + tmp.string() + " to " + s.file.string() + ": " + ec.message();
+        else SyncDirectory(s.file.parent_path());
+    }
+    if (!err.empty()) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        Log::Warning("settings not saved: " + err);
+    }
+    return err;
+}
+
+fs::path Settings::filePath() { return store().persistent ? store().file : fs::path(); }
+
+bool Settings::isPersistent() { return store().persistent; }
+
+}  // namespace bz

@@ -1,0 +1,40 @@
+// Integer key/value settings kept between runs (the level reached, the coin total...).
+//
+// The file is settings.json in the data directory, a flat JSON object of key -> integer.
+// Every change is written at once and atomically (temporary file, flush, fsync, rename), so
+// a crash leaves either the old file or the new one, never a half-written one. A file that
+// cannot be read or parsed is kept aside as settings.json.corrupt-<n> and the store starts
+// empty with a warning. Tests use the in-memory mode, which never touches the disk.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace bz {
+
+class Settings {
+public:
+    static constexpr const char* kFileName = "settings.json";
+
+    // Loads the settings of dataDir (an existing directory). Returns empty on success, or an
+    // error text when the store cannot be kept on disk there; it then works in memory only.
+    static std::string Open(const std::filesystem::path& dataDir);
+    // Empty store that is never saved (the default until Open is called).
+    static void OpenInMemory();
+
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static void SetInt(std::string_view key, int value);
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+    static size_t count();
+
+    // Writes the file now (changes are already written as they happen). Empty on success.
+    static std::string Save();
+    // The file in use, or empty in memory mode.
+    static std::filesystem::path filePath();
+    static bool isPersistent();
+};
+
+}  // namespace bz

@@ -1,0 +1,31 @@
+#include "engine/ui/canvas.h"
+
+#include <cmath>
+
+#include "engine/math/mathf.h"
+
+namespace bz {
+
+float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
+    if (worldSpace()) return 1.0f;
+    if (screenWidth <= 0 || screenHeight <= 0 || referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f)
+        return 1.0f;
+    float byWidth = std::log2(static_cast<float>(screenWidth) / referenceResolution.x);
+    float byHeight = std::log2(static_cast<float>(screenHeight) / referenceResolution.y);
+    float match = Clamp01(matchWidthOrHeight);
+    return std::exp2(byWidth + (byHeight - byWidth) * match);
+}
+
+void Canvas::OnEnable() { active_.push_back(this); }
+
+void Canvas::OnDisable() { std::erase(active_, this); }
+
+void Canvas::Reflect(TypeBuilder<Canvas>& t) {
+    t.Base<Component>()
+        .Field("renderMode", &Canvas::renderMode)
+        .Field("referenceResolution", &Canvas::referenceResolution)
+        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight, Range(0, 1))
+        .Field("sortOrder", &Canvas::sortOrder);
+}
+
+}  // namespace bz

@@ -1,0 +1,81 @@
+#include "game/core/game_manager.h"
+
+#include <cstdint>
+
+#include "engine/services/analytics.h"
+#include "engine/services/settings.h"
+#include "engine/services/vibration.h"
+#include "game/enemies/enemy_manager.h"
+#include "game/ui/menu_manager.h"
+
+namespace game {
+
+void GameManager::Reflect(bz::TypeBuilder<GameManager>& t) {
+    t.Base<bz::Component>()
+        .Field("mainSceneId", &GameManager::mainSceneId, bz::Range(0, 1))
+        .Field("deleteData", &GameManager::deleteData)
+        .Field("gOUIDelay", &GameManager::gOUIDelay, bz::Range(0, 3))
+        .Method("StartGame", &GameManager::StartGame)
+        .Method("GameOver", &GameManager::GameOver)
+        .Method("GameFinished", &GameManager::GameFinished)
+        .Method("PlayNextLevel", &GameManager::PlayNextLevel)
+        .Method("ShowGOMenu", &GameManager::ShowGOMenu);
+}
+
+void GameManager::Init() {
+    persistOnSceneLoad = false;
+    MonoSingleton<GameManager>::Init();
+}
+
+void GameManager::Awake() {
+    if (deleteData) bz::Settings::DeleteAll();
+    currentLevel = bz::Settings::GetInt(kLevelKey, 1);
+}
+
+void GameManager::Start() {
+    MenuManager::instance()->TogglePanel(PanelType::Menu, true);
+    bz::Vibration::Init();
+}
+
+void GameManager::StartGame() {
+    if (gameState_ != GameState::NotStarted) return;
+    gameState_ = GameState::Started;
+    MenuManager::instance()->TogglePanel(PanelType::GamePlay, true);
+    bz::Analytics::LevelEvent(bz::LevelEventKind::Start, currentLevel);
+}
+
+void GameManager::GameOver() {
+    if (gameState_ != GameState::Started) return;
+    gameState_ = GameState::GameOver;
+    Invoke("ShowGOMenu", gOUIDelay);
+    bz::Analytics::LevelEvent(bz::LevelEventKind::Fail, currentLevel);
+    EnemyManager::instance()->StopActiveCoroutines();
+}
+
+void GameManager::ShowGOMenu() { MenuManager::instance()->TogglePanel(PanelType::GameOver, true); }
+
+void GameManager::GameFinished() {
+    if (gameState_ != GameState::Started) return;
+    gameState_ = GameState::GameFinished;
+    MenuManager::instance()->TogglePanel(PanelType::GameFinished, true);
+    bz::Analytics::LevelEvent(bz::LevelEventKind::Complete, currentLevel);
+    // A saved level number at the top of the range stays there instead of overflowing.
+    if (currentLevel < INT32_MAX) currentLevel = currentLevel + 1;
+    bz::Settings::SetInt(kLevelKey, currentLevel);
+}
+
+void GameManager::PlayNextLevel() {
+    if (bz::World* w = world()) w->LoadScene(mainSceneId);
+}
+
+const char* GameStateName(GameState state) {
+    switch (state) {
+        case GameState::NotStarted: return "NotStarted";
+        case GameState::Started: return "Started";
+        case GameState::GameOver: return "GameOver";
+        case GameState::GameFinished: return "GameFinished";
+    }
+    return "NotStarted";
+}
+
+}  // namespace game

@@ -1,0 +1,116 @@
+// One saw blade: a base piece whose local scale y is the blade's length, a tip at the
+// base's far end, and a spline along the blade whose tooth sower lays the chain. Animates
+// its length (base scale, tip position and spline nodes together), flashes its colours in
+// the colour of a change, requests the growth burst, sets the slicing kit's blade mode,
+// and flies off without its teeth when the run is lost.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/reflect.h"
+#include "engine/math/color.h"
+#include "engine/render/material.h"
+#include "engine/spline/spline.h"
+#include "game/core/game_types.h"
+#include "game/player/blade_action.h"
+
+namespace game {
+
+// Where a spline node sits when the blade has length 0 (local y of position and handle).
+struct SawNodeOffsets {
+    float yPosOffset = 0.0f;
+    float yDirOffset = 0.0f;
+};
+
+class DynamicTiledSawController : public bz::Component {
+public:
+    bz::Ref<bz::Transform> sawBaseTr;  // carries the slicing blade and a two-material renderer
+    bz::Ref<bz::Transform> sawTipTr;   // carries a two-material renderer
+    float minLength = 1.0f;
+    float maxLength = 10.0f;
+    float scaleSpeed = 1.0f;  // a length animation takes 1 / scaleSpeed seconds
+    float flashSpeed = 2.0f;  // a colour flash takes 1 / flashSpeed seconds
+    bz::ColorRGBA defaultBladeColor;
+    bz::ColorRGBA defaultStrokeColor;
+    bz::ColorRGBA positiveScaleColor;  // flash of Add and Multiply
+    bz::ColorRGBA negativeScaleColor;  // flash of Substract and Divide
+    bz::Ref<bz::Spline> sawSpline;     // its object carries the ExampleSower
+    std::vector<SawNodeOffsets> sawNodeOffsets;  // entry k belongs to spline node k + 1
+    bool canSlice = true;              // whether the blade may be switched to Demolish
+    bz::Ref<bz::Transform> particleHolderTr;  // where the growth burst is attached
+
+    static constexpr float tipOffset = 0.92f;  // base scale to tip distance
+
+    // Animates to newLength clamped to [minLength, maxLength], continuing from the current
+    // scale; Add and Multiply also request the growth burst. Then flashes.
+    void UpdateSawLength(float newLength, SignType signType);
+    // Restarts the colour flash from the full flash colour.
+    void FlashEffect(SignType signType);
+    void SpeedScaleEffect();
+    // Detaches the blade, throws base and tip, removes the teeth; the blade's object is
+    // switched off 3 seconds later.
+    void LoseSaw();
+    void SwitchBlade(BladeAction actionType);
+    // The slicing blade cuts nothing from now on.
+    void DeactivateBlade();
+
+    bool isScaling() const { return IsRunning(scaleCor); }
+    bool isFlashing() const { return IsRunning(flashCor); }
+
+    static void Reflect(bz::TypeBuilder<DynamicTiledSawController>& t);
+
+private:
+    bz::Routine ScaleSaw(float targetLength);
+    bz::Routine SawFlash(SignType _signType);
+    void ApplyLength(float baseScaleY);
+    void Deactivate();
+    bz::SliceBlade* Blade();
+    void ColorMaterials(const bz::ColorRGBA& flash, float k);
+
+    bz::RoutineHandle scaleCor;
+    bz::RoutineHandle flashCor;
+    std::vector<std::shared_ptr<bz::Material>> bladeBaseMat;
+    std::vector<std::shared_ptr<bz::Material>> bladeTipMat;
+    bool materialsFetched_ = false;
+    bz::Ref<bz::SliceBlade> rayfireBlade;
+    bool bladeLookedUp_ = false;
+};
+
+}  // namespace game
+
+namespace bz {
+
+// In files: [yPosOffset, yDirOffset] or {"yPosOffset": a, "yDirOffset": b}.
+template <>
+struct FieldCodec<game::SawNodeOffsets> {
+    static constexpr FieldKind kind = FieldKind::Vec2;
+    static std::string Detail() { return "SawNodeOffsets"; }
+    static std::string Read(game::SawNodeOffsets& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions& o) {
+        game::SawNodeOffsets v;
+        if (j.is_array()) {
+            Vec2 pair;
+            if (auto p = FieldCodec<Vec2>::Read(pair, j, ctx, o); !p.empty()) return p;
+            v = {pair.x, pair.y};
+        } else if (j.is_object()) {
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                std::string p;
+                if (it.key() == "yPosOffset") p = FieldCodec<float>::Read(v.yPosOffset, *it, ctx, {});
+                else if (it.key() == "yDirOffset") p = FieldCodec<float>::Read(v.yDirOffset, *it, ctx, {});
+                else p = "unknown key (yPosOffset, yDirOffset)";
+                if (!p.empty()) return it.key() + ": " + p;
+            }
+        } else {
+            return "expected [yPosOffset, yDirOffset] or {\"yPosOffset\": a, \"yDirOffset\": b}";
+        }
+        out = v;
+        return {};
+    }
+    static void Copy(const game::SawNodeOffsets& from, game::SawNodeOffsets& to, const CopyMap&) { to = from; }
+    static nlohmann::json Write(const game::SawNodeOffsets& v) {
+        return {{"yPosOffset", v.yPosOffset}, {"yDirOffset", v.yDirOffset}};
+    }
+};
+
+}  // namespace bz

@@ -1,0 +1,167 @@
+#include "game/player/player_manager.h"
+
+#include <limits>
+
+#include "engine/services/random.h"
+#include "engine/services/settings.h"
+#include "engine/services/vibration.h"
+#include "game/core/game_manager.h"
+#include "game/player/dynamic_tiled_saw_controller.h"
+#include "game/player/player_movement_controller.h"
+#include "game/presentation/effects_manager.h"
+#include "game/presentation/money_manager.h"
+#include "game/ui/menu_manager.h"
+
+namespace game {
+
+void PlayerManager::Reflect(bz::TypeBuilder<PlayerManager>& t) {
+    t.Base<bz::Component>()
+        .Field("chainsaws", &PlayerManager::chainsaws)
+        .Field("lengthMultiplier", &PlayerManager::lengthMultiplier, bz::Range(0, 1))
+        .Field("dynamicSawControllers", &PlayerManager::dynamicSawControllers)
+        .Field("slicingBladeRots", &PlayerManager::slicingBladeRots)
+        .Method("DeactivateBlades", &PlayerManager::DeactivateBlades)
+        .Method("RotateChainsaws", &PlayerManager::RotateChainsaws);
+}
+
+void PlayerManager::Init() {
+    persistOnSceneLoad = false;
+    MonoSingleton<PlayerManager>::Init();
+}
+
+void PlayerManager::Start() {
+    currentCoins_ = bz::Settings::GetInt(kCoinsKey, 0);
+    ShowCoins();
+    boxColliders.clear();
+    for (const auto& saw : dynamicSawControllers) {
+        bz::BoxCollider* box = nullptr;
+        if (DynamicTiledSawController* c = saw.get())
+            if (c->transform()->childCount() > 1) box = c->transform()->GetChild(1)->gameObject()->GetComponent<bz::BoxCollider>();
+        boxColliders.push_back(box);
+    }
+    playerMovementController = PlayerMovementController::instance();
+}
+
+void PlayerManager::ShowCoins() {
+    MoneyManager* money = MoneyManager::Instance();
+    if (!money) return;
+    MenuManager::instance()->UpdateCoinsUI(money->FormatEveryThirdPower(static_cast<float>(currentCoins_), "N0"));
+}
+
+void PlayerManager::ResizeChainsaws(float multiplier, SignType signType) {
+    float level = scaleLevel;
+    const float v = multiplier;
+    switch (signType) {
+        case SignType::Add:
+            level = level + v / 5.0f;
+            break;
+        case SignType::Substract: {
+            SawDamageEffect();
+            const float n = level + v / 5.0f;
+            if (n < 1.0f) {
+                DidLose();
+                return;
+            }
+            level = n;
+            break;
+        }
+        case SignType::Multiply:
+            level = level + v;
+            break;
+        case SignType::Divide:
+            SawDamageEffect();
+            if (level / v < 1.0f) {
+                DidLose();
+                return;
+            }
+            level = level - v;
+            break;
+    }
+    scaleLevel = level;
+    for (const auto& saw : dynamicSawControllers)
+        if (DynamicTiledSawController* c = saw.get()) c->UpdateSawLength(lengthMultiplier * scaleLevel, signType);
+}
+
+void PlayerManager::SpeedChainsaws(float multiplier, SignType signType) {
+    const float v = multiplier;
+    switch (signType) {
+        case SignType::Add:
+            speedLevel = speedLevel + v / 5.0f;
+            for (const auto& saw : dynamicSawControllers)
+                if (DynamicTiledSawController* c = saw.get()) c->SpeedScaleEffect();
+            break;
+        case SignType::Substract: {
+            SawDamageEffect();
+            const float n = speedLevel + v / 5.0f;
+            if (!(n < 1.0f)) speedLevel = n;
+            break;
+        }
+        case SignType::Multiply:
+            speedLevel = speedLevel + v;
+            for (const auto& saw : dynamicSawControllers)
+                if (DynamicTiledSawController* c = saw.get()) c->SpeedScaleEffect();
+            break;
+        case SignType::Divide:
+            SawDamageEffect();
+            if (!(speedLevel / v < 1.0f)) speedLevel = speedLevel - v;
+            break;
+    }
+    if (!playerMovementController) playerMovementController = PlayerMovementController::instance();
+    playerMovementController->SetSawSpeed(speedLevel);
+    for (const auto& saw : dynamicSawControllers)
+        if (DynamicTiledSawController* c = saw.get()) c->FlashEffect(signType);
+}
+
+void PlayerManager::SawDamageEffect() {
+    if (bz::Vibration::IsMobilePlatform()) bz::Vibration::Vibrate(100);
+    EffectsManager* effects = EffectsManager::Instance();
+    for (size_t i = 0; i < chainsaws.size(); ++i) {
+        EffectType type = EffectType::SawDamageRight;
+        if (i == 0) type = EffectType::SawDamageLeft;
+        // Saw 1 draws its side before its position is read, keeping the draw order fixed.
+        else if (i == 1) type = bz::Random::value() < 0.5f ? EffectType::SawDamageLeft : EffectType::SawDamageRight;
+        bz::GameObject* saw = chainsaws[i].get();
+        if (!saw || !effects) continue;
+        effects->RequestEffect(type, saw->transform()->position(), saw->transform()->eulerAngles());
+    }
+}
+
+void PlayerManager::DidLose() {
+    GameManager::instance()->GameOver();
+    for (const auto& saw : dynamicSawControllers)
+        if (DynamicTiledSawController* c = saw.get()) c->LoseSaw();
+    PlayerMovementController::instance()->DidDie();
+}
+
+void PlayerManager::UpdateCoins(int value) {
+    // A 32-bit total saturates at its limits instead of wrapping around.
+    const int64_t sum = static_cast<int64_t>(currentCoins_) + value;
+    const int64_t lo = std::numeric_limits<int32_t>::min();
+    const int64_t hi = std::numeric_limits<int32_t>::max();
+    currentCoins_ = static_cast<int32_t>(sum < lo ? lo : (sum > hi ? hi : sum));
+    bz::Settings::SetInt(kCoinsKey, currentCoins_);
+    ShowCoins();
+}
+
+void PlayerManager::ToggleBladeType(BladeAction actionType) {
+    for (const auto& saw : dynamicSawControllers)
+        if (DynamicTiledSawController* c = saw.get()) c->SwitchBlade(actionType);
+}
+
+void PlayerManager::DeactivateBlades() {
+    for (const auto& saw : dynamicSawControllers)
+        if (DynamicTiledSawController* c = saw.get()) c->DeactivateBlade();
+}
+
+void PlayerManager::RotateChainsaws() {
+    for (size_t i = 0; i < slicingBladeRots.size() && i < dynamicSawControllers.size(); ++i)
+        if (DynamicTiledSawController* c = dynamicSawControllers[i].get())
+            c->transform()->SetLocalEulerAngles(slicingBladeRots[i]);
+}
+
+void PlayerManager::ChainsawColliderState(bool newState) {
+    for (const auto& box : boxColliders)
+        if (bz::BoxCollider* b = box.get()) b->SetEnabled(newState);
+}
+
+}  // namespace game

@@ -1,0 +1,67 @@
+// The saw rig and the coin total. Gates and obstacles hand it a value and a SignType; it
+// updates the size or speed level by its own arithmetic, may declare the loss, and tells
+// every saw blade its new length or the runner its new saw speed. Also the damage sparks,
+// the blades' slicing mode, the saws' colliders in the arena, and the saved coins.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/reflect.h"
+#include "engine/physics/collider.h"
+#include "game/core/game_types.h"
+#include "game/core/mono_singleton.h"
+#include "game/player/blade_action.h"
+
+namespace game {
+
+class DynamicTiledSawController;
+class PlayerMovementController;
+
+class PlayerManager : public MonoSingleton<PlayerManager> {
+public:
+    static constexpr const char* kCoinsKey = "key_coins";
+
+    std::vector<bz::Ref<bz::GameObject>> chainsaws;  // where the damage sparks appear, one per saw
+    float lengthMultiplier = 0.5f;                   // blade length per size-level unit
+    std::vector<bz::Ref<DynamicTiledSawController>> dynamicSawControllers;  // the blades, in saw order
+    std::vector<bz::Vec3> slicingBladeRots;          // each saw's local Euler angles in the arena
+    float scaleLevel = 1.0f;
+    float speedLevel = 1.0f;
+
+    int currentCoins() const { return currentCoins_; }
+
+    // Size arithmetic: Add adds v / 5, Substract (v negative from a gate) adds v / 5 or
+    // loses below 1, Multiply adds v, Divide subtracts v or loses when the quotient is below 1.
+    void ResizeChainsaws(float multiplier, SignType signType);
+    // Speed arithmetic, the same operations without a loss: a change that would go below 1
+    // leaves the level as it was.
+    void SpeedChainsaws(float multiplier, SignType signType);
+    // Adds to the coin total (saturating at the 32-bit limits), saves and shows it.
+    void UpdateCoins(int value);
+    void ToggleBladeType(BladeAction actionType);
+    void DeactivateBlades();
+    // The saws take their arena angles; the entries of slicingBladeRots bound the walk.
+    void RotateChainsaws();
+    void ChainsawColliderState(bool newState);
+
+    const std::vector<bz::Ref<bz::BoxCollider>>& colliders() const { return boxColliders; }
+
+    void Init() override;
+
+    static void Reflect(bz::TypeBuilder<PlayerManager>& t);
+
+protected:
+    void Start() override;
+
+private:
+    void SawDamageEffect();
+    void DidLose();
+    void ShowCoins();
+
+    std::vector<bz::Ref<bz::BoxCollider>> boxColliders;
+    bz::Ref<PlayerMovementController> playerMovementController;
+    int32_t currentCoins_ = 0;
+};
+
+}  // namespace game

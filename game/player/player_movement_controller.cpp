@@ -1,0 +1,277 @@
+#include "game/player/player_movement_controller.h"
+
+#include <cmath>
+
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/math/mathf.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "game/core/game_manager.h"
+#include "game/core/layers.h"
+#include "game/enemies/enemy_manager.h"
+#include "game/enemies/finish_controller.h"
+#include "game/player/player_manager.h"
+#include "game/presentation/camera_controller.h"
+#include "game/presentation/effects_manager.h"
+#include "game/ui/menu_manager.h"
+
+namespace game {
+
+void PlayerMovementController::Reflect(bz::TypeBuilder<PlayerMovementController>& t) {
+    t.Base<bz::Component>()
+        .Field("fighting", &PlayerMovementController::fighting)
+        .Field("moveBoundaries", &PlayerMovementController::moveBoundaries)
+        .Field("forwardMovementSpeed", &PlayerMovementController::forwardMovementSpeed)
+        .Field("sidewaysMovementSpeed", &PlayerMovementController::sidewaysMovementSpeed)
+        .Field("moveSpeed", &PlayerMovementController::moveSpeed)
+        .Field("rotateSpeed", &PlayerMovementController::rotateSpeed)
+        .Field("elevationSpeed", &PlayerMovementController::elevationSpeed)
+        .Field("minElevation", &PlayerMovementController::minElevation)
+        .Field("maxElevation", &PlayerMovementController::maxElevation)
+        .Field("isElevating", &PlayerMovementController::isElevating)
+        .Field("chestGoalEffectPosition", &PlayerMovementController::chestGoalEffectPosition)
+        .Field("posOffset", &PlayerMovementController::posOffset)
+        .Field("rotOffset", &PlayerMovementController::rotOffset)
+        .Field("hpCanvas", &PlayerMovementController::hpCanvas)
+        .Field("healthBar", &PlayerMovementController::healthBar)
+        .Field("jumpAngle", &PlayerMovementController::jumpAngle)
+        .Field("dieZone", &PlayerMovementController::dieZone)
+        .Method("ToggleElevation", &PlayerMovementController::ToggleElevation)
+        .Method("DidDie", &PlayerMovementController::DidDie)
+        .Method("DidFinish", &PlayerMovementController::DidFinish);
+}
+
+void PlayerMovementController::Init() {
+    persistOnSceneLoad = false;
+    MonoSingleton<PlayerMovementController>::Init();
+}
+
+bz::Rigidbody* PlayerMovementController::Body() {
+    if (!rigBody) rigBody = GetComponent<bz::Rigidbody>();
+    return rigBody.get();
+}
+
+void PlayerMovementController::StopBody() {
+    if (bz::Rigidbody* rb = Body()) {
+        rb->SetAngularVelocity(bz::Vec3::Zero());
+        rb->SetVelocity(bz::Vec3::Zero());
+    }
+}
+
+void PlayerMovementController::SetRunning(bool running) {
+    if (bz::Animator* a = animator.get()) a->SetBool("running", running);
+}
+
+void PlayerMovementController::Start() {
+    sawSpeed_ = 1.0f;
+    if (transform()->childCount() > 0) animator = transform()->GetChild(0)->gameObject()->GetComponent<bz::Animator>();
+    rigBody = GetComponent<bz::Rigidbody>();
+    ToggleMovement(false);
+    if (bz::Rigidbody* rb = rigBody.get()) {
+        rb->isKinematic = false;
+        rb->constraints = bz::RigidbodyConstraints::FreezeRotation;
+    }
+    floatingJoystick = MenuManager::instance()->floatingJoystick;
+    screenWidth = static_cast<float>(bz::Screen::width);
+    playerManager = PlayerManager::instance();
+    playerManager->ToggleBladeType(BladeAction::Slice);
+    currentHealth_ = maxHealth_;
+}
+
+void PlayerMovementController::Update() {
+    if (GameManager::instance()->gameState() != GameState::Started) return;
+    if (!fighting) {
+        const bz::Vec3 pointer = bz::Input::mousePosition();
+        if (bz::Input::GetMouseButtonDown(0)) {
+            prevInputPos = pointer;
+        } else if (bz::Input::GetMouseButton(0)) {
+            xMovement_ = (pointer.x - prevInputPos.x) / screenWidth * sidewaysMovementSpeed;
+            prevInputPos = pointer;
+        } else if (bz::Input::GetMouseButtonUp(0)) {
+            xMovement_ = 0.0f;
+        }
+        RunnerMovement();
+    } else {
+        FightInput();
+    }
+}
+
+void PlayerMovementController::RunnerMovement() {
+    bz::Transform* tr = transform();
+    const float dt = bz::Time::deltaTime;
+    const bz::Vec3 p = tr->position();
+    const float x = bz::Clamp(p.x + dt * xMovement_, moveBoundaries.xMin, moveBoundaries.xMax);
+    float y = p.y;
+    if (isElevating) {
+        y = p.y + dt * elevationSpeed;
+        if (y < minElevation) y = minElevation;
+        else if (y > maxElevation) y = maxElevation;
+    }
+    bz::Rigidbody* rb = Body();
+    if (isJumping_ && rb && rb->velocity().y < 0.1f) isJumping_ = false;
+    tr->SetPosition({x, y, p.z + dt * forwardMovementSpeed});
+    if (y < dieZone) {
+        if (rb) rb->isKinematic = true;
+        DidDie();
+        GameManager::instance()->GameOver();
+    }
+}
+
+void PlayerMovementController::FightInput() {
+    PlayerManager* rig = playerManager.get();
+    if (rig) rig->ChainsawColliderState(false);
+    if (bz::Rigidbody* rb = Body()) rb->isKinematic = false;
+    if (inputState_ && bz::Input::GetMouseButtonUp(0)) inputState_ = false;
+    if (!inputState_ && bz::Input::GetMouseButtonDown(0)) inputState_ = true;
+    const bz::Vec2 d = floatingJoystick ? floatingJoystick->Direction() : bz::Vec2{};
+    const float m = d.Length();
+    if (isMoving_ && m < kJoystickThreshold) {
+        isMoving_ = false;
+        SetRunning(false);
+        StopBody();
+    } else if (!isMoving_ && m >= kJoystickThreshold) {
+        isMoving_ = true;
+        SetRunning(true);
+    } else if (!isMoving_) {
+        return;
+    }
+    if (isMoving_ && inputState_) {
+        if (rig) rig->ChainsawColliderState(true);
+        moveDir_ = {d.x, 0.0f, d.y};
+    }
+}
+
+void PlayerMovementController::FixedUpdate() {
+    if (!fighting || !isMoving_) return;
+    if (GameManager::instance()->gameState() != GameState::Started) return;
+    const float dt = bz::Time::deltaTime;
+    if (bz::Rigidbody* rb = Body()) {
+        const bz::Vec3 v = rb->velocity();
+        rb->SetVelocity({moveDir_.x * moveSpeed * dt, v.y, moveDir_.z * moveSpeed * dt});
+    }
+    bz::Transform* tr = transform();
+    const bz::Quat r0 = tr->rotation();
+    tr->LookAt(tr->position() + moveDir_, bz::Vec3::Up());
+    const bz::Quat targetRot = tr->rotation();
+    tr->SetRotation(r0);
+    tr->SetRotation(bz::Nlerp(r0, targetRot, bz::Clamp01(rotateSpeed * dt)));
+}
+
+void PlayerMovementController::LateUpdate() {
+    if (!fighting) return;
+    bz::GameObject* canvas = hpCanvas.get();
+    bz::Camera* cam = bz::Camera::main();
+    if (!canvas || !cam) return;
+    canvas->transform()->LookAt(transform()->position() + cam->transform()->forward(), bz::Vec3::Up());
+}
+
+void PlayerMovementController::RunnerPhase(bool runState) {
+    SetRunning(runState);
+    ToggleMovement(false);
+    fighting = !runState;
+    if (runState) return;
+    MenuManager* menu = MenuManager::instance();
+    if (bz::GameObject* holder = menu->enemiesUIHolder.get()) holder->SetActive(fighting);
+    menu->UpdateEnemiesLeft(0, EnemyManager::instance()->GetEnemiesCount());
+    if (!playerManager) playerManager = PlayerManager::instance();
+    playerManager->RotateChainsaws();
+    if (bz::GameObject* canvas = hpCanvas.get()) canvas->SetActive(fighting);
+}
+
+void PlayerMovementController::ToggleMovement(bool /*state*/) { StopBody(); }
+
+void PlayerMovementController::KinematicState(bool newState) {
+    if (bz::Rigidbody* rb = Body()) rb->isKinematic = newState;
+}
+
+void PlayerMovementController::OnTriggerEnter(bz::Collider& other) {
+    if (GameManager::instance()->gameState() != GameState::Started) return;
+    bz::GameObject* entered = other.gameObject();
+    const int layer = entered->layer();
+    if (layer == Layers::finishLine) {
+        if (fighting) return;
+        RunnerPhase(false);
+        PlayerManager::instance()->ToggleBladeType(BladeAction::Demolish);
+        if (bz::Rigidbody* rb = Body()) {
+            rb->isKinematic = true;
+            rb->constraints = bz::RigidbodyConstraints::FreezeRotationX | bz::RigidbodyConstraints::FreezeRotationZ;
+        }
+        if (bz::FloatingJoystick* stick = floatingJoystick.get()) stick->gameObject()->SetActive(true);
+        if (FinishController* finish = entered->GetComponentInParent<FinishController>()) finish->EnterFinish();
+        CameraController::instance()->SetCurrentOffset(posOffset, rotOffset, false, true);
+    } else if (layer == Layers::goal) {
+        DidFinish();
+    } else if (layer == Layers::lethalObstacles) {
+        DidDie();
+        GameManager::instance()->GameOver();
+    } else if (layer == Layers::elevationTrigger) {
+        entered->SetActive(false);
+        isElevating = !isElevating;
+    } else if (layer == Layers::enemyActivationTrigger) {
+        EnemyManager::instance()->ActivateEnemies();
+    }
+}
+
+void PlayerMovementController::DidDie() {
+    isMoving_ = false;
+    SetRunning(false);
+    StopBody();
+    if (bz::Animator* a = animator.get()) {
+        a->applyRootMotion = true;
+        a->SetBool("dead", true);
+    }
+}
+
+void PlayerMovementController::DidFinish() {
+    GameManager::instance()->GameFinished();
+    if (EffectsManager* effects = EffectsManager::Instance()) {
+        if (bz::Transform* point = chestGoalEffectPosition.get()) {
+            effects->RequestEffect(EffectType::Confetti, point->position() + bz::Vec3::Up() * 0.94f, point->eulerAngles());
+            effects->RequestEffect(EffectType::ChestGlow, point->position(), point->eulerAngles());
+        }
+    }
+    FinishController::instance()->FinalAnimation();
+    isMoving_ = false;
+    SetRunning(false);
+    StopBody();
+}
+
+void PlayerMovementController::JumpOnTrampoline(bz::Transform* target) {
+    if (isJumping_ || !target) return;
+    isJumping_ = true;
+    Launch(target);
+}
+
+void PlayerMovementController::Launch(bz::Transform* targetObjectTr) {
+    const bz::Vec3 p = transform()->position();
+    const bz::Vec3 q = targetObjectTr->position();
+    const float g = bz::Physics::gravity.y;
+    const float k = std::tan(jumpAngle * 0.017453292f);
+    const float h = q.y - p.y;
+    const float d = std::fabs(p.z - q.z);
+    const float square = (g * d * d) / (2.0f * (h - d * k));
+    // A target on or above the launch line, or straight above, has no ballistic solution:
+    // no launch then, and the runner is free to be launched by the next trampoline.
+    if (!(square > 0.0f) || !std::isfinite(square)) {
+        isJumping_ = false;
+        return;
+    }
+    const float vz = std::sqrt(square);
+    const float vy = k * vz;
+    const bz::Vec3 w = transform()->rotation() * bz::Vec3{0.0f, vy, vz};
+    if (bz::Rigidbody* rb = Body()) rb->SetVelocity({w.x, w.y, 0.0f});
+}
+
+void PlayerMovementController::UpdateHealthBar(float damageValue) {
+    currentHealth_ = currentHealth_ - damageValue;
+    if (currentHealth_ <= 0.0f) {
+        DidDie();
+        if (!playerManager) playerManager = PlayerManager::instance();
+        playerManager->DeactivateBlades();
+        GameManager::instance()->GameOver();
+    }
+    if (bz::Image* bar = healthBar.get()) bar->fillAmount = currentHealth_ / maxHealth_;
+}
+
+}  // namespace game

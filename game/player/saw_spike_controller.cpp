@@ -1,0 +1,38 @@
+#include "game/player/saw_spike_controller.h"
+
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "game/core/game_manager.h"
+#include "game/player/player_movement_controller.h"
+
+namespace game {
+
+void SawSpikeController::Reflect(bz::TypeBuilder<SawSpikeController>& t) {
+    t.Base<bz::Component>().Field("initDistance", &SawSpikeController::initDistance);
+}
+
+void SawSpikeController::Start() {
+    playerMovementController = PlayerMovementController::instance();
+    sawSpline = GetComponentInParent<bz::Spline>();
+    splineLength_ = sawSpline ? sawSpline->length() : 0.0f;
+}
+
+void SawSpikeController::Update() {
+    if (GameManager::instance()->gameState() == GameState::GameOver) return;
+    const float speed = playerMovementController ? playerMovementController->sawSpeed() : 0.0f;
+    rate_ += bz::Time::deltaTime * speed;
+    // Wrapping by the length read at the first frame keeps every tooth's spacing.
+    if (rate_ + initDistance > splineLength_) rate_ -= splineLength_;
+    MoveSpike();
+}
+
+void SawSpikeController::MoveSpike() {
+    bz::Spline* spline = sawSpline.get();
+    if (!spline) return;
+    if (auto sample = spline->GetSampleAtDistance(initDistance + rate_)) {
+        transform()->SetLocalPosition(sample->location);
+        transform()->SetLocalRotation(sample->rotation);
+    }
+}
+
+}  // namespace game

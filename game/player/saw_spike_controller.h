@@ -1,0 +1,36 @@
+// One tooth of a saw chain: runs along the blade's spline at the saws' speed level and
+// wraps from the end back to the start, keeping its spacing to the other teeth.
+#pragma once
+
+#include "engine/core/reflect.h"
+#include "engine/spline/spline.h"
+
+namespace game {
+
+class PlayerMovementController;
+
+class SawSpikeController : public bz::Component {
+public:
+    float initDistance = 0.0f;  // starting distance along the spline; the sower writes it
+
+    void Init(float _initDistance) { initDistance = _initDistance; }
+
+    float rate() const { return rate_; }
+    float splineLength() const { return splineLength_; }
+
+    static void Reflect(bz::TypeBuilder<SawSpikeController>& t);
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    void MoveSpike();
+
+    bz::Ref<bz::Spline> sawSpline;
+    bz::Ref<PlayerMovementController> playerMovementController;
+    float rate_ = 0.0f;          // distance travelled beyond initDistance, wrapped
+    float splineLength_ = 0.0f;  // read once, on the first frame
+};
+
+}  // namespace game

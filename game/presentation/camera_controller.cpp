@@ -1,0 +1,161 @@
+#include "game/presentation/camera_controller.h"
+
+#include <string>
+
+#include "engine/core/time.h"
+#include "engine/math/mathf.h"
+#include "engine/render/camera.h"
+#include "game/core/game_manager.h"
+#include "game/ui/menu_manager.h"
+
+namespace game {
+
+void CameraController::Reflect(bz::TypeBuilder<CameraController>& t) {
+    t.Base<bz::Component>()
+        .Field("target", &CameraController::target)
+        .Field("firstTarget", &CameraController::firstTarget)
+        .Field("secondTarget", &CameraController::secondTarget)
+        .Field("cameraOffset", &CameraController::cameraOffset)
+        .Field("smoothFactor", &CameraController::smoothFactor, bz::Range(0.01, 1))
+        .Field("lookAtTarget", &CameraController::lookAtTarget)
+        .Field("onlyOnLate", &CameraController::onlyOnLate)
+        .Field("moveBoundaries", &CameraController::moveBoundaries)
+        .Field("didFinish", &CameraController::didFinish)
+        .Field("startInitPos", &CameraController::startInitPos)
+        .Field("startEndPos", &CameraController::startEndPos)
+        .Field("startInitRot", &CameraController::startInitRot)
+        .Field("startEndRot", &CameraController::startEndRot)
+        .Field("waitTime", &CameraController::waitTime, bz::Range(1, 3))
+        .Field("countDownText", &CameraController::countDownText)
+        .Field("hasCountdown", &CameraController::hasCountdown)
+        .Field("rotationSpeed", &CameraController::rotationSpeed)
+        .Field("positiveFOVSpring", &CameraController::positiveFOVSpring)
+        .Field("negativeFOVSpring", &CameraController::negativeFOVSpring)
+        .Field("adaptiveCameraController", &CameraController::adaptiveCameraController)
+        .Method("StartCountDown", &CameraController::StartCountDown);
+}
+
+void CameraController::Init() {
+    persistOnSceneLoad = false;
+    MonoSingleton<CameraController>::Init();
+}
+
+void CameraController::Awake() { curOffset = cameraOffset; }
+
+void CameraController::FixedUpdate() {
+    if (onlyOnLate || didFinish || !target) return;
+    const GameState state = GameManager::instance()->gameState();
+    if (state != GameState::Started && state != GameState::GameFinished) return;
+    Follow(bz::Time::deltaTime);
+}
+
+void CameraController::LateUpdate() {
+    if (!(onlyOnLate || didFinish) || !target) return;
+    if (GameManager::instance()->gameState() != GameState::Started) return;
+    Follow(bz::Time::deltaTime);
+}
+
+void CameraController::Follow(float dt) {
+    bz::Transform* tr = transform();
+    const bz::Vec3 targetPos = target->position();
+    const bz::Vec3 desired = moveBoundaries.Clamp(targetPos + curOffset);
+    tr->SetPosition(bz::SmoothDamp(tr->position(), desired, followVel, smoothFactor, dt));
+    if (lookAtTarget) tr->LookAt(targetPos, bz::Vec3::Up());
+}
+
+void CameraController::SetCinematicTarget(int i) {
+    if (i == 0) target = firstTarget;
+    else if (i == 1) target = secondTarget;
+}
+
+void CameraController::StartCountDown() {
+    if (countDownCor) return;
+    MenuManager::instance()->TogglePanel(PanelType::GamePlay, true);
+    countDownCor = StartRoutine(CountDown());
+}
+
+bz::Routine CameraController::CountDown() {
+    bz::Transform* tr = transform();
+    if (hasCountdown) {
+        int seconds = waitTime;
+        if (bz::Text* text = countDownText.get()) {
+            text->SetText(std::to_string(seconds));
+            text->gameObject()->SetActive(true);
+        }
+        float elapsed = 0.0f;
+        float t = 0.0f;
+        const float speed = 1.0f / static_cast<float>(waitTime);
+        while (true) {
+            t += bz::Time::deltaTime * speed;
+            const float k = bz::Clamp01(t);
+            tr->SetPosition(startInitPos + (startEndPos - startInitPos) * k);
+            tr->SetEulerAngles(startInitRot + (startEndRot - startInitRot) * k);
+            elapsed += bz::Time::deltaTime;
+            if (elapsed >= 1.0f) {
+                // The time past the whole second is dropped, as the count has always done.
+                --seconds;
+                elapsed = 0.0f;
+                if (bz::Text* text = countDownText.get()) text->SetText(std::to_string(seconds));
+            }
+            co_await bz::NextFrame{};
+            if (t >= 1.0f) {
+                if (bz::Text* text = countDownText.get()) text->SetText("GO!");
+                break;
+            }
+        }
+    }
+    tr->SetPosition(startEndPos);
+    tr->SetEulerAngles(startEndRot);
+    GameManager::instance()->StartGame();
+    co_await bz::WaitForSeconds{0.5f};
+    if (bz::Text* text = countDownText.get()) text->gameObject()->SetActive(false);
+    co_await bz::WaitForSeconds{3.0f};
+}
+
+void CameraController::SetCurrentOffset(const bz::Vec3& newOffset, const bz::Vec3& rotationOffset, bool isInit,
+                                        bool switchFollowMode) {
+    curOffset = newOffset;
+    if (isInit) transform()->SetPosition(moveBoundaries.Clamp(newOffset));
+    if (switchFollowMode) onlyOnLate = !onlyOnLate;
+    StartRoutine(RotationSmooth(rotationOffset));
+}
+
+bz::Routine CameraController::RotationSmooth(bz::Vec3 rotOffset) {
+    // The arena is wider than the road: let the camera follow the character anywhere in it.
+    moveBoundaries.xMin = -50.0f;
+    moveBoundaries.xMax = 50.0f;
+    bz::Transform* tr = transform();
+    const bz::Vec3 start = tr->localEulerAngles();
+    float t = 0.0f;
+    while (t < 1.0f) {
+        t += bz::Time::deltaTime * rotationSpeed;
+        tr->SetLocalEulerAngles(bz::Slerp(start, rotOffset, t));
+        co_await bz::NextFrame{};
+    }
+    tr->SetLocalEulerAngles(rotOffset);
+}
+
+void CameraController::FOVSpring(bool positive) {
+    const float factor = positive ? positiveFOVSpring : negativeFOVSpring;
+    bz::Camera* cam = bz::Camera::main();
+    if (!cam) return;
+    const float f = cam->fieldOfView;
+    cam->fieldOfView = factor * f;
+    if (IsRunning(fovSpring)) StopRoutine(fovSpring);
+    fovSpring = StartRoutine(ReturnToFOV(f));
+}
+
+bz::Routine CameraController::ReturnToFOV(float fov) {
+    co_await bz::EndOfFrame{};
+    bz::Camera* cam = bz::Camera::main();
+    if (!cam) co_return;
+    cam->fieldOfView = bz::MoveTowards(cam->fieldOfView, fov, 0.125f);
+    if (cam->fieldOfView != fov) {
+        fovSpring = StartRoutine(ReturnToFOV(fov));
+        co_return;
+    }
+    fovSpring = {};
+    if (AdaptiveCameraController* adaptive = adaptiveCameraController.get()) adaptive->ScaleCamera();
+}
+
+}  // namespace game

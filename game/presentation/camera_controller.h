@@ -1,0 +1,73 @@
+// The follow camera: keeps an offset from its target with critically damped smoothing,
+// clamped to a box, optionally looking at the target. Plays the start countdown (a sweep
+// from an overview pose to the play pose, then "GO!" and the level start), turns to the
+// arena's offset and angle at the finish line, and gives field-of-view kicks that spring
+// back at 0.125 degrees per frame.
+#pragma once
+
+#include "engine/core/reflect.h"
+#include "engine/math/world_boundaries.h"
+#include "engine/ui/text.h"
+#include "game/core/mono_singleton.h"
+#include "game/presentation/adaptive_camera_controller.h"
+
+namespace game {
+
+class CameraController : public MonoSingleton<CameraController> {
+public:
+    bz::Ref<bz::Transform> target;
+    bz::Ref<bz::Transform> firstTarget;
+    bz::Ref<bz::Transform> secondTarget;  // the chest drop switches the target to it
+    bz::Vec3 cameraOffset;                // offset from the target at the start
+    float smoothFactor = 0.5f;            // seconds of smoothing
+    bool lookAtTarget = false;
+    bool onlyOnLate = false;              // follow after the frame's updates, not in the physics step
+    bz::WorldBoundaries moveBoundaries;
+    bool didFinish = false;               // forces the after-frame follow; no code sets it
+    bz::Vec3 startInitPos, startEndPos;   // countdown sweep positions
+    bz::Vec3 startInitRot, startEndRot;   // countdown sweep Euler angles, degrees
+    int waitTime = 3;                     // seconds of countdown and its first number
+    bz::Ref<bz::Text> countDownText;
+    bool hasCountdown = true;
+    float rotationSpeed = 1.0f;           // per second, the turn to the arena angle
+    float positiveFOVSpring = 1.0f;       // field-of-view factor of a positive kick
+    float negativeFOVSpring = 1.0f;       // field-of-view factor of a negative kick
+    bz::Ref<AdaptiveCameraController> adaptiveCameraController;
+
+    void SetTarget(bz::Transform* _target) { target = _target; }
+    // 0: firstTarget, 1: secondTarget; other values change nothing.
+    void SetCinematicTarget(int i);
+    // At most once per scene: gameplay panel, then the countdown routine, then StartGame.
+    void StartCountDown();
+    // New offset; isInit also puts the camera at the clamped offset; switchFollowMode flips
+    // onlyOnLate. Starts the smooth turn to rotationOffset (local Euler angles).
+    void SetCurrentOffset(const bz::Vec3& newOffset, const bz::Vec3& rotationOffset, bool isInit, bool switchFollowMode);
+    // Scales the main camera's field of view by the kick's factor and springs it back.
+    void FOVSpring(bool positive);
+
+    const bz::Vec3& currentOffset() const { return curOffset; }
+    bool countdownStarted() const { return static_cast<bool>(countDownCor); }
+
+    void Init() override;
+
+    static void Reflect(bz::TypeBuilder<CameraController>& t);
+
+protected:
+    // Own creation step: the current offset starts at cameraOffset.
+    void Awake() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+
+private:
+    void Follow(float dt);
+    bz::Routine CountDown();
+    bz::Routine RotationSmooth(bz::Vec3 rotOffset);
+    bz::Routine ReturnToFOV(float fov);
+
+    bz::Vec3 followVel;
+    bz::Vec3 curOffset;
+    bz::RoutineHandle countDownCor;
+    bz::RoutineHandle fovSpring;
+};
+
+}  // namespace game

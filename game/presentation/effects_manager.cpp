@@ -1,0 +1,100 @@
+#include "game/presentation/effects_manager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/world.h"
+#include "engine/render/world_text.h"
+#include "engine/services/vibration.h"
+
+namespace game {
+
+namespace {
+
+bool IsBlank(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+}  // namespace
+
+void EffectsManager::Reflect(bz::TypeBuilder<EffectsManager>& t) {
+    t.Base<bz::Component>()
+        .Field("effectPerType", &EffectsManager::effectPerType)
+        .Field("effectModels", &EffectsManager::effectModels);
+}
+
+void EffectsManager::Awake() {
+    EffectsManager* registered = instance_.get();
+    if (registered && registered != this) {
+        bz::Destroy(gameObject());
+        return;
+    }
+    instance_ = this;
+    for (const EffectModel& model : effectModels) {
+        if (spawnedEffects.count(model.effectType)) continue;
+        std::vector<PooledEffect> pool;
+        if (model.obj) {
+            pool.reserve(static_cast<size_t>(std::max(effectPerType, 0)));
+            for (int i = 0; i < effectPerType; ++i) {
+                bz::GameObject* copy = world()->Instantiate(*model.obj, transform());
+                if (!copy) break;
+                copy->SetActive(false);
+                pool.push_back({model.effectType, copy});
+            }
+        }
+        spawnedEffects.emplace(model.effectType, std::move(pool));
+    }
+}
+
+const std::vector<PooledEffect>& EffectsManager::Pool(EffectType type) const {
+    static const std::vector<PooledEffect> kNone;
+    auto it = spawnedEffects.find(type);
+    return it == spawnedEffects.end() ? kNone : it->second;
+}
+
+PooledEffect* EffectsManager::Grow(EffectType type, std::vector<PooledEffect>& pool) {
+    for (const EffectModel& model : effectModels) {
+        if (model.effectType != type) continue;
+        if (!model.obj) return nullptr;
+        bz::GameObject* copy = world()->Instantiate(*model.obj, transform());
+        if (!copy) return nullptr;
+        copy->SetActive(false);
+        pool.push_back({type, copy});
+        return &pool.back();
+    }
+    return nullptr;
+}
+
+void EffectsManager::RequestEffect(EffectType type, const bz::Vec3& atPos, const bz::Vec3& rot, bz::Transform* parent,
+                                   std::string_view textValue) {
+    auto it = spawnedEffects.find(type);
+    if (it == spawnedEffects.end()) return;
+    std::vector<PooledEffect>& pool = it->second;
+    PooledEffect* entry = nullptr;
+    for (PooledEffect& e : pool) {
+        // An entry whose object was destroyed (its parent went away) is skipped, not reused.
+        if (e.obj && !e.obj->activeInHierarchy()) {
+            entry = &e;
+            break;
+        }
+    }
+    if (!entry) entry = Grow(type, pool);
+    if (!entry) return;
+    bz::GameObject* go = entry->obj.get();
+    bz::Transform* tr = go->transform();
+    tr->SetPosition(atPos);
+    tr->SetEulerAngles(rot);
+    if (parent) tr->SetParent(parent, true);
+    if (type == EffectType::ChainsawScale) {
+        tr->SetLocalPosition(bz::Vec3::Zero());
+        tr->SetLocalEulerAngles(rot);
+    }
+    if (!textValue.empty() && !IsBlank(textValue))
+        if (bz::WorldText* text = go->GetComponent<bz::WorldText>()) text->SetText(std::string(textValue));
+    if ((type == EffectType::Blood || type == EffectType::BluePortalEffect || type == EffectType::ObjectSlice) &&
+        bz::Vibration::IsMobilePlatform())
+        bz::Vibration::Vibrate(50);
+    go->SetActive(true);
+}
+
+}  // namespace game

@@ -1,0 +1,106 @@
+// Pools of short-lived effects, one per EffectType, filled when the scene starts so that
+// play creates objects only when a pool runs dry. A handed-out effect is busy while it is
+// active in the hierarchy; it frees itself by switching itself off (a TimeDeactivator, the
+// reward text's own end).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/reflect.h"
+#include "engine/core/template.h"
+#include "engine/core/transform.h"
+
+namespace game {
+
+enum class EffectType : int32_t {
+    Sparkles = 0,
+    Blood = 1,
+    SmokeHit = 2,
+    SawDamageRight = 3,
+    Confetti = 4,
+    SawDamageLeft = 5,
+    BluePortalEffect = 6,
+    RedPortalEffect = 7,
+    ChestGlow = 8,
+    ObjectSlice = 9,
+    ChainsawScale = 10,
+    RewardEffect = 11,
+};
+
+// A designer's entry: the template of one kind of effect.
+struct EffectModel {
+    EffectType effectType = EffectType::Sparkles;
+    std::shared_ptr<bz::Template> obj;
+};
+
+// A pooled copy in the scene.
+struct PooledEffect {
+    EffectType effectType = EffectType::Sparkles;
+    bz::Ref<bz::GameObject> obj;
+};
+
+class EffectsManager : public bz::Component {
+public:
+    static EffectsManager* Instance() { return instance_.get(); }
+
+    int effectPerType = 3;                 // copies of each template made at creation
+    std::vector<EffectModel> effectModels; // each EffectType at most once
+
+    // Places, orients, parents (keeping the world placement), labels and shows one effect
+    // of this kind. A kind without a template does nothing; an empty or blank text keeps
+    // the effect's own text.
+    void RequestEffect(EffectType type, const bz::Vec3& atPos, const bz::Vec3& rot, bz::Transform* parent = nullptr,
+                       std::string_view textValue = {});
+
+    // The pool of a kind (empty when the kind has no template).
+    const std::vector<PooledEffect>& Pool(EffectType type) const;
+
+    static void Reflect(bz::TypeBuilder<EffectsManager>& t);
+
+protected:
+    // Registers this manager (a duplicate removes its own object) and fills the pools.
+    void Awake() override;
+
+private:
+    PooledEffect* Grow(EffectType type, std::vector<PooledEffect>& pool);
+
+    std::map<EffectType, std::vector<PooledEffect>> spawnedEffects;
+    static inline bz::Ref<EffectsManager> instance_;
+};
+
+}  // namespace game
+
+namespace bz {
+
+// A designer's entry in files: {"effectType": "Blood", "obj": "BloodBurst"} (a template name).
+template <>
+struct FieldCodec<game::EffectModel> {
+    static constexpr FieldKind kind = FieldKind::Asset;
+    static std::string Detail() { return "EffectModel"; }
+    static std::string Read(game::EffectModel& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions& o) {
+        if (!j.is_object() || !j.contains("effectType") || !j.contains("obj"))
+            return "expected {\"effectType\": \"Blood\", \"obj\": \"<template>\"}";
+        game::EffectModel m;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            std::string p;
+            if (it.key() == "effectType") p = FieldCodec<game::EffectType>::Read(m.effectType, *it, ctx, o);
+            else if (it.key() == "obj") p = FieldCodec<std::shared_ptr<Template>>::Read(m.obj, *it, ctx, o);
+            else p = "unknown key (effectType, obj)";
+            if (!p.empty()) return it.key() + ": " + p;
+        }
+        out = std::move(m);
+        return {};
+    }
+    static void Copy(const game::EffectModel& from, game::EffectModel& to, const CopyMap&) { to = from; }
+    static nlohmann::json Write(const game::EffectModel& m) {
+        return {{"effectType", FieldCodec<game::EffectType>::Write(m.effectType)},
+                {"obj", FieldCodec<std::shared_ptr<Template>>::Write(m.obj)}};
+    }
+};
+
+}  // namespace bz

@@ -1,0 +1,72 @@
+#include "game/register.h"
+
+#include "engine/core/reflect.h"
+#include "game/core/game_manager.h"
+#include "game/core/game_types.h"
+#include "game/enemies/enemy_controller.h"
+#include "game/enemies/enemy_manager.h"
+#include "game/enemies/finish_controller.h"
+#include "game/player/dynamic_tiled_saw_controller.h"
+#include "game/player/example_sower.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_movement_controller.h"
+#include "game/player/saw_spike_controller.h"
+#include "game/presentation/adaptive_camera_controller.h"
+#include "game/presentation/camera_controller.h"
+#include "game/presentation/effects_manager.h"
+#include "game/presentation/money_manager.h"
+#include "game/presentation/ray_fire_bomb_manager.h"
+#include "game/presentation/reward_text_controller.h"
+#include "game/road/time_deactivator.h"
+#include "game/ui/menu_manager.h"
+
+namespace game {
+
+void RegisterGameTypes() {
+    bz::RegisterEnum<SignType>("SignType", {{"Add", SignType::Add},
+                                            {"Substract", SignType::Substract},
+                                            {"Multiply", SignType::Multiply},
+                                            {"Divide", SignType::Divide}});
+    bz::RegisterEnum<MultiplierType>("MultiplierType", {{"Size", MultiplierType::Size}, {"Speed", MultiplierType::Speed}});
+    bz::RegisterEnum<GameState>("GameState", {{"NotStarted", GameState::NotStarted},
+                                              {"Started", GameState::Started},
+                                              {"GameOver", GameState::GameOver},
+                                              {"GameFinished", GameState::GameFinished}});
+    bz::RegisterEnum<PanelType>("PanelType", {{"Menu", PanelType::Menu},
+                                              {"GamePlay", PanelType::GamePlay},
+                                              {"GameOver", PanelType::GameOver},
+                                              {"GameFinished", PanelType::GameFinished}});
+    bz::RegisterEnum<TutorialType>("TutorialType", {{"Slide", TutorialType::Slide}, {"Infinite", TutorialType::Infinite}});
+    bz::RegisterEnum<EffectType>("EffectType", {{"Sparkles", EffectType::Sparkles},
+                                                {"Blood", EffectType::Blood},
+                                                {"SmokeHit", EffectType::SmokeHit},
+                                                {"SawDamageRight", EffectType::SawDamageRight},
+                                                {"Confetti", EffectType::Confetti},
+                                                {"SawDamageLeft", EffectType::SawDamageLeft},
+                                                {"BluePortalEffect", EffectType::BluePortalEffect},
+                                                {"RedPortalEffect", EffectType::RedPortalEffect},
+                                                {"ChestGlow", EffectType::ChestGlow},
+                                                {"ObjectSlice", EffectType::ObjectSlice},
+                                                {"ChainsawScale", EffectType::ChainsawScale},
+                                                {"RewardEffect", EffectType::RewardEffect}});
+
+    bz::RegisterType<GameManager>("GameManager");
+    bz::RegisterType<MenuManager>("MenuManager");
+    bz::RegisterType<PlayerMovementController>("PlayerMovementController");
+    bz::RegisterType<PlayerManager>("PlayerManager");
+    bz::RegisterType<DynamicTiledSawController>("DynamicTiledSawController");
+    bz::RegisterType<SawSpikeController>("SawSpikeController");
+    bz::RegisterType<ExampleSower>("ExampleSower");
+    bz::RegisterType<CameraController>("CameraController");
+    bz::RegisterType<AdaptiveCameraController>("AdaptiveCameraController");
+    bz::RegisterType<EffectsManager>("EffectsManager");
+    bz::RegisterType<RayFireBombManager>("RayFireBombManager");
+    bz::RegisterType<RewardTextController>("RewardTextController");
+    bz::RegisterType<MoneyManager>("MoneyManager");
+    bz::RegisterType<TimeDeactivator>("TimeDeactivator");
+    bz::RegisterType<EnemyManager>("EnemyManager");
+    bz::RegisterType<EnemyController>("EnemyController");
+    bz::RegisterType<FinishController>("FinishController");
+}
+
+}  // namespace game

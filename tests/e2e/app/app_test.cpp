@@ -1,0 +1,243 @@
+// The program seen from outside: exit codes, messages and the summary.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "buzzline-app-XXXXXX").string();
+        if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct RunResult {
+    int exitCode = -1;  // -1 when the program died of a signal
+    std::string out, err;
+};
+
+// Runs the program directly (no shell) with args, capturing both output streams.
+// env: extra or replaced variables "NAME=value"; names in unset are removed.
+RunResult RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& unset = {}) {
+    TempDir io;
+    fs::path outPath = io.path() / "out", errPath = io.path() / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    std::vector<std::string> all = {BUZZLINE_BIN};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool drop = false;
+        for (const std::string& name : unset) drop |= entry.rfind(name + "=", 0) == 0;
+        if (!drop) envText.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    RunResult r;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = ReadFile(outPath);
+    r.err = ReadFile(errPath);
+    return r;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    std::vector<std::string> Headless(std::vector<std::string> more) {
+        std::vector<std::string> args = {"--headless", "--data-dir", data.path().string()};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    TempDir data;
+};
+
+TEST_F(AppTest, HeadlessRunPrintsTheSummary) {
+    RunResult r = RunProgram(Headless({"--frames", "10", "--summary", "-"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    nlohmann::json summary = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << r.out;
+    EXPECT_EQ(summary["frames"], 10);
+    EXPECT_EQ(summary["scene"], 0);
+    EXPECT_NEAR(summary["time"].get<double>(), 10.0 / 60.0, 1e-5);
+}
+
+TEST_F(AppTest, SecondsAndFrameTimeSetTheLength) {
+    fs::path file = data.path() / "summary.json";
+    RunResult r = RunProgram(Headless({"--seconds", "1", "--dt", "0.05", "--summary", file.string()}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    nlohmann::json summary = nlohmann::json::parse(ReadFile(file), nullptr, false);
+    EXPECT_EQ(summary["frames"], 20);
+    EXPECT_NEAR(summary["time"].get<double>(), 1.0, 1e-5);
+
+    r = RunProgram(Headless({"--frames=0", "--summary=-"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["frames"], 0);
+}
+
+TEST_F(AppTest, HelpGoesToStandardOutput) {
+    RunResult r = RunProgram({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("usage: buzzline"), std::string::npos);
+    EXPECT_NE(r.out.find("--headless"), std::string::npos);
+}
+
+TEST_F(AppTest, BadCommandLinesPrintTheUsageAndExit2) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "-1"}, "--frames needs a whole number"},
+        {{"--frames", "10x"}, "--frames needs a whole number"},
+        {{"--frames", "99999999999999999999"}, "--frames needs a whole number"},
+        {{"--seconds", "nan"}, "--seconds needs a number"},
+        {{"--seconds", "inf"}, "--seconds needs a number"},
+        {{"--dt", "0"}, "--dt needs a frame time"},
+        {{"--dt", "0.5"}, "--dt needs a frame time"},
+        {{"--scene", "-1"}, "--scene needs a scene index"},
+        {{"--scene", "7", "--frames", "1"}, "--scene 7: there are"},
+        {{"--frames", "3", "--seconds", "1"}, "give --frames or --seconds, not both"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--size", "10"}, "--size needs WIDTHxHEIGHT"},
+        {{"--screenshot", "a.png", "--size", "0x10"}, "--size needs WIDTHxHEIGHT"},
+        {{"--at", "1"}, "--at and --size go with --screenshot"},
+        {{"--data-dir", ""}, "--data-dir needs a directory"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunProgram(Headless(c.args));
+        std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        EXPECT_EQ(r.exitCode, 2) << shown << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << "\n" << r.err;
+        EXPECT_NE(r.err.find("usage: buzzline"), std::string::npos) << shown;
+    }
+}
+
+TEST_F(AppTest, DataDirThatCannotBeMadeExits1AndNamesIt) {
+    // A directory under a regular file cannot be made, not even by root.
+    fs::path file = data.path() / "plain-file";
+    std::ofstream(file) << "x";
+    fs::path bad = file / "buzzline";
+    RunResult r = RunProgram({"--headless", "--frames", "1", "--data-dir", bad.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(bad.string()), std::string::npos) << r.err;
+
+    r = RunProgram({"--headless", "--frames", "1", "--data-dir", file.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(file.string()), std::string::npos) << r.err;
+}
+
+TEST_F(AppTest, DataDirComesFromTheEnvironmentWhenNotGiven) {
+    // HOME and XDG_DATA_HOME both point into the test's folder: the player's data is never touched.
+    struct SavedEnv {
+        std::string name;
+        std::optional<std::string> value;
+        explicit SavedEnv(std::string n) : name(std::move(n)) {
+            if (const char* v = std::getenv(name.c_str())) value = v;
+        }
+        ~SavedEnv() {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    } savedXdg("XDG_DATA_HOME"), savedHome("HOME");
+    fs::path xdg = data.path() / "xdg";
+    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    setenv("HOME", (data.path() / "home").c_str(), 1);
+    RunResult r = RunProgram({"--headless", "--frames", "1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::is_directory(xdg / "buzzline"));
+
+    r = RunProgram({"--headless", "--frames", "1"}, {"XDG_DATA_HOME"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::is_directory(data.path() / "home" / ".local" / "share" / "buzzline"));
+}
+
+TEST_F(AppTest, MalformedInputScriptNamesTheLineAndExits2) {
+    fs::path script = data.path() / "input.jsonl";
+    std::ofstream(script) << "{\"t\": 0.1, \"type\": \"down\", \"x\": 10, \"y\": 20}\n"
+                             "{\"t\": 0.2, \"type\": \"up\", \"x\": 10}\n";
+    RunResult r = RunProgram(Headless({"--frames", "5", "--input", script.string()}));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(script.string() + ":2: missing \"y\""), std::string::npos) << r.err;
+
+    r = RunProgram(Headless({"--frames", "5", "--input", (data.path() / "none.jsonl").string()}));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("none.jsonl: cannot be read"), std::string::npos) << r.err;
+}
+
+TEST_F(AppTest, GoodInputScriptRunsAndReportsUnknownControls) {
+    fs::path script = data.path() / "input.jsonl";
+    std::ofstream(script) << "{\"t\": 0.05, \"type\": \"down\", \"x\": 10, \"y\": 20}\n"
+                             "{\"t\": 0.1, \"type\": \"press\", \"control\": \"NoSuchButton\"}\n";
+    RunResult r = RunProgram(Headless({"--frames", "12", "--input", script.string(), "--summary", "-"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    nlohmann::json summary = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << r.out;
+    EXPECT_EQ(summary["inputProblems"].size(), 1u);
+}
+
+TEST_F(AppTest, WindowWithoutADisplaySuggestsHeadless) {
+    RunResult r = RunProgram({"--frames", "1", "--data-dir", data.path().string()}, {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+}
+
+TEST_F(AppTest, UnwritableSummaryExits1) {
+    RunResult r = RunProgram(Headless({"--frames", "1", "--summary", (data.path() / "no" / "s.json").string()}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot write the summary"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "engine/input/input.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/input_system.h"
+
+namespace bz {
+namespace {
+
+// Feeds Input from a test, one frame at a time, through the world's input step.
+class ManualSource : public InputSource {
+public:
+    std::function<void()> next;
+    void Apply(double) override {
+        if (next) next();
+        next = nullptr;
+    }
+};
+
+class InputFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Input::Reset();
+        source = InputSystem::Of(world).AddSource<ManualSource>();
+    }
+    void TearDown() override { Input::Reset(); }
+    void Frame(std::function<void()> feed = nullptr) {
+        source->next = std::move(feed);
+        world.Step(1.0f / 60.0f);
+    }
+    World world;
+    ManualSource* source = nullptr;
+};
+
+TEST_F(InputFrameTest, PointerEdgesLastOneFrame) {
+    Frame([] { Input::SetPointer({100, 200}, true); });
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_FALSE(Input::GetMouseButtonUp(0));
+    EXPECT_EQ(Input::mousePosition(), Vec3(100, 200, 0));
+    EXPECT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+
+    Frame();
+    EXPECT_FALSE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+
+    Frame([] { Input::SetPointer({120, 200}, true); });
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+
+    Frame([] { Input::SetPointer({120, 200}, false); });
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+
+    Frame();
+    EXPECT_FALSE(Input::GetMouseButtonUp(0));
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
+TEST_F(InputFrameTest, DownAndUpInOneFrameBothShow) {
+    Frame([] {
+        Input::SetPointer({5, 5}, true);
+        Input::SetPointer({5, 5}, false);
+    });
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(Input::GetMouseButton(0));
+}
+
+TEST_F(InputFrameTest, KeysAndOutOfRangeQueries) {
+    Frame([] { Input::SetKey(Key::Space, true); });
+    EXPECT_TRUE(Input::GetKeyDown(Key::Space));
+    EXPECT_TRUE(Input::GetKey(Key::Space));
+    Frame();
+    EXPECT_FALSE(Input::GetKeyDown(Key::Space));
+    EXPECT_TRUE(Input::GetKey(Key::Space));
+    Frame([] { Input::SetKey(Key::Space, false); });
+    EXPECT_TRUE(Input::GetKeyUp(Key::Space));
+    EXPECT_FALSE(Input::GetKey(Key::None));
+    EXPECT_FALSE(Input::GetKey(Key::Count));
+    EXPECT_FALSE(Input::GetMouseButton(-1));
+    EXPECT_FALSE(Input::GetMouseButton(Input::kMouseButtons));
+}
+
+TEST_F(InputFrameTest, AxesMoveAtThreeUnitsPerSecondAndSnapOnReversal) {
+    const float dt = 1.0f / 60.0f;
+    Frame([] { Input::SetKey(Key::D, true); });
+    EXPECT_EQ(Input::GetAxisRaw("Horizontal"), 1.0f);
+    EXPECT_NEAR(Input::GetAxis("Horizontal"), 3.0f * dt, 1e-6f);
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 1.0f);
+
+    // Pressing the opposite direction too cancels out; then reversing restarts from 0.
+    Frame([] { Input::SetKey(Key::Left, true); });
+    EXPECT_EQ(Input::GetAxisRaw("Horizontal"), 0.0f);
+    Frame([] { Input::SetKey(Key::D, false); });
+    EXPECT_EQ(Input::GetAxisRaw("Horizontal"), -1.0f);
+    EXPECT_NEAR(Input::GetAxis("Horizontal"), -3.0f * dt, 1e-6f);
+
+    Frame([] { Input::SetKey(Key::W, true); });
+    EXPECT_EQ(Input::GetAxisRaw("Vertical"), 1.0f);
+    EXPECT_EQ(Input::GetAxis("Sideways"), 0.0f);
+}
+
+TEST(InputTest, TopLeftPixelsFlipAgainstTheScreenHeight) {
+    int saved = Screen::height;
+    Screen::height = 960;
+    EXPECT_EQ(Input::FromTopLeft({270, 900}), Vec2(270, 60));
+    EXPECT_EQ(Input::FromTopLeft({0, 0}), Vec2(0, 960));
+    Screen::height = saved;
+}
+
+}  // namespace
+}  // namespace bz

@@ -1,0 +1,98 @@
+#include <vector>
+
+#include "engine/physics/joint.h"
+#include "physics_fixture.h"
+
+namespace bz::test {
+namespace {
+
+// A five-body ragdoll inside an animated root: pelvis, chest, head and two arms, each with
+// a capsule or box, joined by character joints (and a fixed joint for the head).
+class RagdollTest : public PhysicsTest {
+protected:
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        root = Object("Enemy", {0.0f, 5.0f, 0.0f});
+        pelvis = Part("Pelvis", {0.0f, 5.0f, 0.0f}, root);
+        chest = Part("Chest", {0.0f, 5.8f, 0.0f}, pelvis);
+        head = Part("Head", {0.0f, 6.5f, 0.0f}, chest);
+        leftArm = Part("LeftArm", {-0.7f, 5.9f, 0.0f}, chest);
+        rightArm = Part("RightArm", {0.7f, 5.9f, 0.0f}, chest);
+        Joint(chest, pelvis, {0.0f, -0.4f, 0.0f}, {0.0f, 1.0f, 0.0f});
+        auto* neck = head->AddComponent<FixedJoint>();
+        neck->connectedBody = chest->GetComponent<Rigidbody>();
+        Joint(leftArm, chest, {0.35f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f});
+        Joint(rightArm, chest, {-0.35f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+        parts = {pelvis, chest, head, leftArm, rightArm};
+        links = {{chest, pelvis}, {head, chest}, {leftArm, chest}, {rightArm, chest}};
+    }
+    GameObject* Part(const char* name, const Vec3& at, GameObject* parent) {
+        GameObject* go = Object(name, at, parent->transform());
+        auto* capsule = go->AddComponent<CapsuleCollider>();
+        capsule->radius = 0.15f;
+        capsule->height = 0.6f;
+        Body(go, true);
+        return go;
+    }
+    void Joint(GameObject* go, GameObject* to, const Vec3& anchor, const Vec3& axis) {
+        auto* j = go->AddComponent<CharacterJoint>();
+        j->connectedBody = to->GetComponent<Rigidbody>();
+        j->anchor = anchor;
+        j->axis = axis;
+    }
+    float LinkLength(GameObject* a, GameObject* b) { return Distance(a->transform()->position(), b->transform()->position()); }
+
+    GameObject *root, *pelvis, *chest, *head, *leftArm, *rightArm;
+    std::vector<GameObject*> parts;
+    std::vector<std::pair<GameObject*, GameObject*>> links;
+};
+
+TEST_F(RagdollTest, HangsStillWhileKinematicAndFallsWhenReleased) {
+    std::vector<Vec3> rest;
+    for (GameObject* p : parts) rest.push_back(p->transform()->position());
+    std::vector<float> lengths;
+    for (auto& [a, b] : links) lengths.push_back(LinkLength(a, b));
+
+    Run(1.0f);
+    for (size_t i = 0; i < parts.size(); ++i)
+        EXPECT_LT(Distance(parts[i]->transform()->position(), rest[i]), 1e-5f) << parts[i]->name();
+
+    // The animated root carries the kinematic ragdoll along.
+    root->transform()->SetPosition({2.0f, 5.0f, 0.0f});
+    Run(0.1f);
+    EXPECT_NEAR(head->transform()->position().x, 2.0f, 1e-4f);
+
+    for (GameObject* p : parts) p->GetComponent<Rigidbody>()->isKinematic = false;
+    Run(1.0f);
+    for (size_t i = 0; i < parts.size(); ++i)
+        EXPECT_LT(parts[i]->transform()->position().y, rest[i].y - 3.0f) << parts[i]->name() << " falls";
+    for (size_t i = 0; i < links.size(); ++i)
+        EXPECT_NEAR(LinkLength(links[i].first, links[i].second), lengths[i], 0.05f)
+            << links[i].first->name() << " stays joined";
+    auto* system = world.FindSystem<PhysicsSystem>();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->jointCount(), 4);
+}
+
+TEST_F(RagdollTest, FallsApartWhenAJointGoes) {
+    for (GameObject* p : parts) p->GetComponent<Rigidbody>()->isKinematic = false;
+    leftArm->GetComponent<CharacterJoint>()->SetEnabled(false);
+    leftArm->GetComponent<Rigidbody>()->AddForce({-20.0f, 0.0f, 0.0f}, ForceMode::VelocityChange);
+    Run(0.5f);
+    EXPECT_GT(LinkLength(leftArm, chest), 3.0f);
+    EXPECT_NEAR(LinkLength(rightArm, chest), 0.7f, 0.05f);
+}
+
+TEST_F(RagdollTest, DestroyedBodyTakesItsJointsAlong) {
+    for (GameObject* p : parts) p->GetComponent<Rigidbody>()->isKinematic = false;
+    Run(0.1f);
+    world.Destroy(chest);  // with head and arms below it
+    Run(0.5f);
+    auto* system = world.FindSystem<PhysicsSystem>();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->bodyCount(), 1);
+    EXPECT_EQ(system->jointCount(), 0);
+}
+
+}  // namespace
+}  // namespace bz::test

@@ -1,0 +1,205 @@
+#include <string>
+#include <vector>
+
+#include "physics_fixture.h"
+
+namespace bz::test {
+namespace {
+
+// Records every trigger callback its object receives, as "enter:Other" / "exit:Other".
+class Spy final : public Component {
+public:
+    std::vector<std::string> log;
+    int enters = 0;
+    // Optional reaction, to test callbacks that change the scene.
+    std::function<void(Collider&)> onEnter;
+
+protected:
+    void OnTriggerEnter(Collider& other) override {
+        ++enters;
+        log.push_back("enter:" + other.gameObject()->name());
+        if (onEnter) onEnter(other);
+    }
+    void OnTriggerExit(Collider& other) override { log.push_back("exit:" + other.gameObject()->name()); }
+};
+
+using Log = std::vector<std::string>;
+
+class TriggerTest : public PhysicsTest {
+protected:
+    // A kinematic 1 x 1 x 1 box at x = -5, and a static trigger volume 2 x 2 x 2 at the origin.
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        mover = Object("Mover", {-5.0f, 0.0f, 0.0f});
+        moverBox = Box(mover, {1.0f, 1.0f, 1.0f});
+        Body(mover, true);
+        moverSpy = mover->AddComponent<Spy>();
+        volume = StaticBox("Volume", {}, {2.0f, 2.0f, 2.0f}, true);
+        volumeSpy = volume->AddComponent<Spy>();
+    }
+    void MoveTo(float x) {
+        mover->transform()->SetPosition({x, 0.0f, 0.0f});
+        world.Step(0.02f);
+    }
+    GameObject* mover = nullptr;
+    BoxCollider* moverBox = nullptr;
+    Spy* moverSpy = nullptr;
+    GameObject* volume = nullptr;
+    Spy* volumeSpy = nullptr;
+};
+
+TEST_F(TriggerTest, EnterOncePerEntryOnBothSides) {
+    MoveTo(-3.0f);
+    EXPECT_EQ(moverSpy->log, Log{});
+    MoveTo(0.0f);
+    MoveTo(0.2f);
+    MoveTo(0.4f);
+    EXPECT_EQ(moverSpy->log, Log{"enter:Volume"});
+    EXPECT_EQ(volumeSpy->log, Log{"enter:Mover"});
+    MoveTo(3.0f);
+    EXPECT_EQ(moverSpy->log, (Log{"enter:Volume", "exit:Volume"}));
+    MoveTo(0.0f);
+    EXPECT_EQ(volumeSpy->log, (Log{"enter:Mover", "exit:Mover", "enter:Mover"}));
+}
+
+TEST_F(TriggerTest, EdgesJustTouchingAndJustApart) {
+    MoveTo(-1.6f);  // faces 0.1 apart
+    EXPECT_EQ(moverSpy->enters, 0);
+    MoveTo(-1.4f);  // 0.1 deep
+    EXPECT_EQ(moverSpy->enters, 1);
+}
+
+TEST_F(TriggerTest, LayerMatrixKeepsLayersApart) {
+    mover->SetLayer(8);
+    volume->SetLayer(9);
+    Physics::IgnoreLayerCollision(8, 9);
+    MoveTo(0.0f);
+    EXPECT_EQ(moverSpy->enters + volumeSpy->enters, 0);
+    MoveTo(-5.0f);
+    Physics::SetLayerCollision(9, 8, true);
+    MoveTo(0.0f);
+    EXPECT_EQ(moverSpy->enters, 1) << "matrix changes apply at once";
+    MoveTo(-5.0f);
+    mover->SetLayer(10);
+    Physics::IgnoreLayerCollision(10, 9);
+    MoveTo(0.0f);
+    EXPECT_EQ(moverSpy->enters, 1) << "a layer change is seen";
+}
+
+TEST_F(TriggerTest, StaticAgainstStaticNeverFires) {
+    GameObject* wall = StaticBox("Wall", {0.5f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+    Spy* wallSpy = wall->AddComponent<Spy>();
+    GameObject* other = StaticBox("OtherVolume", {-0.5f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, true);
+    Spy* otherSpy = other->AddComponent<Spy>();
+    world.Step(0.02f);
+    world.Step(0.02f);
+    EXPECT_EQ(wallSpy->enters + otherSpy->enters, 0);
+    EXPECT_EQ(volumeSpy->enters, 0);
+}
+
+TEST_F(TriggerTest, TriggerAgainstTriggerNeedsABodyOnOneSide) {
+    moverBox->isTrigger = true;
+    MoveTo(0.0f);
+    EXPECT_EQ(moverSpy->log, Log{"enter:Volume"}) << "kinematic trigger meets static trigger";
+    EXPECT_EQ(volumeSpy->log, Log{"enter:Mover"});
+}
+
+TEST_F(TriggerTest, DynamicBodyFallingThrough) {
+    GameObject* ball = Object("Ball", {0.0f, 4.0f, 0.0f});
+    ball->AddComponent<SphereCollider>()->radius = 0.25f;
+    Body(ball);
+    Run(1.5f);
+    EXPECT_EQ(volumeSpy->log, (Log{"enter:Ball", "exit:Ball"}));
+}
+
+TEST_F(TriggerTest, ChildColliderOfABodyReportsToTheBodyToo) {
+    GameObject* arm = Object("Arm", {-5.0f, 0.0f, 3.0f}, mover->transform());
+    BoxCollider* armBox = Box(arm, {1.0f, 1.0f, 1.0f});
+    Spy* armSpy = arm->AddComponent<Spy>();
+    // Only the arm reaches the volume: the mover's own box stays 3 units away.
+    mover->transform()->SetPosition({0.0f, 0.0f, -3.0f});
+    world.Step(0.02f);
+    EXPECT_EQ(armBox->attachedRigidbody(), mover->GetComponent<Rigidbody>());
+    EXPECT_EQ(armSpy->log, Log{"enter:Volume"});
+    EXPECT_EQ(moverSpy->log, Log{"enter:Volume"}) << "the body's object hears its part";
+    EXPECT_EQ(volumeSpy->log, Log{"enter:Arm"}) << "the other side is told which collider";
+}
+
+TEST_F(TriggerTest, ReenabledColliderInsideEntersAgain) {
+    MoveTo(0.0f);
+    MoveTo(0.1f);
+    EXPECT_EQ(volumeSpy->enters, 1);
+    moverBox->SetEnabled(false);
+    MoveTo(0.0f);
+    MoveTo(0.1f);
+    EXPECT_EQ(volumeSpy->log, Log{"enter:Mover"}) << "no callbacks for a disabled collider";
+    moverBox->SetEnabled(true);
+    MoveTo(0.0f);
+    EXPECT_EQ(volumeSpy->log, (Log{"enter:Mover", "enter:Mover"}));
+    EXPECT_EQ(moverSpy->enters, 2);
+}
+
+TEST_F(TriggerTest, InactiveObjectsGetNothing) {
+    mover->SetActive(false);
+    MoveTo(0.0f);
+    MoveTo(0.1f);
+    EXPECT_EQ(volumeSpy->enters, 0);
+    mover->SetActive(true);
+    MoveTo(0.0f);
+    EXPECT_EQ(volumeSpy->enters, 1);
+    EXPECT_EQ(moverSpy->enters, 1);
+}
+
+TEST_F(TriggerTest, DisabledBehaviourIsSkippedOthersStillHear) {
+    Spy* second = volume->AddComponent<Spy>();
+    volumeSpy->SetEnabled(false);
+    MoveTo(0.0f);
+    EXPECT_EQ(volumeSpy->enters, 0);
+    EXPECT_EQ(second->enters, 1);
+}
+
+TEST_F(TriggerTest, CallbacksMayDestroyAndDeactivate) {
+    // Three movers enter at once; the volume destroys the first it hears of and
+    // deactivates itself, so nobody else may be called with a dead collider.
+    std::vector<GameObject*> movers{mover};
+    for (int i = 0; i < 2; ++i) {
+        GameObject* m = Object("Extra" + std::to_string(i), {-5.0f, 0.0f, 0.0f});
+        Box(m, {1.0f, 1.0f, 1.0f});
+        Body(m, true);
+        m->AddComponent<Spy>();
+        movers.push_back(m);
+    }
+    volumeSpy->onEnter = [&](Collider& other) {
+        world.Destroy(other.gameObject());
+        volume->SetActive(false);
+        volumeSpy->onEnter = nullptr;
+    };
+    std::vector<Ref<GameObject>> alive(movers.begin(), movers.end());
+    for (GameObject* m : movers) m->transform()->SetPosition({0.0f, 0.0f, 0.0f});
+    world.Step(0.02f);
+    EXPECT_EQ(volumeSpy->enters, 1);
+    int heard = 0;
+    for (auto& m : alive)
+        if (m) heard += m->GetComponent<Spy>()->enters;
+    EXPECT_LE(heard, 1) << "after the volume went inactive, nobody enters it";
+    world.Step(0.02f);
+    world.Step(0.02f);
+    volume->SetActive(true);
+    world.Step(0.02f);
+    EXPECT_EQ(volumeSpy->enters, 3) << "the two survivors enter when it comes back";
+}
+
+TEST_F(TriggerTest, TriggerMovesWithItsBody) {
+    moverBox->isTrigger = true;
+    auto* rb = mover->GetComponent<Rigidbody>();
+    rb->isKinematic = false;
+    rb->useGravity = false;
+    rb->SetVelocity({10.0f, 0.0f, 0.0f});
+    Run(0.6f);
+    EXPECT_EQ(volumeSpy->log, Log{"enter:Mover"});
+    Run(0.6f);
+    EXPECT_EQ(volumeSpy->log, (Log{"enter:Mover", "exit:Mover"}));
+}
+
+}  // namespace
+}  // namespace bz::test

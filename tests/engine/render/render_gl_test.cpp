@@ -1,0 +1,237 @@
+// Real pixels from the renderer, on a hidden window's GL context (run under xvfb-run).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/world.h"
+#include "engine/fx/particle_burst.h"
+#include "engine/fx/register.h"
+#include "engine/platform/window_platform.h"
+#include "engine/render/camera.h"
+#include "engine/render/demo/render_demo.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/register.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/render/world_text.h"
+#include "engine/ui/draw_list.h"
+
+namespace bz {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class RenderGlTest : public ::testing::Test {
+protected:
+    static constexpr int kW = 160;
+    static constexpr int kH = 120;
+
+    void SetUp() override {
+        RegisterRenderTypes();
+        RegisterFxTypes();
+        WindowOptions hidden;
+        hidden.visible = false;
+        hidden.width = 64;
+        hidden.height = 64;
+        std::string error;
+        window = GlWindow::Create(hidden, &error);
+        if (!window) GTEST_SKIP() << "no GL context: " << error;
+        ASSERT_TRUE(renderer.Init(&error)) << error;
+        world.MakeCurrent();
+        GameObject* camObj = world.CreateObject("Camera");
+        camObj->SetTag(Camera::kMainTag);
+        camObj->transform()->SetPosition({0, 0, -5});
+        cam = camObj->AddComponent<Camera>();
+        cam->clearFlags = CameraClear::SolidColor;
+        cam->backgroundColor = ColorRGBA::Black();
+        cam->fieldOfView = 60.0f;
+    }
+    void TearDown() override {
+        if (window) renderer.Release();
+    }
+
+    MeshRenderer* AddBox(const Vec3& pos, std::shared_ptr<Material> mat, int layer = 0) {
+        GameObject* go = world.CreateObject("Box");
+        go->SetLayer(layer);
+        go->transform()->SetPosition(pos);
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->mesh = box;
+        r->SetSharedMaterial(std::move(mat));
+        return r;
+    }
+    void Draw(const UiDrawList* ui = nullptr) {
+        renderer.RenderFrame(world, kW, kH, ui);
+        pixels = renderer.ReadPixels();
+    }
+    // x from the left, y from the top.
+    Rgb At(int x, int y) const {
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * kW + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    int CountBright(int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Rgb c = At(x, y);
+                if (c.r > 128 && c.g > 128 && c.b > 128) ++n;
+            }
+        return n;
+    }
+
+    std::unique_ptr<GlWindow> window;
+    Renderer renderer;
+    World world;
+    Camera* cam = nullptr;
+    std::shared_ptr<Mesh> box = Mesh::Box();
+    std::vector<uint8_t> pixels;
+};
+
+TEST_F(RenderGlTest, RedBoxIsRedAtTheCentre) {
+    AddBox({0, 0, 0}, std::make_shared<Material>(ColorRGBA(1, 0, 0, 1), Shading::Unlit));
+    Draw();
+    Rgb c = At(kW / 2, kH / 2);
+    EXPECT_EQ(c.r, 255);
+    EXPECT_EQ(c.g, 0);
+    EXPECT_EQ(c.b, 0);
+    Rgb corner = At(2, 2);
+    EXPECT_EQ(corner.r + corner.g + corner.b, 0);
+}
+
+TEST_F(RenderGlTest, LitRedBoxStaysRedUnderTheSun) {
+    GameObject* sun = world.CreateObject("Sun");
+    sun->transform()->SetEulerAngles({40, 20, 0});
+    sun->AddComponent<DirectionalLight>();
+    AddBox({0, 0, 0}, std::make_shared<Material>(ColorRGBA(1, 0, 0, 1)));
+    Draw();
+    Rgb c = At(kW / 2, kH / 2);
+    EXPECT_GT(c.r, 120);
+    EXPECT_LT(c.g, c.r / 2);
+    EXPECT_LT(c.b, c.r / 2);
+}
+
+TEST_F(RenderGlTest, CulledLayerIsNotDrawn) {
+    AddBox({0, 0, 0}, std::make_shared<Material>(ColorRGBA(1, 0, 0, 1), Shading::Unlit), 9);
+    AddBox({2.5f, 0, 0}, std::make_shared<Material>(ColorRGBA(0, 1, 0, 1), Shading::Unlit), 0);
+    cam->cullingMask = ~(1 << 9);
+    Draw();
+    Rgb centre = At(kW / 2, kH / 2);
+    EXPECT_EQ(centre.r + centre.g + centre.b, 0);
+    int greenX = static_cast<int>(cam->WorldToScreenPoint({2.5f, 0, 0}, kW, kH).x);
+    EXPECT_EQ(At(greenX, kH / 2).g, 255);
+    cam->cullingMask = -1;
+    Draw();
+    EXPECT_EQ(At(kW / 2, kH / 2).r, 255);
+}
+
+TEST_F(RenderGlTest, MaterialCopyTintsOneObjectOnly) {
+    auto white = std::make_shared<Material>(ColorRGBA::White(), Shading::Unlit);
+    MeshRenderer* left = AddBox({-1.5f, 0, 0}, white);
+    AddBox({1.5f, 0, 0}, white);
+    left->material()->SetColor("_Color", {1, 0, 0, 1});
+    Draw();
+    int lx = static_cast<int>(cam->WorldToScreenPoint({-1.5f, 0, 0}, kW, kH).x);
+    int rx = static_cast<int>(cam->WorldToScreenPoint({1.5f, 0, 0}, kW, kH).x);
+    Rgb l = At(lx, kH / 2), r = At(rx, kH / 2);
+    EXPECT_EQ(l.r, 255);
+    EXPECT_EQ(l.g, 0);
+    EXPECT_EQ(r.r, 255);
+    EXPECT_EQ(r.g, 255);
+    EXPECT_EQ(r.b, 255);
+    // Both boxes share a mesh and a shading kind: one instanced draw for the two.
+    EXPECT_EQ(renderer.stats().drawCalls, 1);
+}
+
+TEST_F(RenderGlTest, WorldTextPixelsAppearWhereTheTextIs) {
+    GameObject* go = world.CreateObject("Label");
+    go->transform()->SetPosition({0, 0, 0});
+    auto* t = go->AddComponent<WorldText>();
+    t->text = "+25";
+    t->fontSize = 1.5f;
+    t->outlineWidth = 0.0f;
+    Draw();
+    int inside = CountBright(kW / 2 - 30, kH / 2 - 15, kW / 2 + 30, kH / 2 + 15);
+    int outside = CountBright(0, 0, kW, 20) + CountBright(0, kH - 20, kW, kH);
+    EXPECT_GT(inside, 150);
+    EXPECT_EQ(outside, 0);
+    t->text = "";
+    Draw();
+    EXPECT_EQ(CountBright(0, 0, kW, kH), 0);
+}
+
+TEST_F(RenderGlTest, ScreenUiIsDrawnOverTheSceneInBottomLeftPixels) {
+    AddBox({0, 0, 0}, std::make_shared<Material>(ColorRGBA(1, 0, 0, 1), Shading::Unlit));
+    UiDrawList ui;
+    ui.AddRect(Rect(10, 10, 40, 30), ColorRGBA(0, 0, 1, 1), 8.0f);  // bottom-left corner area
+    ui.AddRect(Rect(kW / 2.0f - 5, kH / 2.0f - 5, 10, 10), ColorRGBA(0, 1, 0, 0.5f));
+    Draw(&ui);
+    Rgb inRect = At(30, kH - 25);
+    EXPECT_EQ(inRect.b, 255);
+    // Rounded corner: the rect's very corner pixel stays background.
+    Rgb corner = At(10, kH - 11);
+    EXPECT_LT(corner.b, 100);
+    // Half-transparent green over red.
+    Rgb mixed = At(kW / 2, kH / 2);
+    EXPECT_NEAR(mixed.r, 128, 3);
+    EXPECT_NEAR(mixed.g, 128, 3);
+}
+
+TEST_F(RenderGlTest, ParticlesAreDrawnFacingTheCamera) {
+    GameObject* go = world.CreateObject("Burst");
+    auto* p = go->AddComponent<ParticleBurst>();
+    p->startSpeed = 0.0f;
+    p->gravityModifier = 0.0f;
+    p->count = 1;
+    p->startSize = 1.0f;
+    p->endSize = 1.0f;
+    p->endColor = ColorRGBA::White();
+    Draw();
+    EXPECT_GT(CountBright(kW / 2 - 5, kH / 2 - 5, kW / 2 + 5, kH / 2 + 5), 80);
+    EXPECT_EQ(CountBright(0, 0, kW, 15), 0);
+}
+
+TEST_F(RenderGlTest, ManyRenderersOfOneMeshShareOneDraw) {
+    auto mat = std::make_shared<Material>(ColorRGBA::White());
+    for (int i = 0; i < 300; ++i) {
+        MeshRenderer* r = AddBox({(i % 20) * 0.3f - 3.0f, (i / 20) * 0.3f - 2.0f, 4.0f}, mat);
+        r->material()->color = ColorRGBA(i / 300.0f, 0.5f, 1.0f, 1.0f);
+    }
+    Draw();
+    EXPECT_EQ(renderer.stats().drawCalls, 1);
+    EXPECT_EQ(renderer.stats().instances, 300);
+}
+
+TEST(RenderScreenshotTest, WritesAPngOfTheAskedSize) {
+    RegisterRenderTypes();
+    RegisterFxTypes();
+    {
+        WindowOptions hidden;
+        hidden.visible = false;
+        std::string error;
+        if (!GlWindow::Create(hidden, &error)) GTEST_SKIP() << "no GL context: " << error;
+    }
+    World world;
+    world.MakeCurrent();
+    BuildRenderDemo(world);
+    for (int i = 0; i < 30; ++i) world.Step(1.0f / 60.0f);
+    auto path = std::filesystem::temp_directory_path() / "bz_render_screenshot_test.png";
+    std::filesystem::remove(path);
+    ASSERT_EQ(RenderScreenshot(world, path, 270, 480), "");
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in);
+    unsigned char head[24] = {};
+    in.read(reinterpret_cast<char*>(head), 24);
+    const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    EXPECT_EQ(std::memcmp(head, sig, 8), 0);
+    auto be32 = [&](int o) { return (head[o] << 24) | (head[o + 1] << 16) | (head[o + 2] << 8) | head[o + 3]; };
+    EXPECT_EQ(be32(16), 270);
+    EXPECT_EQ(be32(20), 480);
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace bz

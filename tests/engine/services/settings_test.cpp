@@ -1,0 +1,165 @@
+#include "engine/services/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/services/log.h"
+#include "temp_dir.h"
+
+namespace bz {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void TearDown() override { Settings::OpenInMemory(); }
+    fs::path file() const { return dir.path() / Settings::kFileName; }
+    testing::TempDir dir;
+};
+
+TEST_F(SettingsTest, ValuesSurviveReopening) {
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 1);
+    EXPECT_FALSE(Settings::HasKey("key_lvl"));
+    Settings::SetInt("key_lvl", 3);
+    Settings::SetInt("key_coins", -2147483647 - 1);
+    Settings::SetInt("other", 2147483647);
+
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 3);
+    EXPECT_EQ(Settings::GetInt("key_coins", 0), -2147483647 - 1);
+    EXPECT_EQ(Settings::GetInt("other", 0), 2147483647);
+    EXPECT_EQ(Settings::count(), 3u);
+
+    Settings::DeleteAll();
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::count(), 0u);
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 1);
+}
+
+TEST_F(SettingsTest, FileIsAFlatObjectOfIntegers) {
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    Settings::SetInt("key_lvl", 4);
+    Settings::SetInt("key_coins", 250);
+    auto doc = nlohmann::json::parse(ReadFile(file()));
+    EXPECT_EQ(doc, nlohmann::json({{"key_coins", 250}, {"key_lvl", 4}}));
+}
+
+TEST_F(SettingsTest, CrashBeforeRenameKeepsTheLastCommittedFile) {
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    Settings::SetInt("key_lvl", 5);
+    // A save that died after writing its temporary file and before the rename: the temporary
+    // holds newer (here half-written) data, the real file is untouched.
+    WriteFile(dir.path() / "settings.json.tmp", "{\"key_lvl\": 6, \"key_co");
+
+    Log::Capture log;
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 5);
+    EXPECT_TRUE(log.entries().empty());
+    EXPECT_FALSE(fs::exists(dir.path() / "settings.json.tmp"));
+
+    Settings::SetInt("key_lvl", 7);
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 7);
+}
+
+TEST_F(SettingsTest, CrashBeforeTheFirstRenameStartsEmpty) {
+    WriteFile(dir.path() / "settings.json.tmp", "{\"key_lvl\": 2}");
+    Log::Capture log;
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::count(), 0u);
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(SettingsTest, CorruptFilesAreKeptAsideWithAWarning) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"key_lvl\": 3", "not valid JSON"},
+        {"empty file", "", "not valid JSON"},
+        {"array", "[1, 2]", "not a JSON object"},
+        {"string value", "{\"key_lvl\": \"3\"}", "key_lvl"},
+        {"fraction", "{\"key_lvl\": 3.5}", "key_lvl"},
+        {"too large", "{\"key_coins\": 2147483648}", "key_coins"},
+        {"too small", "{\"key_coins\": -2147483649}", "key_coins"},
+        {"nested", "{\"a\": {\"b\": 1}}", "\"a\""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        WriteFile(file(), c.text);
+        Log::Capture log;
+        ASSERT_EQ(Settings::Open(dir.path()), "");
+        EXPECT_EQ(Settings::count(), 0u);
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(log.entries()[0].level, LogLevel::Warning);
+        EXPECT_NE(log.entries()[0].text.find(c.reason), std::string::npos) << log.entries()[0].text;
+        std::string aside = "settings.json.corrupt-" + std::to_string(n);
+        EXPECT_NE(log.entries()[0].text.find(aside), std::string::npos) << log.entries()[0].text;
+        // The bad file is kept byte for byte, under a name no earlier case took.
+        EXPECT_EQ(ReadFile(dir.path() / aside), c.text);
+        EXPECT_FALSE(fs::exists(file()));
+    }
+    // After a corrupt file the store works and saves normally.
+    Settings::SetInt("key_lvl", 2);
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 2);
+}
+
+TEST_F(SettingsTest, UnreadableFileIsKeptAside) {
+    // A directory where the file should be cannot be read as a file (even by root).
+    fs::create_directory(file());
+    WriteFile(file() / "inside", "x");
+    Log::Capture log;
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "kept as settings.json.corrupt-1"));
+    EXPECT_TRUE(fs::exists(dir.path() / "settings.json.corrupt-1" / "inside"));
+    Settings::SetInt("key_lvl", 9);
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 9);
+}
+
+TEST_F(SettingsTest, InMemoryModeNeverWrites) {
+    Settings::OpenInMemory();
+    Settings::SetInt("key_lvl", 2);
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 2);
+    EXPECT_FALSE(Settings::isPersistent());
+    EXPECT_TRUE(Settings::filePath().empty());
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    Settings::DeleteKey("key_lvl");
+    EXPECT_FALSE(Settings::HasKey("key_lvl"));
+}
+
+TEST_F(SettingsTest, FailedSaveWarnsAndKeepsValuesInMemory) {
+    fs::path gone = dir.path() / "gone";
+    fs::create_directory(gone);
+    ASSERT_EQ(Settings::Open(gone), "");
+    fs::remove(gone);
+    Log::Capture log;
+    Settings::SetInt("key_lvl", 4);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "settings not saved"));
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 4);
+}
+
+}  // namespace
+}  // namespace bz

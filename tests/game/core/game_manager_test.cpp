@@ -1,0 +1,133 @@
+#include "tests/game/game_fixture.h"
+
+namespace game::test {
+namespace {
+
+using bz::LevelEventKind;
+
+class GameStateTest : public LevelTest {
+protected:
+    int Events(LevelEventKind kind, int level) const {
+        int n = 0;
+        for (const auto& e : bz::Analytics::events()) n += e.kind == kind && e.level == level;
+        return n;
+    }
+    bool OnlyVisible(bz::GameObject* panel) const {
+        for (bz::GameObject* p : {menuPanel, gamePlayPanel, gameOverPanel, gameFinishedPanel})
+            if (p->activeSelf() != (p == panel)) return false;
+        return true;
+    }
+};
+
+TEST_F(GameStateTest, FreshInstallShowsTheMenuAndStartsLevelOneOnce) {
+    BuildLevel();
+    Step();
+    EXPECT_EQ(gameManager->gameState(), GameState::NotStarted);
+    EXPECT_TRUE(OnlyVisible(menuPanel));
+    EXPECT_EQ(bz::Vibration::initCount(), 1);
+
+    gameManager->StartGame();
+    gameManager->StartGame();  // the countdown ending after the play control
+    EXPECT_EQ(gameManager->gameState(), GameState::Started);
+    EXPECT_TRUE(OnlyVisible(gamePlayPanel));
+    EXPECT_TRUE(slide->activeSelf());
+    EXPECT_TRUE(animator->GetBool("running"));
+    EXPECT_FALSE(body->isKinematic);
+    ASSERT_EQ(bz::Analytics::events().size(), 1u);
+    EXPECT_EQ(Events(LevelEventKind::Start, 1), 1);
+}
+
+TEST_F(GameStateTest, LossShowsTheGameOverPanelAfterTheDelayAndReportsOnce) {
+    BuildLevel();
+    Step();
+    gameManager->StartGame();
+    gameManager->GameOver();
+    gameManager->GameOver();
+    gameManager->GameFinished();  // a win after the loss changes nothing
+    EXPECT_EQ(gameManager->gameState(), GameState::GameOver);
+    EXPECT_EQ(Events(LevelEventKind::Fail, 1), 1);
+    EXPECT_EQ(Events(LevelEventKind::Complete, 1), 0);
+    StepSeconds(1.4f);
+    EXPECT_TRUE(OnlyVisible(gamePlayPanel)) << "the game-over panel must wait gOUIDelay";
+    StepSeconds(0.2f);
+    EXPECT_TRUE(OnlyVisible(gameOverPanel));
+    EXPECT_FALSE(bz::Settings::HasKey(GameManager::kLevelKey)) << "a loss saves no level number";
+}
+
+TEST_F(GameStateTest, WinningLevelThreeSavesFourAtOnce) {
+    bz::Settings::SetInt(GameManager::kLevelKey, 3);
+    BuildLevel();
+    Step();
+    EXPECT_EQ(gameManager->currentLevel, 3);
+    gameManager->StartGame();
+    gameManager->GameFinished();
+    gameManager->GameOver();  // a death after the win reports nothing
+    EXPECT_EQ(gameManager->gameState(), GameState::GameFinished);
+    EXPECT_TRUE(OnlyVisible(gameFinishedPanel));
+    EXPECT_EQ(Events(LevelEventKind::Complete, 3), 1);
+    EXPECT_EQ(Events(LevelEventKind::Fail, 3), 0);
+    EXPECT_EQ(bz::Settings::GetInt(GameManager::kLevelKey, 0), 4);
+    EXPECT_EQ(gameManager->currentLevel, 4);
+}
+
+TEST_F(GameStateTest, EndingBeforeTheStartDoesNothing) {
+    BuildLevel();
+    Step();
+    gameManager->GameOver();
+    gameManager->GameFinished();
+    EXPECT_EQ(gameManager->gameState(), GameState::NotStarted);
+    EXPECT_TRUE(bz::Analytics::events().empty());
+    StepSeconds(2.0f);
+    EXPECT_TRUE(OnlyVisible(menuPanel));
+}
+
+TEST_F(GameStateTest, DeleteDataErasesTheSavedSettingsAtCreation) {
+    bz::Settings::SetInt(GameManager::kLevelKey, 5);
+    bz::Settings::SetInt(PlayerManager::kCoinsKey, 70);
+    world.BeginBatch();
+    auto* gm = Obj("Managers")->AddComponent<GameManager>();
+    gm->deleteData = true;
+    world.EndBatch();
+    EXPECT_EQ(gm->currentLevel, 1);
+    EXPECT_FALSE(bz::Settings::HasKey(PlayerManager::kCoinsKey));
+}
+
+TEST_F(GameStateTest, ReplayReloadsTheSceneAtTheSameLevel) {
+    bz::Settings::SetInt(GameManager::kLevelKey, 2);
+    world.SetScenes({{"Level", [this](bz::World&) {
+                          BuildLevel();
+                          return std::string();
+                      }}});
+    ASSERT_EQ(world.LoadSceneNow(0), "");
+    Step();
+    GameManager* first = GameManager::instance();
+    first->StartGame();
+    first->GameOver();
+    StepSeconds(1.6f);
+    menu->ReplayLevel();
+    Step();
+    GameManager* second = GameManager::instance();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second->gameState(), GameState::NotStarted);
+    EXPECT_EQ(second->currentLevel, 2);
+    Step();
+    EXPECT_TRUE(OnlyVisible(menuPanel));
+}
+
+TEST_F(GameStateTest, TeethStopOnlyAtGameOver) {
+    BuildLevel();
+    Step(2);
+    SawSpikeController* spike = saws[0].sower->generated()->transform()->GetChild(0)->gameObject()->GetComponent<SawSpikeController>();
+    ASSERT_NE(spike, nullptr);
+    const float before = spike->rate();
+    Step();
+    EXPECT_GT(spike->rate(), before) << "teeth run before the level starts";
+    gameManager->StartGame();
+    gameManager->GameOver();
+    const float stopped = spike->rate();
+    Step(3);
+    EXPECT_EQ(spike->rate(), stopped);
+}
+
+}  // namespace
+}  // namespace game::test

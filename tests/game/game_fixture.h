@@ -1,0 +1,267 @@
+// Small scenes built in code for the game's tests: a world stepped by hand at a fixed
+// frame time, the game's managers, the runner and its saws.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/anim/animator.h"
+#include "engine/anim/register.h"
+#include "engine/core/world.h"
+#include "engine/fx/register.h"
+#include "engine/input/input.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/register.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/register.h"
+#include "engine/render/world_text.h"
+#include "engine/services/analytics.h"
+#include "engine/services/log.h"
+#include "engine/services/number_format.h"
+#include "engine/services/random.h"
+#include "engine/services/settings.h"
+#include "engine/services/vibration.h"
+#include "engine/slicing/register.h"
+#include "engine/slicing/slice_blade.h"
+#include "engine/spline/register.h"
+#include "engine/spline/spline.h"
+#include "engine/ui/floating_joystick.h"
+#include "engine/ui/image.h"
+#include "engine/ui/register.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "game/core/game_manager.h"
+#include "game/enemies/enemy_manager.h"
+#include "game/player/dynamic_tiled_saw_controller.h"
+#include "game/player/example_sower.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_movement_controller.h"
+#include "game/player/saw_spike_controller.h"
+#include "game/presentation/camera_controller.h"
+#include "game/presentation/effects_manager.h"
+#include "game/presentation/money_manager.h"
+#include "game/register.h"
+#include "game/ui/menu_manager.h"
+
+namespace game::test {
+
+inline constexpr float kDt = 1.0f / 60.0f;
+
+inline void RegisterAllTypes() {
+    bz::RegisterPhysicsTypes();
+    bz::RegisterAnimTypes();
+    bz::RegisterSplineTypes();
+    bz::RegisterRenderTypes();
+    bz::RegisterUiTypes();
+    bz::RegisterFxTypes();
+    bz::RegisterSlicingTypes();
+    RegisterGameTypes();
+}
+
+// A fresh world with in-memory settings and analytics, no input, a portrait screen and a
+// seeded generator.
+class GameTest : public ::testing::Test {
+protected:
+    GameTest() {
+        RegisterAllTypes();
+        bz::Settings::OpenInMemory();
+        bz::Analytics::OpenInMemory();
+        bz::Analytics::Clear();
+        bz::Vibration::Reset();
+        bz::Input::Reset();
+        bz::Input::BeginFrame();
+        bz::Screen::width = 1080;
+        bz::Screen::height = 1920;
+        bz::Random::InitState(7);
+        bz::NumberLocale::SetCurrent(bz::NumberLocale::EnUs());
+        bz::Time::fixedDeltaTime = 0.02f;
+        world.MakeCurrent();
+    }
+
+    bz::GameObject* Obj(std::string name, bz::GameObject* parent = nullptr) {
+        return world.CreateObject(std::move(name), parent ? parent->transform() : nullptr);
+    }
+    void Step(int frames = 1, float dt = kDt) {
+        for (int i = 0; i < frames; ++i) {
+            bz::Input::BeginFrame();
+            world.Step(dt);
+        }
+    }
+    // One frame with the primary pointer at x (pixels), held or not.
+    void PointerFrame(float x, bool down, float dt = kDt) {
+        bz::Input::BeginFrame();
+        bz::Input::SetPointer({x, 500.0f}, down);
+        world.Step(dt);
+    }
+    void StepSeconds(float seconds, float dt = kDt) { Step(static_cast<int>(seconds / dt + 0.5f), dt); }
+
+    bz::World world;
+};
+
+// The pieces of one saw blade, as the player's template lays them out: base (renderer of
+// two materials, slicing blade), cutting collider as the second child, tip, chain spline
+// with its sower, particle holder.
+struct SawParts {
+    bz::GameObject* saw = nullptr;
+    DynamicTiledSawController* controller = nullptr;
+    bz::Transform* base = nullptr;
+    bz::Transform* tip = nullptr;
+    bz::Spline* spline = nullptr;
+    ExampleSower* sower = nullptr;
+    bz::BoxCollider* cutter = nullptr;
+    bz::SliceBlade* blade = nullptr;
+};
+
+inline std::shared_ptr<bz::Template> ToothTemplate() {
+    auto t = std::make_shared<bz::Template>();
+    t->name = "Tooth";
+    t->root()->AddComponent<SawSpikeController>();
+    return t;
+}
+
+inline SawParts MakeSaw(bz::World& w, bz::Transform* parent, const std::shared_ptr<bz::Template>& tooth) {
+    SawParts s;
+    s.saw = w.CreateObject("Chainsaw", parent);
+    bz::GameObject* base = w.CreateObject("Base", s.saw->transform());
+    bz::GameObject* cutter = w.CreateObject("Cutter", s.saw->transform());
+    bz::GameObject* tip = w.CreateObject("Tip", s.saw->transform());
+    bz::GameObject* chain = w.CreateObject("Chain", s.saw->transform());
+    bz::GameObject* holder = w.CreateObject("Particles", s.saw->transform());
+    for (bz::GameObject* piece : {base, tip}) {
+        auto* r = piece->AddComponent<bz::MeshRenderer>();
+        r->sharedMaterials = {std::make_shared<bz::Material>(bz::ColorRGBA(0.2f, 0.2f, 0.2f)),
+                              std::make_shared<bz::Material>(bz::ColorRGBA(0.9f, 0.9f, 0.9f))};
+    }
+    s.blade = base->AddComponent<bz::SliceBlade>();
+    s.cutter = cutter->AddComponent<bz::BoxCollider>();
+    s.cutter->isTrigger = true;
+    s.spline = chain->AddComponent<bz::Spline>();
+    s.spline->SetNodes({{bz::Vec3{0.0f, 0.0f, 0.0f}, bz::Vec3{0.0f, -0.5f, 0.0f}},
+                        {bz::Vec3{0.0f, -1.0f, 0.0f}, bz::Vec3{0.0f, -1.5f, 0.0f}}});
+    s.sower = chain->AddComponent<ExampleSower>();
+    s.sower->prefab = tooth;
+    s.sower->spacing = 0.5f;
+    s.controller = s.saw->AddComponent<DynamicTiledSawController>();
+    s.controller->sawBaseTr = base->transform();
+    s.controller->sawTipTr = tip->transform();
+    s.controller->sawSpline = s.spline;
+    s.controller->sawNodeOffsets = {{0.0f, -0.5f}};
+    s.controller->particleHolderTr = holder->transform();
+    s.controller->defaultBladeColor = bz::ColorRGBA(0.2f, 0.2f, 0.2f);
+    s.controller->defaultStrokeColor = bz::ColorRGBA(0.9f, 0.9f, 0.9f);
+    s.controller->positiveScaleColor = bz::ColorRGBA(0.0f, 0.4f, 1.0f);
+    s.controller->negativeScaleColor = bz::ColorRGBA(1.0f, 0.1f, 0.1f);
+    s.base = base->transform();
+    s.tip = tip->transform();
+    return s;
+}
+
+// A level in code: the managers with their panels, the runner with two saws, a camera.
+class LevelTest : public GameTest {
+protected:
+    void BuildLevel(bool withGravity = false) {
+        world.BeginBatch();
+        managers = Obj("Managers");
+        gameManager = managers->AddComponent<GameManager>();
+        menu = managers->AddComponent<MenuManager>();
+        enemyManager = managers->AddComponent<EnemyManager>();
+        money = managers->AddComponent<MoneyManager>();
+        effects = managers->AddComponent<EffectsManager>();
+        bz::GameObject* canvas = Obj("Canvas");
+        menuPanel = Obj("MenuPanel", canvas);
+        gamePlayPanel = Obj("GamePlayPanel", canvas);
+        gameOverPanel = Obj("GameOverPanel", canvas);
+        gameFinishedPanel = Obj("GameFinishedPanel", canvas);
+        slide = Obj("SlideTutorial", gamePlayPanel);
+        infinite = Obj("InfiniteTutorial", gamePlayPanel);
+        enemiesUI = Obj("EnemiesUI", gamePlayPanel);
+        bz::GameObject* left = Obj("EnemiesLeft", enemiesUI);
+        enemiesText = left->AddComponent<bz::Text>();
+        slider = Obj("KillSlider", enemiesUI)->AddComponent<bz::Slider>();
+        coins = Obj("Coins", gamePlayPanel)->AddComponent<bz::Text>();
+        joystick = Obj("Joystick", canvas)->AddComponent<bz::FloatingJoystick>();
+        joystick->gameObject()->SetActive(false);
+        enemiesUI->SetActive(false);
+        menu->menuPanel = menuPanel;
+        menu->gamePlayPanel = gamePlayPanel;
+        menu->gameOverPanel = gameOverPanel;
+        menu->gameFinishedPanel = gameFinishedPanel;
+        menu->slideTutorial = slide;
+        menu->infiniteTutorial = infinite;
+        menu->enemiesUIHolder = enemiesUI;
+        menu->enemiesLeft = left;
+        menu->enemyKillSlider = slider;
+        menu->coinsTMP = coins;
+        menu->floatingJoystick = joystick;
+
+        player = Obj("Player");
+        player->SetLayer(6);
+        body = player->AddComponent<bz::Rigidbody>();
+        body->useGravity = withGravity;
+        player->AddComponent<bz::CapsuleCollider>();
+        bz::GameObject* model = Obj("Model", player);
+        animator = model->AddComponent<bz::Animator>();
+        auto controller = std::make_shared<bz::AnimatorController>();
+        controller->AddParameter("running").AddParameter("dead").AddState("Idle", nullptr);
+        animator->controller = controller;
+        runner = player->AddComponent<PlayerMovementController>();
+        runner->moveBoundaries = {-3.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        runner->forwardMovementSpeed = 6.0f;
+        runner->sidewaysMovementSpeed = 10.0f;
+        hp = Obj("HpCanvas", player);
+        hp->SetActive(false);
+        healthBar = Obj("Bar", hp)->AddComponent<bz::Image>();
+        runner->hpCanvas = hp;
+        runner->healthBar = healthBar;
+        rig = player->AddComponent<PlayerManager>();
+        tooth = ToothTemplate();
+        for (int i = 0; i < 2; ++i) {
+            saws[i] = MakeSaw(world, player->transform(), tooth);
+            saws[i].saw->transform()->SetLocalPosition({i == 0 ? -1.0f : 1.0f, 1.0f, 0.5f});
+            rig->chainsaws.push_back(saws[i].saw);
+            rig->dynamicSawControllers.push_back(saws[i].controller);
+        }
+        rig->slicingBladeRots = {{0.0f, 0.0f, 90.0f}, {0.0f, 0.0f, -90.0f}};
+        menu->playerController = runner;
+
+        camera = Obj("Camera");
+        camera->SetTag("MainCamera");
+        cam = camera->AddComponent<bz::Camera>();
+        cameraController = camera->AddComponent<CameraController>();
+        cameraController->target = player->transform();
+        cameraController->cameraOffset = {0.0f, 8.0f, -10.0f};
+        cameraController->moveBoundaries = {-2.0f, 2.0f, 0.0f, 50.0f, -100.0f, 1000.0f};
+        world.EndBatch();
+    }
+
+    bz::GameObject* managers = nullptr;
+    GameManager* gameManager = nullptr;
+    MenuManager* menu = nullptr;
+    EnemyManager* enemyManager = nullptr;
+    MoneyManager* money = nullptr;
+    EffectsManager* effects = nullptr;
+    bz::GameObject *menuPanel = nullptr, *gamePlayPanel = nullptr, *gameOverPanel = nullptr, *gameFinishedPanel = nullptr;
+    bz::GameObject *slide = nullptr, *infinite = nullptr, *enemiesUI = nullptr, *hp = nullptr;
+    bz::Text* enemiesText = nullptr;
+    bz::Text* coins = nullptr;
+    bz::Slider* slider = nullptr;
+    bz::FloatingJoystick* joystick = nullptr;
+    bz::GameObject* player = nullptr;
+    bz::Rigidbody* body = nullptr;
+    bz::Animator* animator = nullptr;
+    PlayerMovementController* runner = nullptr;
+    bz::Image* healthBar = nullptr;
+    PlayerManager* rig = nullptr;
+    std::shared_ptr<bz::Template> tooth;
+    SawParts saws[2];
+    bz::GameObject* camera = nullptr;
+    bz::Camera* cam = nullptr;
+    CameraController* cameraController = nullptr;
+};
+
+}  // namespace game::test

@@ -1,0 +1,180 @@
+#include "tests/game/game_fixture.h"
+
+namespace game::test {
+namespace {
+
+using S = SignType;
+
+class RigTest : public LevelTest {
+protected:
+    void SetUp() override {
+        BuildLevel();
+        Step();
+        gameManager->StartGame();
+    }
+    // The length each saw animates to: the base's scale once the animation has run out.
+    float SettledLength(int saw) {
+        StepSeconds(1.1f);
+        return saws[saw].base->localScale().y;
+    }
+};
+
+TEST_F(RigTest, SizeArithmeticFollowsTheGatesAndLosesOnlyBelowOne) {
+    struct Case {
+        float start;
+        float value;
+        SignType sign;
+        float level;  // expected afterwards
+        bool loses;
+    };
+    const Case cases[] = {
+        // The worked example, one step at a time.
+        {1.0f, 20.0f, S::Add, 5.0f, false},
+        {5.0f, -15.0f, S::Substract, 2.0f, false},
+        {2.0f, 3.0f, S::Multiply, 5.0f, false},
+        {5.0f, 2.0f, S::Divide, 3.0f, false},  // 5 / 2 = 2.5 is not below 1: the divisor is subtracted
+        {3.0f, 2.0f, S::Divide, 1.0f, false},
+        {1.0f, 2.0f, S::Divide, 1.0f, true},   // 0.5 below 1: the level stays
+        // Edges of the strict tests.
+        {4.0f, -15.0f, S::Substract, 1.0f, false},
+        {3.9f, -15.0f, S::Substract, 3.9f, true},
+        {2.0f, 2.0f, S::Divide, 0.0f, false},
+        {0.0f, 2.0f, S::Divide, 0.0f, true},
+        {0.0f, -15.0f, S::Substract, 0.0f, true},
+        {1.0f, 3.0f, S::Multiply, 4.0f, false},
+        {2.0f, 1.0f, static_cast<S>(9), 2.0f, false},
+    };
+    for (const Case& c : cases) {
+        rig->scaleLevel = c.start;
+        rig->ResizeChainsaws(c.value, c.sign);
+        EXPECT_FLOAT_EQ(rig->scaleLevel, c.level) << c.start << " with " << c.value << " sign " << static_cast<int>(c.sign);
+        EXPECT_EQ(gameManager->gameState() == GameState::GameOver, c.loses)
+            << c.start << " with " << c.value << " sign " << static_cast<int>(c.sign);
+        if (c.loses) break;  // the last case of the table: the level is over
+    }
+}
+
+TEST_F(RigTest, ResizeRequestsTheBladeLengthAndTheSawClampsIt) {
+    rig->ResizeChainsaws(3.0f, S::Multiply);  // level 4, length 2
+    EXPECT_FLOAT_EQ(SettledLength(0), 2.0f);
+    EXPECT_FLOAT_EQ(saws[1].base->localScale().y, 2.0f);
+    rig->ResizeChainsaws(25.0f, S::Multiply);  // level 29, length 14.5, above maxLength 10
+    EXPECT_FLOAT_EQ(SettledLength(0), 10.0f);
+    rig->scaleLevel = 2.0f;
+    rig->ResizeChainsaws(2.0f, S::Divide);  // level 0, length 0, raised to minLength 1
+    EXPECT_FLOAT_EQ(SettledLength(1), 1.0f);
+}
+
+TEST_F(RigTest, LossThrowsTheSawsWithoutUpdatingTheirLength) {
+    rig->scaleLevel = 3.9f;
+    const bz::Vec3 before = saws[0].base->localScale();
+    rig->ResizeChainsaws(-15.0f, S::Substract);
+    EXPECT_EQ(gameManager->gameState(), GameState::GameOver);
+    EXPECT_TRUE(animator->GetBool("dead"));
+    for (auto& s : saws) {
+        EXPECT_EQ(s.saw->transform()->parent(), nullptr);
+        EXPECT_FALSE(s.controller->isScaling());
+    }
+    EXPECT_EQ(saws[0].base->localScale(), before);
+}
+
+TEST_F(RigTest, SpeedArithmeticNeverLosesAndSetsTheTeethSpeed) {
+    struct Case {
+        float start, value;
+        SignType sign;
+        float level;
+    };
+    const Case cases[] = {
+        {1.0f, 20.0f, S::Add, 5.0f},      {5.0f, -50.0f, S::Substract, 5.0f}, {5.0f, -15.0f, S::Substract, 2.0f},
+        {1.0f, 3.0f, S::Multiply, 4.0f},  {3.0f, 3.0f, S::Divide, 0.0f},      {2.0f, 3.0f, S::Divide, 2.0f},
+        {4.0f, 2.0f, S::Divide, 2.0f},
+    };
+    for (const Case& c : cases) {
+        rig->speedLevel = c.start;
+        rig->SpeedChainsaws(c.value, c.sign);
+        EXPECT_FLOAT_EQ(rig->speedLevel, c.level) << c.start << " with " << c.value;
+        EXPECT_FLOAT_EQ(runner->sawSpeed(), c.level);
+        EXPECT_EQ(gameManager->gameState(), GameState::Started);
+    }
+}
+
+TEST_F(RigTest, DamageVibratesOnPhonesAndFlashesNegative) {
+    bz::Vibration::SetMobilePlatformForTests(true);
+    rig->speedLevel = 5.0f;
+    rig->SpeedChainsaws(-50.0f, S::Substract);
+    ASSERT_EQ(bz::Vibration::calls().size(), 1u);
+    EXPECT_EQ(bz::Vibration::calls()[0], 100);
+    EXPECT_TRUE(saws[0].controller->isFlashing());
+    Step();
+    bz::Material* m = saws[0].base->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[0].get();
+    EXPECT_GT(m->color.r, 0.5f) << "the flash starts near the negative colour";
+    bz::Vibration::SetMobilePlatformForTests(false);
+}
+
+TEST_F(RigTest, CoinsAreSavedAtOnceShownShortAndSaturate) {
+    EXPECT_EQ(rig->currentCoins(), 0);
+    EXPECT_EQ(coins->text(), "$0");
+    rig->UpdateCoins(990);
+    rig->UpdateCoins(25);
+    EXPECT_EQ(bz::Settings::GetInt(PlayerManager::kCoinsKey, 0), 1015);
+    EXPECT_EQ(coins->text(), "$1.0k");
+    rig->UpdateCoins(2147483647);
+    EXPECT_EQ(rig->currentCoins(), 2147483647) << "the 32-bit total saturates instead of wrapping";
+    EXPECT_EQ(coins->text(), "$2.15B");
+}
+
+TEST_F(RigTest, BladeModesAndArenaPose) {
+    saws[1].controller->canSlice = false;
+    rig->ToggleBladeType(bz::BladeActionType::Demolish);
+    EXPECT_EQ(saws[0].blade->actionType, bz::BladeActionType::Demolish);
+    EXPECT_EQ(saws[1].blade->actionType, bz::BladeActionType::Slice) << "canSlice false keeps Slice";
+    rig->ToggleBladeType(bz::BladeActionType::Slice);
+    EXPECT_EQ(saws[0].blade->actionType, bz::BladeActionType::Slice);
+    rig->DeactivateBlades();
+    EXPECT_TRUE(saws[0].blade->coolDown);
+    EXPECT_TRUE(saws[1].blade->coolDown);
+
+    rig->slicingBladeRots = {{0.0f, 0.0f, 90.0f}};  // fewer entries than saws: only saw 0 turns
+    const bz::Quat second = saws[1].saw->transform()->localRotation();
+    rig->RotateChainsaws();
+    EXPECT_NEAR(saws[0].saw->transform()->localEulerAngles().z, 90.0f, 1e-3f);
+    EXPECT_EQ(saws[1].saw->transform()->localRotation(), second);
+
+    ASSERT_EQ(rig->colliders().size(), 2u);
+    EXPECT_EQ(rig->colliders()[0].get(), saws[0].cutter);
+    rig->ChainsawColliderState(false);
+    EXPECT_FALSE(saws[0].cutter->enabled());
+    EXPECT_FALSE(saws[1].cutter->enabled());
+}
+
+TEST_F(RigTest, DamageSparksLeftAtSawZeroAndEitherSideAtSawOne) {
+    auto left = std::make_shared<bz::Template>();
+    auto right = std::make_shared<bz::Template>();
+    left->root();
+    right->root();
+    // The level's EffectsManager has no templates; a second one is removed, so refill this one.
+    world.Destroy(effects->gameObject());
+    Step();
+    world.BeginBatch();
+    auto* fx = Obj("Effects")->AddComponent<EffectsManager>();
+    fx->effectPerType = 0;
+    fx->effectModels = {{EffectType::SawDamageLeft, left}, {EffectType::SawDamageRight, right}};
+    world.EndBatch();
+    int leftAtOne = 0;
+    for (int i = 0; i < 40; ++i) {
+        rig->scaleLevel = 10.0f;
+        rig->ResizeChainsaws(-5.0f, S::Substract);
+        const auto& l = fx->Pool(EffectType::SawDamageLeft);
+        int activeLeft = 0;
+        for (const auto& e : l) activeLeft += e.obj->activeSelf();
+        EXPECT_GE(activeLeft, 1) << "saw 0 always gets left sparks";
+        leftAtOne += activeLeft == 2;
+        for (const auto& e : l) e.obj->SetActive(false);
+        for (const auto& e : fx->Pool(EffectType::SawDamageRight)) e.obj->SetActive(false);
+    }
+    EXPECT_GT(leftAtOne, 5);
+    EXPECT_LT(leftAtOne, 35);
+}
+
+}  // namespace
+}  // namespace game::test

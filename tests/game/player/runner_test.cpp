@@ -1,0 +1,188 @@
+#include "tests/game/game_fixture.h"
+
+#include "engine/physics/physics.h"
+
+namespace game::test {
+namespace {
+
+class RunnerTest : public LevelTest {
+protected:
+    void Start(bool gravity = false) {
+        BuildLevel(gravity);
+        Step();
+        gameManager->StartGame();
+    }
+};
+
+TEST_F(RunnerTest, BeforeTheStartThePointerIsIgnored) {
+    BuildLevel();
+    Step();
+    const bz::Vec3 start = player->transform()->position();
+    PointerFrame(100.0f, true);
+    PointerFrame(900.0f, true);
+    EXPECT_EQ(player->transform()->position(), start);
+    EXPECT_EQ(runner->xMovement(), 0.0f);
+}
+
+TEST_F(RunnerTest, DragOfHalfTheScreenGivesHalfTheGainAndReleaseStops) {
+    Start();
+    PointerFrame(200.0f, true);  // down: only remembers the point
+    EXPECT_EQ(runner->xMovement(), 0.0f);
+    const float x0 = player->transform()->position().x;
+    PointerFrame(740.0f, true, 0.02f);  // half of 1080 pixels, gain 10
+    EXPECT_FLOAT_EQ(runner->xMovement(), 5.0f);
+    EXPECT_NEAR(player->transform()->position().x - x0, 0.1f, 1e-5f);
+    PointerFrame(740.0f, true);  // held still
+    EXPECT_EQ(runner->xMovement(), 0.0f);
+    PointerFrame(900.0f, true);
+    EXPECT_GT(runner->xMovement(), 0.0f);
+    PointerFrame(900.0f, false);  // up: stops in the same frame
+    EXPECT_EQ(runner->xMovement(), 0.0f);
+    const float x1 = player->transform()->position().x;
+    PointerFrame(100.0f, true);  // down again far away: no move until it moves while held
+    EXPECT_EQ(player->transform()->position().x, x1);
+}
+
+TEST_F(RunnerTest, DragPastTheBoundStopsExactlyAtIt) {
+    Start();
+    PointerFrame(0.0f, true);
+    PointerFrame(1080.0f, true, 0.1f);  // 10 units per second for 0.1 s would reach 1, then more
+    for (int i = 0; i < 20; ++i) PointerFrame(1080.0f + 1080.0f * static_cast<float>(i + 1), true, 0.1f);
+    EXPECT_EQ(player->transform()->position().x, runner->moveBoundaries.xMax);
+}
+
+TEST_F(RunnerTest, RunsForwardAtConstantSpeed) {
+    Start();
+    const float z0 = player->transform()->position().z;
+    Step(30);
+    EXPECT_NEAR(player->transform()->position().z - z0, 6.0f * 30.0f / 60.0f, 1e-3f);
+}
+
+TEST_F(RunnerTest, ElevationRisesByDeltaTimeAndStopsAtTheLimit) {
+    Start();
+    runner->ToggleElevation();
+    Step(6, 0.25f);
+    EXPECT_NEAR(player->transform()->position().y, 1.5f, 1e-4f);
+    Step(60, 0.25f);
+    EXPECT_FLOAT_EQ(player->transform()->position().y, 10.0f);
+}
+
+TEST_F(RunnerTest, FallingBelowTheDieZoneEndsTheLevelOnce) {
+    Start(true);
+    StepSeconds(1.5f);
+    EXPECT_EQ(gameManager->gameState(), GameState::GameOver);
+    EXPECT_TRUE(animator->GetBool("dead"));
+    EXPECT_TRUE(body->isKinematic);
+    int fails = 0;
+    for (const auto& e : bz::Analytics::events()) fails += e.kind == bz::LevelEventKind::Fail;
+    EXPECT_EQ(fails, 1);
+    const bz::Vec3 p = player->transform()->position();
+    EXPECT_LT(p.y, runner->dieZone);
+    Step(10);
+    EXPECT_EQ(player->transform()->position(), p) << "after the loss nothing moves the kinematic runner";
+}
+
+TEST_F(RunnerTest, LaunchLiftsTheRunnerOnTheBallisticSpeed) {
+    Start(true);
+    bz::GameObject* target = Obj("Target");
+    const bz::Vec3 p = player->transform()->position();
+    target->transform()->SetPosition(p + bz::Vec3{3.0f, -2.0f, 10.0f});
+    runner->JumpOnTrampoline(target->transform());
+    EXPECT_TRUE(runner->isJumping());
+    const bz::Vec3 v = body->velocity();
+    EXPECT_NEAR(v.y, 6.394f, 0.01f);  // sqrt(-981 / -24)
+    EXPECT_NEAR(v.x, 0.0f, 1e-4f) << "the sideways offset of the target is ignored";
+    EXPECT_NEAR(v.z, 0.0f, 1e-4f) << "forward motion stays with the runner movement";
+    runner->JumpOnTrampoline(target->transform());  // still rising: no second launch
+    EXPECT_NEAR(body->velocity().y, v.y, 1e-4f);
+}
+
+TEST_F(RunnerTest, LaunchWithoutASolutionOrTargetDoesNotJump) {
+    Start(true);
+    bz::GameObject* target = Obj("Target");
+    const bz::Vec3 p = player->transform()->position();
+    struct Case {
+        bz::Vec3 offset;
+    };
+    for (const Case& c : {Case{{0.0f, 15.0f, 10.0f}}, Case{{0.0f, 10.0f, 10.0f}}, Case{{0.0f, 3.0f, 0.0f}}}) {
+        body->SetVelocity(bz::Vec3::Zero());
+        target->transform()->SetPosition(p + c.offset);
+        runner->JumpOnTrampoline(target->transform());
+        EXPECT_FALSE(runner->isJumping()) << c.offset.y << " " << c.offset.z;
+        EXPECT_TRUE(std::isfinite(body->velocity().y));
+        EXPECT_NEAR(body->velocity().y, 0.0f, 1e-4f);
+    }
+    runner->JumpOnTrampoline(nullptr);
+    EXPECT_FALSE(runner->isJumping());
+}
+
+TEST_F(RunnerTest, FiveHitsEndTheFight) {
+    Start();
+    for (int i = 0; i < 4; ++i) runner->UpdateHealthBar(20.0f);
+    EXPECT_NEAR(healthBar->fillAmount, 0.2f, 1e-6f);
+    EXPECT_EQ(gameManager->gameState(), GameState::Started);
+    runner->UpdateHealthBar(20.0f);
+    EXPECT_EQ(gameManager->gameState(), GameState::GameOver);
+    EXPECT_LE(healthBar->fillAmount, 0.0f);
+    EXPECT_TRUE(saws[0].blade->coolDown);
+    EXPECT_TRUE(animator->GetBool("dead"));
+}
+
+TEST_F(RunnerTest, FightSetUpShowsTheCounterAndWalksWithTheJoystick) {
+    Start();
+    runner->RunnerPhase(false);
+    EXPECT_TRUE(runner->fighting);
+    EXPECT_TRUE(enemiesUI->activeSelf());
+    EXPECT_TRUE(hp->activeSelf());
+    EXPECT_EQ(enemiesText->text(), "0/0");
+    EXPECT_NEAR(saws[0].saw->transform()->localEulerAngles().z, 90.0f, 1e-3f);
+    joystick->gameObject()->SetActive(true);
+    Step();
+    EXPECT_FALSE(runner->isMoving());
+    EXPECT_FALSE(saws[0].cutter->enabled()) << "the saws cut only while walking with the finger down";
+}
+
+TEST_F(RunnerTest, TriggersActOnlyWhileStartedAndInTheirOrder) {
+    BuildLevel();
+    Step();
+    bz::GameObject* lethal = Obj("Lethal");
+    lethal->SetLayer(25);
+    auto* lethalBox = lethal->AddComponent<bz::BoxCollider>();
+    bz::PhysicsDispatch::TriggerEnter(*runner, *lethalBox);
+    EXPECT_EQ(gameManager->gameState(), GameState::NotStarted) << "before the start a lethal contact does nothing";
+
+    gameManager->StartGame();
+    bz::GameObject* elevation = Obj("Elevation");
+    elevation->SetLayer(26);
+    auto* elevationBox = elevation->AddComponent<bz::BoxCollider>();
+    bz::PhysicsDispatch::TriggerEnter(*runner, *elevationBox);
+    EXPECT_TRUE(runner->isElevating);
+    EXPECT_FALSE(elevation->activeSelf()) << "the trigger hides itself";
+
+    bz::GameObject* sawLayer = Obj("Saw");
+    sawLayer->SetLayer(11);
+    bz::PhysicsDispatch::TriggerEnter(*runner, *sawLayer->AddComponent<bz::BoxCollider>());
+    EXPECT_EQ(gameManager->gameState(), GameState::Started);
+
+    bz::PhysicsDispatch::TriggerEnter(*runner, *lethalBox);
+    EXPECT_EQ(gameManager->gameState(), GameState::GameOver);
+    EXPECT_TRUE(animator->GetBool("dead"));
+}
+
+TEST_F(RunnerTest, FinishLineSwitchesToTheFightOnce) {
+    Start();
+    bz::GameObject* line = Obj("FinishLine");
+    line->SetLayer(12);
+    auto* box = line->AddComponent<bz::BoxCollider>();
+    bz::PhysicsDispatch::TriggerEnter(*runner, *box);
+    EXPECT_TRUE(runner->fighting);
+    EXPECT_TRUE(joystick->gameObject()->activeSelf());
+    EXPECT_EQ(saws[0].blade->actionType, bz::BladeActionType::Demolish);
+    EXPECT_TRUE(body->isKinematic);
+    EXPECT_TRUE(cameraController->onlyOnLate);
+    bz::PhysicsDispatch::TriggerEnter(*runner, *box);
+    EXPECT_TRUE(cameraController->onlyOnLate) << "a second contact in the fight does nothing";
+}
+
+}  // namespace
+}  // namespace game::test

@@ -1,0 +1,129 @@
+#include "tests/game/game_fixture.h"
+
+namespace game::test {
+namespace {
+
+using S = SignType;
+
+class SawBladeTest : public GameTest {
+protected:
+    void SetUp() override {
+        world.BeginBatch();
+        bz::GameObject* holder = Obj("Player");
+        parts = MakeSaw(world, holder->transform(), ToothTemplate());
+        world.EndBatch();
+        saw = parts.controller;
+        Step();
+    }
+    bz::ColorRGBA BaseColor(int i) {
+        return parts.base->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[static_cast<size_t>(i)]->color;
+    }
+    bz::ColorRGBA TipColor(int i) {
+        return parts.tip->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[static_cast<size_t>(i)]->color;
+    }
+    SawParts parts;
+    DynamicTiledSawController* saw = nullptr;
+};
+
+TEST_F(SawBladeTest, LengthIsClampedToItsBounds) {
+    struct Case {
+        float request;
+        SignType sign;
+        float length;
+    };
+    const Case cases[] = {{0.5f, S::Add, 1.0f}, {25.0f, S::Multiply, 10.0f}, {4.0f, S::Divide, 4.0f}};
+    for (const Case& c : cases) {
+        saw->UpdateSawLength(c.request, c.sign);
+        StepSeconds(1.05f);
+        EXPECT_FLOAT_EQ(parts.base->localScale().y, c.length) << c.request;
+        EXPECT_FALSE(saw->isScaling());
+    }
+}
+
+TEST_F(SawBladeTest, AnimationMovesTipAndNodesWithTheBase) {
+    const bz::Vec3 node0 = parts.spline->GetNode(0)->position;
+    saw->UpdateSawLength(4.0f, S::Add);
+    StepSeconds(1.05f);
+    EXPECT_NEAR(parts.tip->localPosition().x, -3.68f, 1e-5f);
+    EXPECT_NEAR(parts.spline->GetNode(1)->position.y, 0.0f - 3.68f, 1e-5f);
+    EXPECT_NEAR(parts.spline->GetNode(1)->direction.y, -0.5f - 3.68f, 1e-5f);
+    EXPECT_EQ(parts.spline->GetNode(0)->position, node0) << "node 0 never moves";
+}
+
+TEST_F(SawBladeTest, ASecondRequestContinuesFromTheHalfWayScale) {
+    saw->UpdateSawLength(5.0f, S::Add);  // from 1 to 5 in one second
+    StepSeconds(0.5f);
+    const float halfWay = parts.base->localScale().y;
+    EXPECT_NEAR(halfWay, 3.0f, 0.1f);
+    saw->UpdateSawLength(1.0f, S::Substract);
+    Step();
+    const float next = parts.base->localScale().y;
+    EXPECT_LT(next, halfWay);
+    EXPECT_GT(next, halfWay - 0.2f) << "the blade never jumps back to its old length";
+}
+
+TEST_F(SawBladeTest, EveryFrameOfTheAnimationLaysTheTeethAfresh) {
+    bz::GameObject* generated = parts.sower->generated();
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(generated->transform()->childCount(), 3) << "a spline of length 1 with spacing 0.5";
+    saw->UpdateSawLength(3.0f, S::Add);
+    for (int frame = 0; frame < 5; ++frame) {
+        bz::Ref<bz::GameObject> first = generated->transform()->GetChild(0)->gameObject();
+        Step();
+        EXPECT_FALSE(first) << "frame " << frame << ": the old teeth are gone";
+        EXPECT_GT(generated->transform()->childCount(), 0);
+    }
+    StepSeconds(1.1f);
+    bz::Ref<bz::GameObject> settled = generated->transform()->GetChild(0)->gameObject();
+    Step();
+    EXPECT_TRUE(settled) << "a steady blade keeps its teeth";
+    const float length = parts.spline->length();
+    EXPECT_EQ(generated->transform()->childCount(), static_cast<int>(length / 0.5f) + 1);
+}
+
+TEST_F(SawBladeTest, FlashEndsOnTheDefaultColoursAndPicksItsColourBySign) {
+    saw->FlashEffect(S::Divide);
+    Step();
+    const bz::ColorRGBA early = BaseColor(0);
+    EXPECT_GT(early.r, 0.8f) << "near the negative colour at first";
+    StepSeconds(0.5f);
+    EXPECT_FALSE(saw->isFlashing());
+    EXPECT_EQ(BaseColor(0), saw->defaultBladeColor);
+    EXPECT_EQ(BaseColor(1), saw->defaultStrokeColor);
+    EXPECT_EQ(TipColor(0), saw->defaultStrokeColor);
+    EXPECT_EQ(TipColor(1), saw->defaultBladeColor);
+    saw->FlashEffect(S::Multiply);
+    Step();
+    EXPECT_GT(BaseColor(0).b, 0.8f) << "positive colour for Multiply";
+}
+
+TEST_F(SawBladeTest, SwitchBladeKeepsSliceWhenTheBladeCannotDemolish) {
+    saw->canSlice = false;
+    saw->SwitchBlade(bz::BladeActionType::Demolish);
+    EXPECT_EQ(parts.blade->actionType, bz::BladeActionType::Slice);
+    saw->canSlice = true;
+    saw->SwitchBlade(bz::BladeActionType::Demolish);
+    EXPECT_EQ(parts.blade->actionType, bz::BladeActionType::Demolish);
+    saw->canSlice = false;
+    saw->SwitchBlade(bz::BladeActionType::Slice);
+    EXPECT_EQ(parts.blade->actionType, bz::BladeActionType::Slice) << "Slice always applies";
+}
+
+TEST_F(SawBladeTest, ALostSawFliesOffLosesItsTeethAndSwitchesOffAfterThreeSeconds) {
+    const bz::Vec3 worldPos = parts.saw->transform()->position();
+    saw->LoseSaw();
+    EXPECT_EQ(parts.saw->transform()->parent(), nullptr);
+    EXPECT_EQ(parts.saw->transform()->position(), worldPos);
+    EXPECT_NE(parts.base->gameObject()->GetComponent<bz::Rigidbody>(), nullptr);
+    EXPECT_NE(parts.tip->gameObject()->GetComponent<bz::Rigidbody>(), nullptr);
+    EXPECT_NE(parts.tip->gameObject()->GetComponent<bz::BoxCollider>(), nullptr);
+    Step();
+    EXPECT_EQ(parts.sower->generated()->transform()->childCount(), 0);
+    StepSeconds(2.9f);
+    EXPECT_TRUE(parts.saw->activeSelf());
+    StepSeconds(0.2f);
+    EXPECT_FALSE(parts.saw->activeSelf());
+}
+
+}  // namespace
+}  // namespace game::test
