@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/animator.h"
 #include "engine/anim/register.h"
 #include "engine/core/world.h"
@@ -272,12 +274,31 @@ TEST_F(RootMotionTest, RootRotationTurnsTheObjectAndItsLaterMotion) {
     EXPECT_NEAR(Angle(root->transform()->rotation(), Quat::Euler(0, 90, 0)), 0.0f, 0.1f) << "a one-shot stops turning";
 }
 
-TEST(AnimRegisterTest, AnimatorIsRegisteredWithItsFields) {
+// Resolves asset names the way a scene file's loader does.
+class AssetsByName : public LoadContext {
+public:
+    GameObject* FindObject(std::string_view) override { return nullptr; }
+    std::shared_ptr<Asset> FindAsset(std::string_view kind, std::string_view name, std::string&) override {
+        lastKind = std::string(kind);
+        return name == "player" ? controller : nullptr;
+    }
+    std::shared_ptr<AnimatorController> controller = std::make_shared<AnimatorController>();
+    std::string lastKind;
+};
+
+TEST(AnimRegisterTest, SceneFilesNameTheControllerAsAnAnimatorAsset) {
     RegisterAnimTypes();
     RegisterAnimTypes();
     const TypeInfo* t = TypeRegistry::Get().Find("Animator");
     ASSERT_NE(t, nullptr);
     for (const char* f : {"controller", "applyRootMotion", "speed"}) EXPECT_NE(t->FindField(f), nullptr) << f;
+    Animator a;
+    AssetsByName ctx;
+    EXPECT_EQ(t->FindField("controller")->read(a, nlohmann::json("player"), ctx), "");
+    EXPECT_EQ(ctx.lastKind, "animator");
+    EXPECT_EQ(a.controller, ctx.controller);
+    EXPECT_NE(t->FindField("controller")->read(a, nlohmann::json("nobody"), ctx), "");
+    EXPECT_NE(t->FindField("speed")->read(a, nlohmann::json(-1.0), ctx), "") << "speed has a designer range";
 }
 
 }  // namespace
