@@ -32,7 +32,9 @@ constexpr int kExitAssets = 3;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void OnStopSignal(int) { stopRequested = 1; }
+void OnStopSignal(int) {
+    stopRequested = 1;
+}
 
 void InstallStopSignals() {
     struct sigaction action {};
@@ -93,8 +95,9 @@ int Run(const bz::app::Options& o) {
 
     const bool windowed = !o.headless && !o.screenshot;
     if (windowed && !HasDisplay())
-        return Fail(kExitEnvironment, "no display to open a window on (DISPLAY is not set); "
-                                      "run with --headless to play without a window");
+        return Fail(kExitEnvironment,
+                    "no display to open a window on (DISPLAY is not set); "
+                    "run with --headless to play without a window");
 
     fs::path dataDir = o.dataDir ? fs::path(*o.dataDir) : DataDir::Default();
     if (std::string err = DataDir::Prepare(dataDir); !err.empty()) return Fail(kExitEnvironment, err);

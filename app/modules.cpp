@@ -177,7 +177,7 @@ void RegisterModuleTypes() {
     RegisterIoTypes();
 #endif
 #ifdef BZ_REGISTER_GAME
-    RegisterGameTypes();
+    game::RegisterGameTypes();
 #endif
 }
 

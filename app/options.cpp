@@ -166,8 +166,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return r;
         }
     }
-    if (o.frames && o.seconds) r.error = "give --frames or --seconds, not both";
-    else if ((o.at || o.width) && !o.screenshot) r.error = "--at and --size go with --screenshot";
+    if (o.frames && o.seconds)
+        r.error = "give --frames or --seconds, not both";
+    else if ((o.at || o.width) && !o.screenshot)
+        r.error = "--at and --size go with --screenshot";
     return r;
 }
 

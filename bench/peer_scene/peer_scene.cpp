@@ -11,16 +11,29 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+#include <LinearMath/btAlignedAllocator.h>
 
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/register.h"
 #include "engine/physics/rigidbody.h"
 
 namespace {
 
 using namespace bz;
+
+// Heap allocations during the timed frames, ours and Bullet's.
+long g_allocations = 0;
+void* CountedAlloc(size_t n) {
+    ++g_allocations;
+    return std::malloc(n);
+}
+void CountedFree(void* p) { std::free(p); }
 
 class PlayerMover final : public Component {
 public:
@@ -64,7 +77,18 @@ GameObject* BoxObject(World& world, const char* name, const Vec3& at, const Vec3
 
 }  // namespace
 
+// Counting replacements of the global allocation functions (malloc-backed, so free matches).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
 int main() {
+    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
     RegisterPhysicsTypes();
     Time::fixedDeltaTime = 0.02f;
     World world;
@@ -81,20 +105,25 @@ int main() {
         c->AddComponent<Chaser>()->target = player->transform();
     }
 
+    Physics::SyncTransforms();
+
     constexpr int kFrames = 3000;
     std::vector<double> ms(kFrames);
+    long allocationsBefore = g_allocations;
     for (int f = 0; f < kFrames; ++f) {
         auto t0 = std::chrono::steady_clock::now();
         world.Step(0.02f);
         auto t1 = std::chrono::steady_clock::now();
         ms[f] = std::chrono::duration<double, std::milli>(t1 - t0).count();
     }
+    long allocations = g_allocations - allocationsBefore;
     std::vector<double> sorted = ms;
     std::nth_element(sorted.begin(), sorted.begin() + kFrames / 2, sorted.end());
     double median = sorted[kFrames / 2];
     double total = 0.0;
     for (double v : ms) total += v;
-    std::printf("peer_scene: %d frames, median %.4f ms/frame, mean %.4f ms/frame, player trigger entries %d\n", kFrames,
-                median, total / kFrames, mover->entries);
+    std::printf("peer_scene: %d frames, median %.4f ms/frame, mean %.4f ms/frame, player trigger entries %d, "
+                "heap allocations %ld (%.3f per frame)\n",
+                kFrames, median, total / kFrames, mover->entries, allocations, static_cast<double>(allocations) / kFrames);
     return 0;
 }

@@ -91,6 +91,7 @@ void BM_RenderFrame(benchmark::State& state) {
     int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     s.renderer.msaaSamples = static_cast<int>(state.range(2));
     s.light->shadows = state.range(3) != 0;
+    s.renderer.fxaa = state.range(4) != 0;
     s.renderer.RenderFrame(s.world, w, h);
     s.renderer.Finish();
     for (auto _ : state) {
@@ -99,17 +100,20 @@ void BM_RenderFrame(benchmark::State& state) {
     }
     const RenderStats& st = s.renderer.stats();
     state.counters["drawCalls"] = st.drawCalls;
+    state.counters["meshBatches"] = st.meshBatches;
+    state.counters["triangles"] = st.triangles;
     state.counters["instances"] = st.instances;
     state.counters["objects"] = static_cast<double>(MeshRenderer::active().size());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderFrame)
-    ->ArgNames({"w", "h", "msaa", "shadows"})
-    ->Args({540, 960, 4, 1})
-    ->Args({540, 960, 0, 1})
-    ->Args({540, 960, 0, 0})
-    ->Args({1080, 1920, 4, 1})
-    ->Args({1080, 1920, 0, 1})
+    ->ArgNames({"w", "h", "msaa", "shadows", "fxaa"})
+    ->Args({540, 960, 0, 1, 1})
+    ->Args({540, 960, 0, 1, 0})
+    ->Args({540, 960, 0, 0, 1})
+    ->Args({540, 960, 4, 1, 0})
+    ->Args({1080, 1920, 0, 1, 1})
+    ->Args({1080, 1920, 4, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -64,16 +64,26 @@ constexpr float kAxisSpeed = 3.0f;  // units per second towards the keys' value
 void MoveAxis(float& value, float target, float dt) {
     if (target != 0.0f && value != 0.0f && (target > 0.0f) != (value > 0.0f)) value = 0.0f;
     float step = kAxisSpeed * dt;
-    if (std::fabs(target - value) <= step) value = target;
-    else value += target > value ? step : -step;
+    if (std::fabs(target - value) <= step)
+        value = target;
+    else
+        value += target > value ? step : -step;
 }
 
 }  // namespace
 
-bool Input::GetMouseButtonDown(int b) { return MouseState(b) && MouseState(b)->down; }
-bool Input::GetMouseButton(int b) { return MouseState(b) && MouseState(b)->held; }
-bool Input::GetMouseButtonUp(int b) { return MouseState(b) && MouseState(b)->up; }
-Vec3 Input::mousePosition() { return {state().pointer.x, state().pointer.y, 0.0f}; }
+bool Input::GetMouseButtonDown(int b) {
+    return MouseState(b) && MouseState(b)->down;
+}
+bool Input::GetMouseButton(int b) {
+    return MouseState(b) && MouseState(b)->held;
+}
+bool Input::GetMouseButtonUp(int b) {
+    return MouseState(b) && MouseState(b)->up;
+}
+Vec3 Input::mousePosition() {
+    return {state().pointer.x, state().pointer.y, 0.0f};
+}
 
 int Input::touchCount() {
     const ButtonState& p = state().mouse[0];
@@ -85,15 +95,24 @@ Touch Input::GetTouch(int index) {
     if (index != 0 || touchCount() == 0) return t;
     const ButtonState& p = state().mouse[0];
     t.position = state().pointer;
-    if (p.down) t.phase = TouchPhase::Began;
-    else if (p.up) t.phase = TouchPhase::Ended;
-    else t.phase = state().pointerMoved ? TouchPhase::Moved : TouchPhase::Stationary;
+    if (p.down)
+        t.phase = TouchPhase::Began;
+    else if (p.up)
+        t.phase = TouchPhase::Ended;
+    else
+        t.phase = state().pointerMoved ? TouchPhase::Moved : TouchPhase::Stationary;
     return t;
 }
 
-bool Input::GetKey(Key key) { return KeyState(key) && KeyState(key)->held; }
-bool Input::GetKeyDown(Key key) { return KeyState(key) && KeyState(key)->down; }
-bool Input::GetKeyUp(Key key) { return KeyState(key) && KeyState(key)->up; }
+bool Input::GetKey(Key key) {
+    return KeyState(key) && KeyState(key)->held;
+}
+bool Input::GetKeyDown(Key key) {
+    return KeyState(key) && KeyState(key)->down;
+}
+bool Input::GetKeyUp(Key key) {
+    return KeyState(key) && KeyState(key)->up;
+}
 
 float Input::GetAxis(std::string_view name) {
     if (name == "Horizontal") return state().horizontal;
@@ -135,7 +154,9 @@ void Input::UpdateAxes(float dt) {
     MoveAxis(state().vertical, RawVertical(), dt);
 }
 
-Vec2 Input::FromTopLeft(Vec2 p) { return {p.x, static_cast<float>(Screen::height) - p.y}; }
+Vec2 Input::FromTopLeft(Vec2 p) {
+    return {p.x, static_cast<float>(Screen::height) - p.y};
+}
 
 void Input::Reset() {
     ControlLocator locator = std::move(state().locator);
@@ -143,7 +164,9 @@ void Input::Reset() {
     state().locator = std::move(locator);
 }
 
-void Input::SetControlLocator(ControlLocator locator) { state().locator = std::move(locator); }
+void Input::SetControlLocator(ControlLocator locator) {
+    state().locator = std::move(locator);
+}
 
 std::optional<Vec2> Input::LocateControl(std::string_view name) {
     if (!state().locator) return std::nullopt;

@@ -6,6 +6,7 @@ namespace bz {
 
 namespace {
 
+// clang-format off
 constexpr std::array<std::string_view, static_cast<size_t>(Key::Count)> kNames = {
     "None",
     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V",
@@ -15,6 +16,7 @@ constexpr std::array<std::string_view, static_cast<size_t>(Key::Count)> kNames =
     "Space", "Enter", "Escape", "Tab", "Backspace",
     "LeftShift", "RightShift", "LeftControl", "RightControl",
 };
+// clang-format on
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 namespace bz {
 
+// clang-format off
 enum class Key {
     None,
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
@@ -15,6 +16,7 @@ enum class Key {
     LeftShift, RightShift, LeftControl, RightControl,
     Count
 };
+// clang-format on
 
 // "Left", "A", "Alpha1", "Space"...; case-sensitive, as written in the enumeration.
 std::optional<Key> KeyFromName(std::string_view name);

@@ -58,8 +58,8 @@ bool ParseLine(const std::string& text, InputEvent& e, std::string& error) {
     const std::string kind = type->get<std::string>();
     std::vector<std::string> allowed = {"t", "type", "comment"};
     if (kind == "down" || kind == "move" || kind == "up") {
-        e.type = kind == "down" ? InputEvent::Type::Down
-                                : (kind == "move" ? InputEvent::Type::Move : InputEvent::Type::Up);
+        e.type =
+            kind == "down" ? InputEvent::Type::Down : (kind == "move" ? InputEvent::Type::Move : InputEvent::Type::Up);
         double x = 0.0, y = 0.0;
         if (!ReadNumber(obj, "x", x, error) || !ReadNumber(obj, "y", y, error)) return false;
         e.topLeft = {static_cast<float>(x), static_cast<float>(y)};

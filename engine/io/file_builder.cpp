@@ -181,7 +181,11 @@ GameObject* FileBuilder::BuildObject(const json& j, Transform* parent, const std
         }
     }
 
-    if (!nameGiven) name = source ? source->name() : isFileRoot && !staging_.name.empty() ? staging_.name : "GameObject";
+    if (!nameGiven) {
+        // A template's root is named after its file ("fx/burst" gives "burst").
+        std::string fileName = staging_.name.substr(staging_.name.rfind('/') + 1);
+        name = source ? source->name() : isFileRoot && !fileName.empty() ? fileName : "GameObject";
+    }
     std::string path = prefix.empty() ? name : prefix + "/" + name;
     // Below a template's root, paths leave the root's name out.
     std::string childPrefix = isFileRoot ? "" : path;

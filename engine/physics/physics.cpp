@@ -67,6 +67,10 @@ int Physics::OverlapSphere(const Vec3& centre, float radius, int layerMask, std:
     return p ? p->OverlapSphere(centre, radius, layerMask, out) : 0;
 }
 
+void Physics::SyncTransforms() {
+    if (detail::PhysicsWorld* p = CurrentPhysics()) p->Push();
+}
+
 void Physics::SetLayerCollision(int a, int b, bool collide) {
     if (!ValidLayer(a) || !ValidLayer(b)) return;
     LayerMatrix& m = Matrix();

@@ -46,6 +46,10 @@ public:
     // first. Returns the count.
     static int OverlapSphere(const Vec3& centre, float radius, int layerMask, std::vector<Collider*>& out);
 
+    // Builds colliders and bodies added since the last step and pushes moved transforms into
+    // the physics world now (every step and query does this anyway).
+    static void SyncTransforms();
+
     // The layer collision matrix (a project setting): whether colliders on layers a and b
     // meet at all, for contacts and for triggers. Every pair meets by default.
     static void SetLayerCollision(int a, int b, bool collide);

@@ -7,6 +7,8 @@
 #include "engine/core/transform.h"
 #include "engine/physics/joint.h"
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+
 namespace bz::detail {
 
 namespace {
@@ -80,6 +82,14 @@ void EraseValue(std::vector<T>& v, const T& value) {
     v.erase(std::remove(v.begin(), v.end(), value), v.end());
 }
 
+// Parts of one compound body may sit on different layers; Bullet asks this for each part.
+bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
+    auto* ca = static_cast<const ColliderState*>(a->getUserPointer());
+    auto* cb = static_cast<const ColliderState*>(b->getUserPointer());
+    if (!ca || !cb) return true;
+    return LayersMeet(LayerBit(ca->layer), LayerBit(cb->layer));
+}
+
 }  // namespace
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
@@ -101,6 +111,7 @@ PhysicsWorld::PhysicsWorld() : dispatcher_(&config_) {
     // Static objects sleep and are moved by hand, so only active objects need new bounds.
     world_->setForceUpdateAllAabbs(false);
     broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
+    gCompoundChildShapePairCallback = ChildPairAllowed;
     // Bodies moved every step (runners, chasers) get bounds stretched along their motion,
     // so the broadphase re-sorts them every few steps rather than every step.
     broadphase_.m_prediction = 1.0f;
@@ -240,6 +251,10 @@ void PhysicsWorld::Unbuild(ColliderState& s) {
         if (s.body) EraseValue(s.body->triggers, &s);
     } else if (s.body) {
         BodyState& b = *s.body;
+        if (b.body->getCollisionShape() == s.shape.get()) {
+            b.body->setCollisionShape(b.compound.get());
+            if (b.inWorld) ReAddBody(b);
+        }
         b.compound->removeChildShape(s.shape.get());
         EraseValue(b.parts, &s);
         b.massDirty = true;
@@ -283,13 +298,17 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     if (!b) return;
     b->removing = true;
     DropJointsOf(*b);
+    if (b->inWorld) {
+        world_->removeRigidBody(b->body.get());
+        b->inWorld = false;
+    }
+    // Its colliders find their new owner (an ancestor's body, or none) at the next push.
     std::vector<ColliderState*> owned = b->parts;
     owned.insert(owned.end(), b->triggers.begin(), b->triggers.end());
     for (ColliderState* s : owned) {
         Unbuild(*s);
         Attach(*s);
     }
-    if (b->inWorld) world_->removeRigidBody(b->body.get());
     rb.state_ = nullptr;
     for (auto it = bodies_.begin(); it != bodies_.end(); ++it) {
         if (it->get() == b) {
@@ -370,7 +389,20 @@ void PhysicsWorld::ApplySettings(BodyState& b) {
     b.settingsApplied = true;
 }
 
+void PhysicsWorld::UpdateShape(BodyState& b) {
+    // A body whose only part sits at its origin uses that part's shape directly: cheaper
+    // contacts, and new pairs come from Bullet's pools instead of the heap.
+    btCollisionShape* shape = b.compound.get();
+    if (b.parts.size() == 1 && b.parts[0]->collider->transform() == b.rb->transform() &&
+        SamePose(b.parts[0]->rel, btTransform::getIdentity()))
+        shape = b.parts[0]->shape.get();
+    if (b.body->getCollisionShape() == shape) return;
+    b.body->setCollisionShape(shape);
+    if (b.inWorld) ReAddBody(b);
+}
+
 void PhysicsWorld::UpdateMass(BodyState& b) {
+    UpdateShape(b);
     btRigidBody& body = *b.body;
     if (b.kinematic) {
         body.setMassProps(0.0f, btVector3(0.0f, 0.0f, 0.0f));
@@ -379,7 +411,7 @@ void PhysicsWorld::UpdateMass(BodyState& b) {
                                btCollisionObject::CF_KINEMATIC_OBJECT);
     } else {
         btVector3 inertia(0.0f, 0.0f, 0.0f);
-        if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(b.mass, inertia);
+        if (!b.parts.empty()) body.getCollisionShape()->calculateLocalInertia(b.mass, inertia);
         if (inertia.isZero()) inertia.setValue(0.1f * b.mass, 0.1f * b.mass, 0.1f * b.mass);
         body.setCollisionFlags(body.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT));
         body.setMassProps(b.mass, inertia);
@@ -475,6 +507,7 @@ void PhysicsWorld::SyncCollider(ColliderState& s) {
                         break;
                     }
                 }
+                s.body->massDirty = true;
                 if (!s.body->kinematic) s.body->body->activate(true);
             }
         }
@@ -528,6 +561,8 @@ void PhysicsWorld::BuildJoint(JointState& js) {
     Rigidbody* own = j.GetComponent<Rigidbody>();
     if (!own || !own->state_ || !own->state_->built) return;
     Rigidbody* other = j.connectedBody.get();
+    // A joint whose connected body was destroyed stays broken rather than pinning its body to the world.
+    if (!other && j.connectedBody.id().index != 0) return;
     BodyState* a = own->state_;
     BodyState* b = nullptr;
     if (other) {
@@ -552,7 +587,8 @@ void PhysicsWorld::BuildJoint(JointState& js) {
         btTransform frameB = poseB.inverse() * poseA * frameA;
         auto cone = std::make_unique<btConeTwistConstraint>(bodyA, bodyB, frameA, frameB);
         constexpr float kDeg = 3.14159265f / 180.0f;
-        cone->setLimit(cj->swing1Limit * kDeg, cj->swing2Limit * kDeg, cj->twistLimit * kDeg);
+        // Bullet's first swing span turns about the frame's z (axis x swingAxis), its second about y.
+        cone->setLimit(cj->swing2Limit * kDeg, cj->swing1Limit * kDeg, cj->twistLimit * kDeg);
         js.constraint = std::move(cone);
     } else {
         btTransform frameB = poseB.inverse() * poseA;
@@ -561,6 +597,7 @@ void PhysicsWorld::BuildJoint(JointState& js) {
     world_->addConstraint(js.constraint.get(), !j.enableCollision);
     js.a = a;
     js.b = b;
+    js.builtWith = j.connectedBody.id();
     bodyA.activate(true);
     if (b) b->body->activate(true);
 }
@@ -609,8 +646,14 @@ void PhysicsWorld::Push() {
         if (slot->built) SyncCollider(*slot);
     for (auto& b : bodies_)
         if (b->massDirty) UpdateMass(*b);
-    for (auto& j : joints_)
+    for (auto& j : joints_) {
+        if (j->constraint && !(j->joint->connectedBody.id() == j->builtWith)) {
+            world_->removeConstraint(j->constraint.get());
+            j->constraint.reset();
+            j->a = j->b = nullptr;
+        }
         if (!j->constraint) BuildJoint(*j);
+    }
     if (bodiesUnsorted_) SortBodies();
 }
 
@@ -695,7 +738,7 @@ void PhysicsWorld::CollectTriggers() {
         const btManifoldPoint& pt = m->getContactPoint(k);
         ColliderState* c0 = t0->collider ? t0->collider : PartAt(o0, pt.m_index0);
         ColliderState* c1 = t1->collider ? t1->collider : PartAt(o1, pt.m_index1);
-        if (!c0 || !c1 || c0 == c1) continue;
+        if (!c0 || !c1 || c0 == c1 || !LayersMeet(LayerBit(c0->layer), LayerBit(c1->layer))) continue;
         if (c0->serial > c1->serial) std::swap(c0, c1);
         newPairs_.push_back({c0->serial, c1->serial, c0->slot, c1->slot});
     }

@@ -101,6 +101,7 @@ void GlWindow::FramebufferSize(int& w, int& h) const { glfwGetFramebufferSize(wi
 void GlWindow::WindowSize(int& w, int& h) const { glfwGetWindowSize(window_, &w, &h); }
 void GlWindow::SwapBuffers() { glfwSwapBuffers(window_); }
 bool GlWindow::closeRequested() const { return glfwWindowShouldClose(window_); }
+void GlWindow::RequestClose() { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
 
 // Window events queue up between frames and are handed to Input in the frame's input step,
 // in order, so a click shorter than a frame still gives its down and up.

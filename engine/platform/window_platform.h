@@ -46,6 +46,8 @@ public:
     void WindowSize(int& w, int& h) const;
     void SwapBuffers();
     bool closeRequested() const;
+    // As if the user closed the window (tests, a quit menu).
+    void RequestClose();
 
 private:
     GlWindow() = default;
@@ -64,6 +66,7 @@ public:
     int64_t framesRun() const override { return frames_; }
     // True once the window's close has run World::Quit.
     bool quitSent() const { return quitSent_; }
+    GlWindow* window() const { return window_.get(); }
 
 private:
     struct InputFeed;

@@ -16,7 +16,7 @@ public:
     bool shadows = true;
     float shadowStrength = 0.75f;  // 0: no darkening, 1: shadowed parts get ambient light only
     float shadowDistance = 40.0f;  // world units around the camera's view covered by the map
-    int shadowResolution = 2048;   // texels per side of the shadow map
+    int shadowResolution = 1024;   // texels per side of the shadow map
 
     // The first enabled light on an active object of the current world, or null.
     static DirectionalLight* main();

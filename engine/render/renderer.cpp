@@ -127,6 +127,7 @@ struct Renderer::Impl {
         bool mirrored;
         size_t firstInstance;
         size_t count;
+        size_t firstItem = 0;
     };
     struct FontTexture {
         GLuint tex = 0;
@@ -146,6 +147,7 @@ struct Renderer::Impl {
     bool fxaaOn = true;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
+    float shadowTexelWorld = 0.0f;  // world units per shadow-map texel
     int width = 0, height = 0, samples = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Font*, FontTexture> fonts;
@@ -481,6 +483,7 @@ bool Renderer::Impl::RenderShadows(World& world, const Camera& cam, float aspect
     Mat4 lightView = Mat4::TRS(Vec3{}, lightRot, Vec3::One()).Inverse();
     Vec3 lc = lightView.MultiplyPoint3x4(center);
     float texel = 2.0f * radius / shadowSize;
+    shadowTexelWorld = texel;
     lc.x = std::floor(lc.x / texel) * texel;
     lc.y = std::floor(lc.y / texel) * texel;
     center = lightRot * lc;
@@ -551,6 +554,7 @@ void Renderer::Impl::DrawBatches(bool transparent) {
     for (const Batch& b : batches) {
         if ((b.shading == Shading::Transparent) != transparent) continue;
         glUniform1i(mesh.Loc("uShading"), static_cast<int>(b.shading));
+        ++stats.meshBatches;
         glFrontFace(b.mirrored ? GL_CCW : GL_CW);
         BindMeshInstances(*b.gpu, instanceVbo, b.firstInstance);
         auto [first, count] = b.gpu->submeshes[b.submesh];
@@ -582,21 +586,10 @@ void Renderer::Impl::DrawCamera(World& world, const Camera& cam, float aspect, b
     } else {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
-    if (cam.clearFlags == CameraClear::Sky) {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glUseProgram(sky.id);
-        glUniformMatrix4fv(sky.Loc("uInvViewProj"), 1, GL_FALSE, viewProj.Inverse().m);
-        SetColor3(sky.Loc("uTop"), env.skyTopColor);
-        SetColor3(sky.Loc("uHorizon"), env.skyHorizonColor);
-        SetColor3(sky.Loc("uGround"), env.groundColor);
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats.drawCalls;
-    }
 
     // Gather what this camera sees.
     auto planes = FrustumPlanes(viewProj);
+    float fogCull = env.fog && env.fogEnd > env.fogStart && cam.clearFlags == CameraClear::Sky ? env.fogEnd : 0.0f;
     items.clear();
     for (MeshRenderer* r : MeshRenderer::active()) {
         if (r->world() != &world || !r->mesh || !cam.DrawsLayer(r->gameObject()->layer())) continue;
@@ -608,7 +601,8 @@ void Renderer::Impl::DrawCamera(World& world, const Camera& cam, float aspect, b
                 outside = true;
                 break;
             }
-        if (outside) continue;
+        // Past the end of the fog an object is the fog's colour: nothing to draw.
+        if (outside || (fogCull > 0.0f && Distance(wb.center, camPos) - rad > fogCull)) continue;
         GpuMesh* g = Upload(r->mesh);
         if (!g) continue;
         Mat4 model = r->transform()->localToWorldMatrix();
@@ -628,7 +622,8 @@ void Renderer::Impl::DrawCamera(World& world, const Camera& cam, float aspect, b
         if (a.gpu != b.gpu) return a.gpu < b.gpu;
         if (a.submesh != b.submesh) return a.submesh < b.submesh;
         if (a.shading != b.shading) return a.shading < b.shading;
-        return a.mirrored < b.mirrored;
+        if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+        return a.depth < b.depth;  // front to back: hidden pixels fail the depth test early
     });
     instanceData.clear();
     batches.clear();
@@ -636,11 +631,19 @@ void Renderer::Impl::DrawCamera(World& world, const Camera& cam, float aspect, b
         bool join = !batches.empty() && batches.back().gpu == it.gpu && batches.back().submesh == it.submesh &&
                     batches.back().shading == it.shading && batches.back().mirrored == it.mirrored;
         if (!join)
-            batches.push_back({it.gpu, it.submesh, it.shading, it.mirrored, instanceData.size() / kMeshInstanceFloats, 0});
+            batches.push_back({it.gpu, it.submesh, it.shading, it.mirrored, instanceData.size() / kMeshInstanceFloats, 0,
+                               static_cast<size_t>(&it - items.data())});
         PushInstance(instanceData, it.model, it.material->color, it.material->emission(), it.material->smoothness,
                      it.renderer->receiveShadows);
         ++batches.back().count;
     }
+
+    // Opaque batches nearest first (a big ground plane behind the road goes last).
+    auto firstTransparent = std::find_if(batches.begin(), batches.end(),
+                                         [](const Batch& b) { return b.shading == Shading::Transparent; });
+    std::stable_sort(batches.begin(), firstTransparent, [&](const Batch& a, const Batch& b) {
+        return items[a.firstItem].depth < items[b.firstItem].depth;
+    });
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -652,6 +655,7 @@ void Renderer::Impl::DrawCamera(World& world, const Camera& cam, float aspect, b
     glUseProgram(mesh.id);
     glUniformMatrix4fv(mesh.Loc("uViewProj"), 1, GL_FALSE, viewProj.m);
     glUniformMatrix4fv(mesh.Loc("uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+    glUniform1f(mesh.Loc("uShadowNormalOffset"), shadowTexelWorld * 1.5f);
     Vec3 toLight = light ? -(light->transform()->forward()) : Vec3{0.3f, 0.8f, -0.5f}.Normalized();
     glUniform3f(mesh.Loc("uToLight"), toLight.x, toLight.y, toLight.z);
     if (light)
@@ -672,6 +676,21 @@ void Renderer::Impl::DrawCamera(World& world, const Camera& cam, float aspect, b
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)), instanceData.data(),
                  GL_STREAM_DRAW);
     DrawBatches(false);
+
+    // The sky after the opaque meshes, at the far plane: only pixels nothing covers pay for it.
+    if (cam.clearFlags == CameraClear::Sky) {
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(sky.id);
+        glUniformMatrix4fv(sky.Loc("uInvViewProj"), 1, GL_FALSE, viewProj.Inverse().m);
+        SetColor3(sky.Loc("uTop"), env.skyTopColor);
+        SetColor3(sky.Loc("uHorizon"), env.skyHorizonColor);
+        SetColor3(sky.Loc("uGround"), env.groundColor);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        glUseProgram(mesh.id);
+    }
 
     // See-through meshes back to front, then particles, world text and world canvases on
     // top of them (labels stay readable behind a glass gate's panel).

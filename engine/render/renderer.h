@@ -21,7 +21,8 @@ namespace bz {
 class World;
 
 struct RenderStats {
-    int drawCalls = 0;     // glDraw* calls in the last frame
+    int drawCalls = 0;     // glDraw* calls in the last frame (every pass)
+    int meshBatches = 0;   // instanced mesh draws of the camera passes (shadow pass not counted)
     int instances = 0;     // mesh instances drawn (all passes)
     int triangles = 0;     // triangles drawn (all passes)
     int shadowCasters = 0;

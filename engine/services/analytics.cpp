@@ -22,9 +22,12 @@ void Analytics::OpenInMemory() {
 
 const char* Analytics::KindName(LevelEventKind kind) {
     switch (kind) {
-        case LevelEventKind::Start: return "start";
-        case LevelEventKind::Fail: return "fail";
-        case LevelEventKind::Complete: return "complete";
+        case LevelEventKind::Start:
+            return "start";
+        case LevelEventKind::Fail:
+            return "fail";
+        case LevelEventKind::Complete:
+            return "complete";
     }
     return "unknown";
 }

@@ -20,8 +20,8 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
 }  // namespace
 
 int64_t Clock::TicksFromCivil(int year, int month, int day, int hour, int minute, int second) {
-    int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                   DaysFromCivil(1, 1, 1);
+    int64_t days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - DaysFromCivil(1, 1, 1);
     int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
     return seconds * kTicksPerSecond;
 }
@@ -30,7 +30,8 @@ int64_t Clock::NowTicks() {
     if (source_) return source_();
     using namespace std::chrono;
     auto now = system_clock::now();
-    int64_t unixTicks = duration_cast<duration<int64_t, std::ratio<1, kTicksPerSecond>>>(now.time_since_epoch()).count();
+    int64_t unixTicks =
+        duration_cast<duration<int64_t, std::ratio<1, kTicksPerSecond>>>(now.time_since_epoch()).count();
     std::time_t seconds = system_clock::to_time_t(now);
     std::tm local{};
     long offset = 0;

@@ -4,8 +4,12 @@
 
 namespace bz {
 
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     if (capture_) {
@@ -16,7 +20,9 @@ void Log::Write(LogLevel level, std::string_view text) {
     std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
 }
 
-Log::Capture::Capture() : previous_(Log::capture_) { Log::capture_ = this; }
+Log::Capture::Capture() : previous_(Log::capture_) {
+    Log::capture_ = this;
+}
 
 Log::Capture::~Capture() {
     // Captures end in reverse order of creation; anything else would leave a dangling sink.

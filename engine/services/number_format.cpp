@@ -58,11 +58,17 @@ void KeepDigits(Decimal& d, int keep) {
     }
 }
 
-void RoundSignificant(Decimal& d, int significant) { KeepDigits(d, significant); }
+void RoundSignificant(Decimal& d, int significant) {
+    KeepDigits(d, significant);
+}
 
-void RoundDecimals(Decimal& d, int decimals) { KeepDigits(d, d.exponent + 1 + decimals); }
+void RoundDecimals(Decimal& d, int decimals) {
+    KeepDigits(d, d.exponent + 1 + decimals);
+}
 
-bool IsZero(const Decimal& d) { return d.digits.find_first_not_of('0') == std::string::npos; }
+bool IsZero(const Decimal& d) {
+    return d.digits.find_first_not_of('0') == std::string::npos;
+}
 
 std::string Render(const Decimal& d, int decimals, bool grouped, const NumberLocale& locale) {
     std::string intPart;
@@ -101,9 +107,12 @@ ParsedFormat ParseFormat(std::string_view format) {
     ParsedFormat f;
     if (format.empty()) return f;
     char kind = format[0];
-    if (kind == 'N' || kind == 'n') f.grouped = true;
-    else if (kind == 'F' || kind == 'f') f.grouped = false;
-    else return f;
+    if (kind == 'N' || kind == 'n')
+        f.grouped = true;
+    else if (kind == 'F' || kind == 'f')
+        f.grouped = false;
+    else
+        return f;
     std::string_view rest = format.substr(1);
     if (!rest.empty()) {
         int value = 0;
@@ -153,28 +162,39 @@ std::string FormatArgText(const FormatArg& arg, std::string_view format, const N
     return std::visit(
         [&](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, int64_t>) return FormatInteger(v, format, locale);
+            if constexpr (std::is_same_v<T, int64_t>)
+                return FormatInteger(v, format, locale);
             else if constexpr (std::is_same_v<T, double>)
                 return format.empty() ? Shortest(v) : FormatNumber(v, format, locale);
             else if constexpr (std::is_same_v<T, float>)
                 return format.empty() ? Shortest(v) : FormatSingle(v, format, locale);
-            else if constexpr (std::is_same_v<T, bool>) return v ? "True" : "False";
-            else return v;
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? "True" : "False";
+            else
+                return v;
         },
         arg.value);
 }
 
 }  // namespace
 
-const NumberLocale& NumberLocale::Current() { return CurrentLocale(); }
-void NumberLocale::SetCurrent(NumberLocale locale) { CurrentLocale() = std::move(locale); }
+const NumberLocale& NumberLocale::Current() {
+    return CurrentLocale();
+}
+void NumberLocale::SetCurrent(NumberLocale locale) {
+    CurrentLocale() = std::move(locale);
+}
 
-std::string FormatNumber(double v, std::string_view format) { return FormatNumber(v, format, CurrentLocale()); }
+std::string FormatNumber(double v, std::string_view format) {
+    return FormatNumber(v, format, CurrentLocale());
+}
 std::string FormatNumber(double v, std::string_view format, const NumberLocale& locale) {
     return FormatDecimal(v, 15, format, locale);
 }
 
-std::string FormatSingle(float v, std::string_view format) { return FormatSingle(v, format, CurrentLocale()); }
+std::string FormatSingle(float v, std::string_view format) {
+    return FormatSingle(v, format, CurrentLocale());
+}
 std::string FormatSingle(float v, std::string_view format, const NumberLocale& locale) {
     return FormatDecimal(static_cast<double>(v), 7, format, locale);
 }
@@ -220,8 +240,10 @@ std::string FormatCompositeList(std::string_view format, const std::vector<Forma
         auto [ptr, ec] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index);
         bool ok = !indexText.empty() && ec == std::errc() && ptr == indexText.data() + indexText.size() &&
                   index < args.size();
-        if (ok) out += FormatArgText(args[index], itemFormat, locale);
-        else out.append(format.substr(i, close - i + 1));
+        if (ok)
+            out += FormatArgText(args[index], itemFormat, locale);
+        else
+            out.append(format.substr(i, close - i + 1));
         i = close + 1;
     }
     return out;

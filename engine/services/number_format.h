@@ -38,10 +38,11 @@ struct FormatArg {
     std::variant<int64_t, double, float, std::string, bool> value;
 
     template <class T>
-        requires std::is_integral_v<T>
-    FormatArg(T v) {
-        if constexpr (std::is_same_v<T, bool>) value = v;
-        else value = static_cast<int64_t>(v);
+    requires std::is_integral_v<T> FormatArg(T v) {
+        if constexpr (std::is_same_v<T, bool>)
+            value = v;
+        else
+            value = static_cast<int64_t>(v);
     }
     FormatArg(double v) : value(v) {}
     FormatArg(float v) : value(v) {}

@@ -30,7 +30,9 @@ Random::State Random::Seeded(uint32_t seed) {
     return s;
 }
 
-void Random::InitState(uint32_t seed) { state_ = Seeded(seed); }
+void Random::InitState(uint32_t seed) {
+    state_ = Seeded(seed);
+}
 
 uint32_t Random::NextBits() {
     State& s = state_;

@@ -182,7 +182,9 @@ void Settings::SetInt(std::string_view key, int value) {
     Save();
 }
 
-bool Settings::HasKey(std::string_view key) { return store().values.find(key) != store().values.end(); }
+bool Settings::HasKey(std::string_view key) {
+    return store().values.find(key) != store().values.end();
+}
 
 void Settings::DeleteKey(std::string_view key) {
     Store& s = store();
@@ -198,7 +200,9 @@ void Settings::DeleteAll() {
     Save();
 }
 
-size_t Settings::count() { return store().values.size(); }
+size_t Settings::count() {
+    return store().values.size();
+}
 
 std::string Settings::Save() {
     Store& s = store();
@@ -212,8 +216,10 @@ std::string Settings::Save() {
     if (err.empty()) {
         std::error_code ec;
         fs::rename(tmp, s.file, ec);
-        if (ec) err = "cannot rename " + tmp.string() + " to " + s.file.string() + ": " + ec.message();
-        else SyncDirectory(s.file.parent_path());
+        if (ec)
+            err = "cannot rename " + tmp.string() + " to " + s.file.string() + ": " + ec.message();
+        else
+            SyncDirectory(s.file.parent_path());
     }
     if (!err.empty()) {
         std::error_code ec;
@@ -223,8 +229,12 @@ std::string Settings::Save() {
     return err;
 }
 
-fs::path Settings::filePath() { return store().persistent ? store().file : fs::path(); }
+fs::path Settings::filePath() {
+    return store().persistent ? store().file : fs::path();
+}
 
-bool Settings::isPersistent() { return store().persistent; }
+bool Settings::isPersistent() {
+    return store().persistent;
+}
 
 }  // namespace bz

@@ -95,21 +95,34 @@ float Breakable::DistanceTo(const Vec3& point) const {
 
 namespace {
 
-// A new top-level object showing one piece, where the renderer is, moving at velocity.
+// A new top-level object showing one piece (given in the renderer's mesh units), turned
+// to `rotation` and moving at velocity `away`. The renderer's scale is baked into the
+// piece, so the piece has unit scale and its box collider fits it in its own frame: with a
+// rotation that lines an axis up with the cut, the boxes of two halves meet at the cut
+// instead of overlapping (which would make the physics throw them apart).
 GameObject* MakePiece(World& world, const GameObject& original, MeshRenderer& r, std::shared_ptr<Mesh> piece,
-                      int capSubmesh, const Breakable& b, const Vec3& away) {
+                      int capSubmesh, const Breakable& b, const Vec3& away, const Quat& rotation) {
+    Transform* tr = r.transform();
+    Vec3 s = tr->lossyScale();
+    for (float* c : {&s.x, &s.y, &s.z})
+        if (std::fabs(*c) < 1e-6f) *c = *c < 0.0f ? -1e-6f : 1e-6f;
+    Quat toPiece = rotation.Inverse() * tr->rotation();
+    for (Vec3& p : piece->positions) p = toPiece * Scale(s, p);
+    for (Vec3& n : piece->normals) n = (toPiece * Vec3{n.x / s.x, n.y / s.y, n.z / s.z}).Normalized();
+    if (s.x * s.y * s.z < 0.0f)
+        for (auto& sub : piece->submeshes)
+            for (size_t i = 0; i + 2 < sub.size(); i += 3) std::swap(sub[i + 1], sub[i + 2]);
+    piece->MarkChanged();
     // Centre the piece on its own origin, so its body turns about its middle.
     Vec3 mid = piece->bounds().center;
     for (Vec3& p : piece->positions) p -= mid;
     piece->MarkChanged();
 
-    Transform* tr = r.transform();
     GameObject* go = world.CreateObject(original.name() + " piece");
     go->SetActive(false);
     go->SetLayer(original.layer());
     go->SetTag(original.tag());
-    go->transform()->SetPositionAndRotation(tr->TransformPoint(mid), tr->rotation());
-    go->transform()->SetLocalScale(tr->lossyScale());
+    go->transform()->SetPositionAndRotation(tr->position() + rotation * mid, rotation);
 
     auto* mr = go->AddComponent<MeshRenderer>();
     mr->castShadows = r.castShadows;
@@ -120,9 +133,7 @@ GameObject* MakePiece(World& world, const GameObject& original, MeshRenderer& r,
     auto* box = go->AddComponent<BoxCollider>();
     box->size = {std::max(size.x, 1e-3f), std::max(size.y, 1e-3f), std::max(size.z, 1e-3f)};
     auto* body = go->AddComponent<Rigidbody>();
-    Vec3 ws = tr->lossyScale();
-    float volume = std::fabs(box->size.x * ws.x * box->size.y * ws.y * box->size.z * ws.z);
-    body->mass = std::max(0.05f, b.pieceDensity * volume);
+    body->mass = std::max(0.05f, b.pieceDensity * box->size.x * box->size.y * box->size.z);
 
     go->SetActive(true);
     body->SetVelocity(away * b.separationSpeed);
@@ -183,16 +194,19 @@ bool Breakable::Slice(const SlicePlane& worldPlaneIn) {
     BreakEvent e;
     e.breakable = this;
     for (Cut& c : cuts) {
+        Quat turned = c.renderer->transform()->rotation();
         if (c.result) {
+            // The halves' own x axis runs along the cut's normal.
+            turned = (Quat::FromToRotation(turned * Vec3::Right(), n) * turned).Normalized();
             e.pieces.push_back(MakePiece(*w, *gameObject(), *c.renderer, c.result->positive, c.result->capSubmesh, *this,
-                                         n * 0.5f));
+                                         n * 0.5f, turned));
             e.pieces.push_back(MakePiece(*w, *gameObject(), *c.renderer, c.result->negative, c.result->capSubmesh, *this,
-                                         n * -0.5f));
+                                         n * -0.5f, turned));
         } else {
             // A part the plane missed falls whole, with the part on whose side it lies.
             float side = Dot(n, c.renderer->worldBounds().center) - d >= 0.0f ? 0.5f : -0.5f;
             e.pieces.push_back(MakePiece(*w, *gameObject(), *c.renderer, std::make_shared<Mesh>(*c.renderer->mesh), -1,
-                                         *this, n * side));
+                                         *this, n * side, turned));
         }
     }
     Finish(e);
@@ -236,7 +250,7 @@ bool Breakable::Demolish(const Vec3& centre) {
         for (auto& part : parts) {
             Vec3 away = tr->TransformPoint(part->bounds().center) - centre;
             away = away.SqrLength() > 1e-8f ? away.Normalized() : Vec3::Up();
-            e.pieces.push_back(MakePiece(*w, *gameObject(), *r, part, capSubmesh, *this, away));
+            e.pieces.push_back(MakePiece(*w, *gameObject(), *r, part, capSubmesh, *this, away, tr->rotation()));
         }
     }
     Finish(e);

@@ -3,8 +3,10 @@
 // Cutting works per mesh: every MeshRenderer on the object and its active descendants (a
 // body made of several part meshes is cut part by part) is split, and each resulting piece
 // becomes a new scene object at the top of the hierarchy with its own mesh (the cut faces
-// capped and drawn with innerMaterial), a box collider fitted to the piece and a rigid body,
-// pushed apart at separationSpeed. The original object is then deactivated. When remains is
+// capped and drawn with innerMaterial; the part's scale baked in, so pieces have unit
+// scale), a box collider fitted to the piece in its own frame (the halves of a slice are
+// turned so that their x axis is the cut's normal, and their boxes meet at the cut) and a
+// rigid body, pushed apart at separationSpeed. The original object is then deactivated. When remains is
 // set, no mesh is cut: a copy of that template (a prepared cut-up body) is put exactly
 // where the object stood (position, rotation and scale), in its place.
 //

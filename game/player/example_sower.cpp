@@ -65,19 +65,53 @@ void ExampleSower::Update() {
 
 void ExampleSower::DestroySpikes() { DestroyChildren(generated_.get()); }
 
+void ExampleSower::ReleaseTeeth(bz::GameObject* holder) {
+    if (!holder) return;
+    if (sparePrefab_ != prefab) {
+        for (const auto& spare : spareTeeth_)
+            if (spare) bz::Destroy(spare.get());
+        spareTeeth_.clear();
+        sparePrefab_ = prefab;
+    }
+    if (!spareHolder_) {
+        bz::GameObject* spare = world()->CreateObject("spare teeth of " + typeName(), transform());
+        spare->SetActive(false);
+        spareHolder_ = spare;
+    }
+    const std::vector<bz::Transform*>& kids = holder->transform()->rawChildren();
+    // From the back: moving a child out only shifts the ones already handled.
+    for (size_t i = kids.size(); i-- > 0;) {
+        bz::Transform* child = kids[i];
+        if (child->gameObject()->destroyed()) continue;
+        child->SetParent(spareHolder_->transform(), false);
+        spareTeeth_.push_back(child->gameObject());
+    }
+}
+
+bz::GameObject* ExampleSower::TakeTooth(bz::GameObject* holder) {
+    while (!spareTeeth_.empty()) {
+        bz::GameObject* tooth = spareTeeth_.back().get();
+        spareTeeth_.pop_back();
+        if (!tooth) continue;
+        tooth->transform()->SetParent(holder->transform(), false);
+        if (SawSpikeController* spike = tooth->GetComponent<SawSpikeController>()) spike->Replaced();
+        return tooth;
+    }
+    return world()->Instantiate(*prefab, holder->transform());
+}
+
 void ExampleSower::Sow() {
     bz::GameObject* holder = generated_.get();
-    DestroyChildren(holder);
+    ReleaseTeeth(holder);
     bz::Random::InitState(static_cast<uint32_t>(randomSeed));
     bz::Spline* s = spline.get();
     if (spacing + spacingRange <= 0.0f || !prefab || !holder || !s) return;
-    bz::World* w = world();
     const float length = s->length();
     float distance = 0.0f;
     while (distance <= length) {
         std::optional<bz::CurveSample> sample = s->GetSampleAtDistance(distance);
         if (!sample) break;
-        bz::GameObject* tooth = w->Instantiate(*prefab, holder->transform());
+        bz::GameObject* tooth = TakeTooth(holder);
         if (!tooth) break;
         bz::Transform* tr = tooth->transform();
         tr->SetLocalRotation(bz::Quat::Identity());

@@ -17,7 +17,19 @@ void SawSpikeController::Start() {
     splineLength_ = sawSpline ? sawSpline->length() : 0.0f;
 }
 
+void SawSpikeController::Replaced() {
+    rate_ = 0.0f;
+    replaced_ = true;
+    replacedFrame_ = bz::Time::frameCount;
+}
+
 void SawSpikeController::Update() {
+    if (replaced_) {
+        // A fresh copy gets its first frame only after the frame that made it.
+        if (bz::Time::frameCount == replacedFrame_) return;
+        replaced_ = false;
+        Start();
+    }
     if (GameManager::instance()->gameState() == GameState::GameOver) return;
     const float speed = playerMovementController ? playerMovementController->sawSpeed() : 0.0f;
     rate_ += bz::Time::deltaTime * speed;

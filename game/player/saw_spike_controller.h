@@ -2,6 +2,8 @@
 // wraps from the end back to the start, keeping its spacing to the other teeth.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/reflect.h"
 #include "engine/spline/spline.h"
 
@@ -14,6 +16,10 @@ public:
     float initDistance = 0.0f;  // starting distance along the spline; the sower writes it
 
     void Init(float _initDistance) { initDistance = _initDistance; }
+
+    // The sower hands this tooth out again: it starts over as a fresh copy would, reading
+    // the spline on its next frame and not moving in this one.
+    void Replaced();
 
     float rate() const { return rate_; }
     float splineLength() const { return splineLength_; }
@@ -31,6 +37,8 @@ private:
     bz::Ref<PlayerMovementController> playerMovementController;
     float rate_ = 0.0f;          // distance travelled beyond initDistance, wrapped
     float splineLength_ = 0.0f;  // read once, on the first frame
+    bool replaced_ = false;
+    int64_t replacedFrame_ = 0;
 };
 
 }  // namespace game

@@ -79,7 +79,7 @@ struct BodyState {
     bool removing = false;
     int depth = 0;
 
-    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCompoundShape> compound;  // the parts; the body uses a lone part's own shape
     std::unique_ptr<btRigidBody> body;
     ObjectTag tag;
     std::vector<ColliderState*> parts;
@@ -104,6 +104,7 @@ struct JointState {
     Joint* joint = nullptr;
     BodyState* a = nullptr;
     BodyState* b = nullptr;
+    ObjectId builtWith;  // connectedBody when the constraint was made
     std::unique_ptr<btTypedConstraint> constraint;
 };
 
@@ -169,6 +170,7 @@ private:
     void ReresolveUnder(GameObject& root);
     void BuildBody(BodyState& b);
     void ApplySettings(BodyState& b);
+    void UpdateShape(BodyState& b);
     void UpdateMass(BodyState& b);
     void RefreshBodyLayers(BodyState& b);
     void ReAddObject(btCollisionObject& o);

@@ -22,6 +22,7 @@ layout(location = 11) in vec4 iEmission;
 layout(location = 12) in vec4 iFlags;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
+uniform float uShadowNormalOffset;  // world units: looks the map up off the surface (no acne)
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec4 vColor;
@@ -35,7 +36,7 @@ void main() {
     vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
     vColor = iColor;
     vEmission = iEmission;
-    vShadowPos = uLightViewProj * wp;
+    vShadowPos = uLightViewProj * vec4(wp.xyz + normalize(vNormal) * uShadowNormalOffset, 1.0);
     vReceive = iFlags.x;
     gl_Position = uViewProj * wp;
 }
@@ -63,13 +64,13 @@ out vec4 fragColor;
 float ShadowFactor() {
     vec3 p = vShadowPos.xyz / vShadowPos.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float t = uShadow.z;
-    float lit = texture(uShadowMap, p);
-    lit += texture(uShadowMap, p + vec3(-t, -t, 0.0));
+    // Four filtered taps (each compares 2×2 texels): a soft 3×3-texel edge.
+    float t = uShadow.z * 0.75;
+    float lit = texture(uShadowMap, p + vec3(-t, -t, 0.0));
     lit += texture(uShadowMap, p + vec3(t, -t, 0.0));
     lit += texture(uShadowMap, p + vec3(-t, t, 0.0));
     lit += texture(uShadowMap, p + vec3(t, t, 0.0));
-    return lit / 5.0;
+    return lit * 0.25;
 }
 
 void main() {
@@ -92,7 +93,8 @@ void main() {
         float smoothness = vEmission.a;
         float specPower = exp2(3.0 + smoothness * 8.0);
         float spec = pow(max(dot(n, h), 0.0), specPower) * smoothness * 0.6 * direct;
-        float rim = pow(1.0 - max(dot(n, viewDir), 0.0), 3.0) * 0.12;
+        float facing = 1.0 - max(dot(n, viewDir), 0.0);
+        float rim = facing * facing * facing * 0.12;
         color = base * (ambient + uLightColor * direct) + uLightColor * spec + vec3(rim) * ambient + vEmission.rgb;
         // A soft shoulder instead of a hard clip, so bright colours keep their differences.
         vec3 over = max(color - 0.85, 0.0);

@@ -33,10 +33,10 @@ Breakable* Target(World& world, const char* name, std::shared_ptr<Mesh> mesh, st
     r->SetSharedMaterial(std::move(skin));
     auto* b = go->AddComponent<Breakable>();
     b->SetInnerMaterial(std::move(inner));
-    b->separationSpeed = 1.2f;
+    b->separationSpeed = 0.8f;
     // The halves float and turn a little so that both cut faces face the camera.
     b->onBroken.push_back([](const BreakEvent& e) {
-        float spin = 0.6f;
+        float spin = 0.4f;
         for (GameObject* piece : e.pieces) {
             auto* body = piece->GetComponent<Rigidbody>();
             body->useGravity = false;
@@ -75,10 +75,10 @@ void BuildSlicingDemo(World& world) {
 
     // Each blade cuts through the middle of its target along its own right axis.
     GameObject* bladeA = world.CreateObject("Blade A");
-    bladeA->transform()->SetEulerAngles({0.0f, 70.0f, 10.0f});
+    bladeA->transform()->SetEulerAngles({0.0f, 45.0f, 10.0f});
     bladeA->AddComponent<SliceBlade>()->Cut(*crate);
     GameObject* bladeB = world.CreateObject("Blade B");
-    bladeB->transform()->SetEulerAngles({0.0f, 10.0f, 80.0f});
+    bladeB->transform()->SetEulerAngles({0.0f, 20.0f, 75.0f});
     bladeB->AddComponent<SliceBlade>()->Cut(*capsule);
 }
 

@@ -187,8 +187,10 @@ TEST_F(AppTest, DataDirComesFromTheEnvironmentWhenNotGiven) {
             if (const char* v = std::getenv(name.c_str())) value = v;
         }
         ~SavedEnv() {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     } savedXdg("XDG_DATA_HOME"), savedHome("HOME");
     fs::path xdg = data.path() / "xdg";

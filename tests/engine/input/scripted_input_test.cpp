@@ -88,9 +88,10 @@ protected:
 };
 
 TEST_F(ScriptedInputFrameTest, EventsApplyOnTheFirstFrameThatReachesTheirTime) {
-    Play("{\"t\": 0.2, \"type\": \"down\", \"x\": 270, \"y\": 900}\n"
-         "{\"t\": 0.25, \"type\": \"move\", \"x\": 300, \"y\": 800}\n"
-         "{\"t\": 0.3, \"type\": \"up\", \"x\": 300, \"y\": 800}\n");
+    Play(
+        "{\"t\": 0.2, \"type\": \"down\", \"x\": 270, \"y\": 900}\n"
+        "{\"t\": 0.25, \"type\": \"move\", \"x\": 300, \"y\": 800}\n"
+        "{\"t\": 0.3, \"type\": \"up\", \"x\": 300, \"y\": 800}\n");
     world.Step(kDt);  // time 0.1
     EXPECT_FALSE(Input::GetMouseButton(0));
     world.Step(kDt);  // time 0.2: exactly due
@@ -127,8 +128,9 @@ TEST_F(ScriptedInputFrameTest, PressTapsTheControlCentreForOneFrame) {
 }
 
 TEST_F(ScriptedInputFrameTest, KeysDriveTheAxes) {
-    Play("{\"t\": 0, \"type\": \"key\", \"key\": \"Left\", \"down\": true}\n"
-         "{\"t\": 0.5, \"type\": \"key\", \"key\": \"Left\", \"down\": false}\n");
+    Play(
+        "{\"t\": 0, \"type\": \"key\", \"key\": \"Left\", \"down\": true}\n"
+        "{\"t\": 0.5, \"type\": \"key\", \"key\": \"Left\", \"down\": false}\n");
     world.Step(kDt);
     EXPECT_TRUE(Input::GetKeyDown(Key::Left));
     EXPECT_NEAR(Input::GetAxis("Horizontal"), -0.3f, 1e-6f);

@@ -20,6 +20,19 @@ void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.what; }
 
 std::string Scene(const std::string& objects) { return R"({"objects": [)" + objects + "]}"; }
 
+// levels objects named "a", each the only child of the one before.
+std::string Nested(int levels) {
+    std::string text = R"({"name": "a"})";
+    for (int i = 1; i < levels; ++i) text = R"({"name": "a", "children": [)" + text + "]}";
+    return text;
+}
+
+std::string NestedPath(int levels) {
+    std::string path = "a";
+    for (int i = 1; i < levels; ++i) path += "/a";
+    return path;
+}
+
 class MalformedFileTest : public AssetsDirTest, public ::testing::WithParamInterface<MalformedCase> {};
 
 TEST_P(MalformedFileTest, FailsWithOneMessageAndLoadsNothing) {
@@ -57,6 +70,8 @@ const MalformedCase kCases[] = {
      "scenes/main.json: Player: layer: no layer \"playr\" in layers.json"},
     {"layer number too big", {{"scenes/main.json", Scene(R"({"name": "Player", "layer": 32})")}},
      "scenes/main.json: Player: layer: 32 is outside 0 to 31"},
+    {"objects nested too deep", {{"scenes/main.json", Scene(Nested(65))}},
+     "scenes/main.json: " + NestedPath(64) + "/children[0]: children: objects nested deeper than 64 levels"},
     {"unknown component type",
      {{"scenes/main.json", Scene(R"({"name": "Player", "children": [{"name": "Saw", "components": [{"type": "Gizmo"}]}]})")}},
      "scenes/main.json: Player/Saw: components[0]: no component type \"Gizmo\""},

@@ -327,11 +327,6 @@ TEST_F(SceneLoaderTest, ProcessWideLoaderServesTemplatesByName) {
     EXPECT_EQ(LoadTemplate("gem"), "no template \"gem\" (no file templates/gem.json)");
 }
 
-}  // namespace
-}  // namespace bz::test
-
-namespace bz::test {
-namespace {
 
 struct NoteAsset : Asset {
     static constexpr const char* kAssetKind = "note";
@@ -411,11 +406,6 @@ TEST_F(AssetKindTest, FolderKindsReadTheirFilesAndMayNameOtherAssets) {
                                  }));
 }
 
-}  // namespace
-}  // namespace bz::test
-
-namespace bz::test {
-namespace {
 
 TEST_F(SceneLoaderTest, SettingsFilesAreReadWithTheSceneListAndChecked) {
     static std::string seen;
@@ -438,6 +428,19 @@ TEST_F(SceneLoaderTest, SettingsFilesAreReadWithTheSceneListAndChecked) {
     std::filesystem::remove(dir_ / "matrix.json");
     EXPECT_EQ(ValidateAll(dir_), std::vector<std::string>{});  // a missing settings file is fine
     RegisterSettingsFile("matrix.json", [](const std::filesystem::path&) { return std::string(); });
+}
+
+
+TEST_F(SceneLoaderTest, TemplatesInSubfoldersAreNamedByTheirPath) {
+    Write({{"templates/fx/burst.json", R"({"components": [{"type": "Gadget", "count": 2}]})"},
+           {"scenes/main.json", R"({"objects": [{"template": "fx/burst"}, {"template": "fx/burst", "name": "Second"}]})"}});
+    World world;
+    ASSERT_EQ(Loader()->LoadScene(world, "scenes/main.json"), "");
+    auto objects = world.AllObjects();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]->name(), "burst");
+    EXPECT_EQ(objects[1]->name(), "Second");
+    EXPECT_EQ(objects[1]->GetComponent<Gadget>()->count, 2);
 }
 
 }  // namespace

@@ -259,6 +259,34 @@ TEST_F(BodyTest, DisablingABodyMakesItsCollidersStatic) {
     EXPECT_EQ(system->colliderCount(), 1);
 }
 
+TEST_F(BodyTest, TemplateCopiesAreIndependentBodies) {
+    StaticBox("Ground", {0.0f, -0.5f, 0.0f}, {20.0f, 1.0f, 20.0f});
+    Template crate;
+    GameObject* root = crate.root();
+    auto* rb = root->AddComponent<Rigidbody>();
+    rb->mass = 3.0f;
+    rb->constraints = RigidbodyConstraints::FreezeRotation;
+    GameObject* lid = crate.CreateObject("Lid", root->transform());
+    lid->transform()->SetLocalPosition({0.0f, 0.5f, 0.0f});
+    auto* box = lid->AddComponent<BoxCollider>();
+    box->size = {1.0f, 0.2f, 1.0f};
+    box->center = {0.0f, 0.1f, 0.0f};
+
+    GameObject* a = world.Instantiate(crate, {-3.0f, 2.0f, 0.0f}, Quat::Identity());
+    GameObject* b = world.Instantiate(crate, {3.0f, 4.0f, 0.0f}, Quat::Identity());
+    Rigidbody* rbA = a->GetComponent<Rigidbody>();
+    ASSERT_NE(rbA, nullptr);
+    EXPECT_EQ(rbA->mass, 3.0f);
+    EXPECT_EQ(a->transform()->GetChild(0)->GetComponent<BoxCollider>()->attachedRigidbody(), rbA);
+    b->GetComponent<Rigidbody>()->AddForce({0.0f, 0.0f, 6.0f}, ForceMode::Impulse);
+    Run(3.0f);
+    // The lid's box (centre 0.6 above the root, 0.2 thick) rests on the ground.
+    EXPECT_NEAR(a->transform()->position().y, -0.5f, 0.03f);
+    EXPECT_NEAR(b->transform()->position().y, -0.5f, 0.03f);
+    EXPECT_NEAR(a->transform()->position().z, 0.0f, 1e-3f);
+    EXPECT_GT(b->transform()->position().z, 1.0f);
+}
+
 TEST_F(BodyTest, SceneClearLeavesThePhysicsWorldEmpty) {
     StaticBox("Ground", {0.0f, -0.5f, 0.0f}, {10.0f, 1.0f, 10.0f});
     GameObject* go = Object("Body", {0.0f, 5.0f, 0.0f});

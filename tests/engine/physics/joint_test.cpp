@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/physics/joint.h"
@@ -93,6 +95,59 @@ TEST_F(RagdollTest, DestroyedBodyTakesItsJointsAlong) {
     EXPECT_EQ(system->bodyCount(), 1);
     EXPECT_EQ(system->jointCount(), 0);
 }
+
+TEST_F(PhysicsTest, JointToNothingHoldsInPlaceAndADestroyedPartnerLetsGo) {
+    GameObject* lamp = Object("Lamp", {0.0f, 5.0f, 0.0f});
+    Box(lamp, {0.3f, 0.3f, 0.3f});
+    Body(lamp);
+    lamp->AddComponent<FixedJoint>();  // no connected body: pinned to the world
+    GameObject* weight = Object("Weight", {3.0f, 5.0f, 0.0f});
+    Box(weight, {0.3f, 0.3f, 0.3f});
+    Body(weight);
+    GameObject* anchor = Object("Anchor", {3.0f, 6.0f, 0.0f});
+    Body(anchor, true);
+    auto* rope = weight->AddComponent<CharacterJoint>();
+    rope->connectedBody = anchor->GetComponent<Rigidbody>();
+    rope->anchor = {0.0f, 1.0f, 0.0f};
+    Run(1.0f);
+    EXPECT_NEAR(lamp->transform()->position().y, 5.0f, 0.01f);
+    EXPECT_NEAR(weight->transform()->position().y, 5.0f, 0.05f);
+    world.Destroy(anchor);
+    Run(1.0f);
+    EXPECT_LT(weight->transform()->position().y, 2.0f) << "falls instead of being pinned to the world";
+    EXPECT_NEAR(lamp->transform()->position().y, 5.0f, 0.01f);
+}
+
+class SwingLimitTest : public PhysicsTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(SwingLimitTest, ALimbSwingsNoFurtherThanItsCone) {
+    float limit = GetParam();
+    GameObject* shoulder = Object("Shoulder", {0.0f, 5.0f, 0.0f});
+    Body(shoulder, true);
+    GameObject* limb = Object("Limb", {0.0f, 4.5f, 0.0f});
+    Box(limb, {0.2f, 1.0f, 0.2f});
+    Body(limb);
+    auto* j = limb->AddComponent<CharacterJoint>();
+    j->connectedBody = shoulder->GetComponent<Rigidbody>();
+    j->anchor = {0.0f, 0.5f, 0.0f};
+    j->axis = {0.0f, 1.0f, 0.0f};
+    j->swingAxis = {1.0f, 0.0f, 0.0f};
+    j->swing1Limit = limit;
+    j->swing2Limit = limit;
+    world.Step(0.02f);
+    // 3 units/s at half a unit from the shoulder: about 7 degrees per step at first.
+    limb->GetComponent<Rigidbody>()->AddForce({3.0f, 0.0f, 0.0f}, ForceMode::VelocityChange);
+    float widest = 0.0f;
+    for (int i = 0; i < 50; ++i) {
+        world.Step(0.02f);
+        Vec3 down = (limb->transform()->position() - Vec3{0.0f, 5.0f, 0.0f}).Normalized();
+        widest = std::max(widest, std::acos(std::clamp(-down.y, -1.0f, 1.0f)) * 57.2958f);
+    }
+    EXPECT_LT(widest, limit + 8.0f);
+    EXPECT_GT(widest, std::min(limit, 45.0f) * 0.5f) << "it does swing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SwingLimitTest, ::testing::Values(10.0f, 30.0f, 80.0f));
 
 }  // namespace
 }  // namespace bz::test

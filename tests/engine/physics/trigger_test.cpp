@@ -125,6 +125,20 @@ TEST_F(TriggerTest, ChildColliderOfABodyReportsToTheBodyToo) {
     EXPECT_EQ(volumeSpy->log, Log{"enter:Arm"}) << "the other side is told which collider";
 }
 
+TEST_F(TriggerTest, PartsOfOneBodyKeepTheirOwnLayers) {
+    // The mover's body carries a saw on another layer; the volume lets only the saw's layer in.
+    GameObject* saw = Object("Saw", {-5.0f, 0.0f, 0.5f}, mover->transform());
+    Box(saw, {0.5f, 0.5f, 0.5f});
+    Spy* sawSpy = saw->AddComponent<Spy>();
+    saw->SetLayer(11);
+    volume->SetLayer(20);
+    Physics::IgnoreLayerCollision(0, 20);
+    MoveTo(0.0f);
+    EXPECT_EQ(volumeSpy->log, Log{"enter:Saw"});
+    EXPECT_EQ(sawSpy->log, Log{"enter:Volume"});
+    EXPECT_EQ(moverSpy->log, Log{"enter:Volume"}) << "heard through its part";
+}
+
 TEST_F(TriggerTest, ReenabledColliderInsideEntersAgain) {
     MoveTo(0.0f);
     MoveTo(0.1f);

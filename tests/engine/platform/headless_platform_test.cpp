@@ -14,11 +14,9 @@ TEST(HeadlessPlatformTest, StopsAtTheFrameOrTimeLimit) {
         int64_t frames;
     };
     const Case cases[] = {
-        {{10, -1.0}, 1.0f / 60.0f, 10},
-        {{0, -1.0}, 1.0f / 60.0f, 0},
+        {{10, -1.0}, 1.0f / 60.0f, 10}, {{0, -1.0}, 1.0f / 60.0f, 0},
         {{-1, 1.0}, 1.0f / 60.0f, 60},  // float steps add up to just under or over 1: still 60
-        {{-1, 1.0}, 0.3f, 4},
-        {{-1, 0.0}, 0.02f, 0},
+        {{-1, 1.0}, 0.3f, 4},           {{-1, 0.0}, 0.02f, 0},
     };
     for (const Case& c : cases) {
         World world;

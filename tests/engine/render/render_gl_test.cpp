@@ -143,7 +143,7 @@ TEST_F(RenderGlTest, MaterialCopyTintsOneObjectOnly) {
     EXPECT_EQ(r.g, 255);
     EXPECT_EQ(r.b, 255);
     // Both boxes share a mesh and a shading kind: one instanced draw for the two.
-    EXPECT_EQ(renderer.stats().drawCalls, 1);
+    EXPECT_EQ(renderer.stats().meshBatches, 1);
 }
 
 TEST_F(RenderGlTest, WorldTextPixelsAppearWhereTheTextIs) {
@@ -201,8 +201,48 @@ TEST_F(RenderGlTest, ManyRenderersOfOneMeshShareOneDraw) {
         r->material()->color = ColorRGBA(i / 300.0f, 0.5f, 1.0f, 1.0f);
     }
     Draw();
-    EXPECT_EQ(renderer.stats().drawCalls, 1);
+    EXPECT_EQ(renderer.stats().meshBatches, 1);
     EXPECT_EQ(renderer.stats().instances, 300);
+}
+
+class QuitSpy : public Component {
+public:
+    static inline int quits = 0;
+    static inline int updates = 0;
+
+protected:
+    void Update() override { ++updates; }
+    void OnApplicationQuit() override { ++quits; }
+};
+
+TEST(WindowPlatformTest, StepsDrawsAndClosingRunsTheQuitHooksOnce) {
+    RegisterRenderTypes();
+    World world;
+    world.MakeCurrent();
+    BuildRenderDemo(world);
+    world.CreateObject("Spy")->AddComponent<QuitSpy>();
+    QuitSpy::quits = QuitSpy::updates = 0;
+    WindowOptions options;
+    options.visible = false;
+    options.vsync = false;
+    WindowPlatform platform(world, options);
+    std::string error;
+    if (!platform.Open(&error)) GTEST_SKIP() << "no window: " << error;
+    EXPECT_TRUE(platform.Step());
+    EXPECT_TRUE(platform.Step());
+    EXPECT_EQ(QuitSpy::updates, 2);
+    // The framebuffer's pixels are the screen's.
+    int fw = 0, fh = 0;
+    platform.window()->FramebufferSize(fw, fh);
+    EXPECT_EQ(Screen::width, fw);
+    EXPECT_EQ(Screen::height, fh);
+    platform.window()->RequestClose();
+    EXPECT_FALSE(platform.Step());
+    EXPECT_TRUE(platform.quitSent());
+    EXPECT_EQ(QuitSpy::quits, 1);
+    EXPECT_FALSE(platform.Step());
+    EXPECT_EQ(QuitSpy::quits, 1);
+    EXPECT_EQ(QuitSpy::updates, 2);
 }
 
 TEST(RenderScreenshotTest, WritesAPngOfTheAskedSize) {

@@ -29,8 +29,7 @@ TEST(ClockTest, SystemClockIsLocalTime) {
     localtime_r(&now, &local);
     int64_t expected = Clock::TicksFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                              local.tm_min, local.tm_sec);
-    EXPECT_NEAR(static_cast<double>(Clock::NowTicks()), static_cast<double>(expected),
-                5.0 * Clock::kTicksPerSecond);
+    EXPECT_NEAR(static_cast<double>(Clock::NowTicks()), static_cast<double>(expected), 5.0 * Clock::kTicksPerSecond);
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ TEST(NumberFormatTest, FixedPointWithGroups) {
         {-1234567, "N0", "-1,234,567"},
         {1234.5, "N2", "1,234.50"},
         {1234.5, "N", "1,234.50"},
-        {0.25, "N1", "0.3"},      // halves go away from zero
+        {0.25, "N1", "0.3"},  // halves go away from zero
         {-0.25, "N1", "-0.3"},
-        {0.35, "N1", "0.4"},      // 0.35 is stored just below; 15 significant digits restore it
+        {0.35, "N1", "0.4"},  // 0.35 is stored just below; 15 significant digits restore it
         {1.005, "N2", "1.01"},
         {2.5, "N0", "3"},
         {-2.5, "N0", "-3"},

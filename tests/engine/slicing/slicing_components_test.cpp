@@ -101,6 +101,26 @@ TEST_F(SlicingTest, BladeSlicesACubeIntoTwoClosedPiecesWithInnerFaces) {
     EXPECT_EQ(heard, 1);
 }
 
+TEST_F(SlicingTest, SlicedHalvesOnlyDriftApartUnderPhysics) {
+    // A slant cut through a turned, stretched crate: the halves' boxes must not overlap, or
+    // the physics would throw them apart far faster than the separation speed.
+    Breakable* crate = MakeCube({0, 5, 0});
+    crate->transform()->SetRotation(Quat::Euler(10, 40, 0));
+    crate->transform()->SetLocalScale({1.5f, 1, 0.8f});
+    crate->separationSpeed = 0.5f;
+    ASSERT_TRUE(crate->Slice(SlicePlane::FromPointNormal({0, 5, 0}, {1, 0.6f, 0.3f})));
+    ASSERT_EQ(crate->pieces().size(), 2u);
+    float volume = 0.0f;
+    for (auto& piece : crate->pieces()) {
+        piece->GetComponent<Rigidbody>()->useGravity = false;
+        EXPECT_EQ(piece->transform()->localScale(), Vec3::One());
+        volume += PieceVolume(piece.get());
+    }
+    EXPECT_NEAR(volume, 1.5f * 0.8f, 1e-3f);
+    for (int i = 0; i < 30; ++i) world.Step(kFrame);
+    for (auto& piece : crate->pieces()) EXPECT_LT(piece->GetComponent<Rigidbody>()->velocity().Length(), 0.5f);
+}
+
 TEST_F(SlicingTest, BladesCutAlongTheirRightAxisAndObeyCoolDown) {
     Breakable* crate = MakeCube({0, 0, 0});
     SliceBlade* blade = MakeBlade({0, 0, 0});

@@ -67,18 +67,23 @@ TEST_F(SawBladeTest, EveryFrameOfTheAnimationLaysTheTeethAfresh) {
     ASSERT_NE(generated, nullptr);
     EXPECT_EQ(generated->transform()->childCount(), 3) << "a spline of length 1 with spacing 0.5";
     saw->UpdateSawLength(3.0f, S::Add);
-    for (int frame = 0; frame < 5; ++frame) {
-        bz::Ref<bz::GameObject> first = generated->transform()->GetChild(0)->gameObject();
+    for (int frame = 0; frame < 20; ++frame) {
+        // The sower lays the teeth in the frame's update; the animation moves on after it.
+        const float laidOn = parts.spline->length();
         Step();
-        EXPECT_FALSE(first) << "frame " << frame << ": the old teeth are gone";
-        EXPECT_GT(generated->transform()->childCount(), 0);
+        EXPECT_GT(parts.spline->length(), laidOn) << "frame " << frame;
+        std::vector<SawSpikeController*> teeth;
+        generated->GetComponentsInChildren(teeth);
+        ASSERT_EQ(static_cast<int>(teeth.size()), static_cast<int>(laidOn / 0.5f) + 1) << "frame " << frame;
+        for (size_t i = 0; i < teeth.size(); ++i) {
+            EXPECT_FLOAT_EQ(teeth[i]->initDistance, 0.5f * static_cast<float>(i));
+            EXPECT_EQ(teeth[i]->rate(), 0.0f) << "laid this frame, not yet running";
+        }
     }
     StepSeconds(1.1f);
-    bz::Ref<bz::GameObject> settled = generated->transform()->GetChild(0)->gameObject();
-    Step();
-    EXPECT_TRUE(settled) << "a steady blade keeps its teeth";
-    const float length = parts.spline->length();
-    EXPECT_EQ(generated->transform()->childCount(), static_cast<int>(length / 0.5f) + 1);
+    SawSpikeController* settled = generated->GetComponentInChildren<SawSpikeController>();
+    Step(3);
+    EXPECT_GT(settled->rate(), 0.0f) << "a steady blade keeps its teeth, and they run";
 }
 
 TEST_F(SawBladeTest, FlashEndsOnTheDefaultColoursAndPicksItsColourBySign) {
