@@ -146,6 +146,18 @@ TEST(MeshSlicerTest, EveryClosedShapeGivesTwoClosedHalvesThatAddUp) {
     }
 }
 
+TEST(MeshSlicerTest, OpenMeshesAreCutWithoutACap) {
+    // A flat ground plane has no inside: it is split, and nothing is made up to cap it.
+    auto ground = Mesh::Plane(4, 4, 4);
+    auto r = SliceMesh(*ground, SlicePlane::FromPointNormal({0.3f, 0, 0}, {1, 0, 0.2f}));
+    ASSERT_TRUE(r);
+    for (const Mesh* half : {r->positive.get(), r->negative.get()}) {
+        EXPECT_EQ(half->Validate(), "");
+        EXPECT_TRUE(half->submeshes[static_cast<size_t>(r->capSubmesh)].empty());
+    }
+    EXPECT_EQ(r->positive->triangleCount() > 0, true);
+}
+
 TEST(MeshSlicerTest, TorusRingCapHasAHole) {
     auto torus = Mesh::Torus(0.5f, 0.2f, 32, 16);
     auto r = SliceMesh(*torus, SlicePlane::FromPointNormal({0, 0, 0}, {0, 1, 0}));
