@@ -33,7 +33,9 @@ void* CountedAlloc(size_t n) {
     ++g_allocations;
     return std::malloc(n);
 }
-void CountedFree(void* p) { std::free(p); }
+void CountedFree(void* p) {
+    std::free(p);
+}
 
 class PlayerMover final : public Component {
 public:
@@ -84,8 +86,12 @@ void* operator new(size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 int main() {
     btAlignedAllocSetCustom(CountedAlloc, CountedFree);
@@ -110,20 +116,24 @@ int main() {
     constexpr int kFrames = 3000;
     std::vector<double> ms(kFrames);
     long allocationsBefore = g_allocations;
+    long allocationsAfterWarmUp = 0;  // Bullet's trees and arrays settle in the first frames
     for (int f = 0; f < kFrames; ++f) {
+        if (f == 10) allocationsAfterWarmUp = g_allocations;
         auto t0 = std::chrono::steady_clock::now();
         world.Step(0.02f);
         auto t1 = std::chrono::steady_clock::now();
         ms[f] = std::chrono::duration<double, std::milli>(t1 - t0).count();
     }
     long allocations = g_allocations - allocationsBefore;
+    long steadyAllocations = g_allocations - allocationsAfterWarmUp;
     std::vector<double> sorted = ms;
     std::nth_element(sorted.begin(), sorted.begin() + kFrames / 2, sorted.end());
     double median = sorted[kFrames / 2];
     double total = 0.0;
     for (double v : ms) total += v;
-    std::printf("peer_scene: %d frames, median %.4f ms/frame, mean %.4f ms/frame, player trigger entries %d, "
-                "heap allocations %ld (%.3f per frame)\n",
-                kFrames, median, total / kFrames, mover->entries, allocations, static_cast<double>(allocations) / kFrames);
+    std::printf(
+        "peer_scene: %d frames, median %.4f ms/frame, mean %.4f ms/frame, player trigger entries %d, "
+        "heap allocations %ld (%ld after the first 10 frames)\n",
+        kFrames, median, total / kFrames, mover->entries, allocations, steadyAllocations);
     return 0;
 }

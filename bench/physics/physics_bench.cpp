@@ -27,7 +27,9 @@ void* CountedAlloc(size_t n) {
     ++g_bulletAllocations;
     return std::malloc(n);
 }
-void CountedFree(void* p) { std::free(p); }
+void CountedFree(void* p) {
+    std::free(p);
+}
 
 struct Scene {
     World world;
@@ -93,7 +95,8 @@ void BM_PhysicsStep(benchmark::State& state) {
         ++steps;
     }
     state.counters["allocationsPerStep"] = steps ? static_cast<double>(g_allocations - allocationsBefore) / steps : 0.0;
-    state.counters["bulletAllocationsPerStep"] = steps ? static_cast<double>(g_bulletAllocations - bulletBefore) / steps : 0.0;
+    state.counters["bulletAllocationsPerStep"] =
+        steps ? static_cast<double>(g_bulletAllocations - bulletBefore) / steps : 0.0;
     state.counters["meanTriggerPairs"] = steps ? static_cast<double>(pairs) / steps : 0.0;
     state.counters["colliders"] = scene.physics->colliderCount();
     state.counters["bodies"] = scene.physics->bodyCount();
@@ -109,7 +112,11 @@ void* operator new(size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 BENCHMARK_MAIN();

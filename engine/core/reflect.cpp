@@ -1,5 +1,7 @@
 #include "engine/core/reflect.h"
 
+#include <cfloat>
+#include <cmath>
 #include <sstream>
 
 #include "engine/core/world.h"
@@ -24,13 +26,15 @@ std::string RangeProblem(double v, const FieldOptions& o) {
     return {};
 }
 
+bool FitsFloat(double v) { return std::isfinite(v) && std::fabs(v) <= static_cast<double>(FLT_MAX); }
+
 std::string ReadFloatArray(const nlohmann::json& j, float* out, int n) {
     std::string expected = "expected [" + std::string(n == 2 ? "x, y" : n == 3 ? "x, y, z" : "r, g, b, a") + "]";
     if (!j.is_array() || static_cast<int>(j.size()) != n) return expected;
     for (int i = 0; i < n; ++i) {
         if (!j[static_cast<size_t>(i)].is_number()) return expected;
         double v = j[static_cast<size_t>(i)].get<double>();
-        if (!std::isfinite(v)) return "expected finite numbers";
+        if (!FitsFloat(v)) return "expected finite numbers within a float's range";
         out[i] = static_cast<float>(v);
     }
     return {};
@@ -104,8 +108,9 @@ std::string FieldCodec<WorldBoundaries>::Read(WorldBoundaries& out, const nlohma
         for (auto& [n, p] : names)
             if (it.key() == n) slot = p;
         if (!slot) return "unknown boundary \"" + it.key() + "\" (xMin, xMax, yMin, yMax, zMin, zMax)";
-        if (!it.value().is_number()) return it.key() + ": expected a number";
-        *slot = it.value().get<float>();
+        if (!it.value().is_number() || !detail::FitsFloat(it.value().get<double>()))
+            return it.key() + ": expected a number";
+        *slot = static_cast<float>(it.value().get<double>());
     }
     out = b;
     return {};

@@ -45,6 +45,8 @@ void RegisterEnum(std::string name, std::initializer_list<std::pair<const char*,
 namespace detail {
 
 std::string RangeProblem(double v, const FieldOptions& o);
+// Finite and small enough to become a finite float.
+bool FitsFloat(double v);
 std::string ReadFloatArray(const nlohmann::json& j, float* out, int n);
 // Splits "path:Type" and finds the object; sets problem when there is none.
 GameObject* ResolvePath(const nlohmann::json& j, LoadContext& ctx, std::string& typeName, std::string& problem);
@@ -87,6 +89,9 @@ struct FieldCodec<int> {
     static std::string Detail() { return {}; }
     static std::string Read(int& out, const nlohmann::json& j, LoadContext&, const FieldOptions& o) {
         if (!j.is_number_integer()) return "expected a whole number";
+        // Unsigned values past the signed range would wrap when read as signed.
+        if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
+            return "expected a 32-bit whole number";
         long long v = j.get<long long>();
         if (v < INT32_MIN || v > INT32_MAX) return "expected a 32-bit whole number";
         if (auto p = detail::RangeProblem(static_cast<double>(v), o); !p.empty()) return p;
@@ -104,7 +109,7 @@ struct FieldCodec<float> {
     static std::string Read(float& out, const nlohmann::json& j, LoadContext&, const FieldOptions& o) {
         if (!j.is_number()) return "expected a number";
         double v = j.get<double>();
-        if (!std::isfinite(v)) return "expected a finite number";
+        if (!detail::FitsFloat(v)) return "expected a finite number within a float's range";
         if (auto p = detail::RangeProblem(v, o); !p.empty()) return p;
         out = static_cast<float>(v);
         return {};

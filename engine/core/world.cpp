@@ -298,7 +298,8 @@ void World::Step(float frameSeconds) {
     Time::time += dt;
     Time::deltaTime = dt;
 
-    for (auto& s : systems_) s->PollInput();
+    // By index: a hook may add a system (the first effect of its kind), growing the list.
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PollInput();
     RunStarts();
 
     accumulator_ += dt;
@@ -308,7 +309,7 @@ void World::Step(float frameSeconds) {
         Time::deltaTime = fixed;
         Time::inFixedStep = true;
         RunHook([](Component* c) { c->FixedUpdate(); });
-        for (auto& s : systems_) s->PhysicsStep(fixed);
+        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PhysicsStep(fixed);
         Time::inFixedStep = false;
     }
     Time::deltaTime = dt;
@@ -317,13 +318,13 @@ void World::Step(float frameSeconds) {
     RunDelayedCalls();
     ResumeDue(WaitKind::NextFrame);
     RunHook([](Component* c) { c->LateUpdate(); });
-    for (auto& s : systems_) s->Render();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
     ResumeDue(WaitKind::EndOfFrame);
     ReleaseDestroyed();
     if (requestedScene_ >= 0) {
         int scene = requestedScene_;
         requestedScene_ = -1;
-        LoadSceneNow(scene);
+        lastSceneError_ = LoadSceneNow(scene);
     }
 }
 
@@ -335,7 +336,7 @@ std::string World::LoadSceneNow(int index) {
     if (index < 0 || index >= sceneCount())
         return "no scene " + std::to_string(index) + " (the list has " + std::to_string(sceneCount()) + ")";
     ClearScene();
-    for (auto& s : systems_) s->OnSceneUnloaded();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneUnloaded();
     activeScene_ = index;
     BeginBatch();
     std::string error = scenes_[static_cast<size_t>(index)].build(*this);

@@ -119,6 +119,8 @@ public:
     void LoadScene(int index);
     // Replaces the current scene now (start-up and tests); returns an error text, or empty.
     std::string LoadSceneNow(int index);
+    // The error of the last scene load requested with LoadScene, or empty.
+    const std::string& lastSceneError() const { return lastSceneError_; }
     // Destroys every object not marked to survive loads, and releases them.
     void ClearScene();
 
@@ -183,6 +185,7 @@ private:
     int batchDepth_ = 0;
     int activeScene_ = -1;
     int requestedScene_ = -1;
+    std::string lastSceneError_;
     bool hasDestroyed_ = false;
     bool quitRequested_ = false;
 };

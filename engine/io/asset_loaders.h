@@ -2,9 +2,13 @@
 // (or the program that wires them) register a loader per kind, and the scene loader asks
 // it when a file names an asset that is not loaded yet.
 //
-//   RegisterAssetLoader("material", {.table = "materials.json", .fromJson = ReadMaterialAsset});
-//   RegisterAssetLoader("clip", {.folder = "clips", .fromJson = ReadClipAsset});
-//   RegisterAssetLoader("mesh", {.folder = "meshes", .extension = ".obj", .fromFile = ReadObjAsset});
+//   AssetKindLoader meshes;
+//   meshes.folder = "meshes";        // "rock" is assets/meshes/rock.obj
+//   meshes.extension = ".obj";
+//   meshes.fromFile = ReadObjMesh;
+//   RegisterAssetLoader("mesh", meshes);
+// The program registers the engine's kinds (app/modules.cpp): materials from materials.json,
+// meshes from meshes/*.obj, clips from clips/*.json, animator controllers from animators/*.json.
 #pragma once
 
 #include <filesystem>

@@ -491,6 +491,12 @@ std::vector<std::string> SceneFileLoader::ValidateAll() {
         return names;
     };
 
+    // Scene files the list does not name yet (a designer's draft) are checked too.
+    for (const std::string& name : namesIn("scenes", ".json")) {
+        std::string file = "scenes/" + name + ".json";
+        if (file != kIndexFile) StageScene(file, problems);
+    }
+
     for (const std::string& name : namesIn(kTemplateFolder, ".json"))
         addLookup(FindAsset(Template::kAssetKind, name), std::string(kTemplateFolder) + "/" + name + ".json");
 

@@ -43,8 +43,9 @@ public:
     // Loads templates/<name>.json once (later calls return the same copy); error or empty.
     std::string LoadTemplate(std::string_view name, std::shared_ptr<Template>* out = nullptr);
 
-    // Every scene of the list, every template, every asset a loader can read from a table or
-    // folder, and the layer table: every problem found, each once. Empty when all is valid.
+    // Every scene file (listed or not), every template, every asset a loader can read from a
+    // table or folder, the layer table and the settings files: every problem found, each once.
+    // Empty when all is valid.
     std::vector<std::string> ValidateAll();
 
     // Reads every registered settings file (asset_loaders.h); the problems, as messages.

@@ -21,7 +21,9 @@ void Collider::OnDestroy() {
     if (physics_) physics_->RemoveCollider(*this);
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return physics_ ? physics_->BodyOf(*this) : nullptr; }
+Rigidbody* Collider::attachedRigidbody() const {
+    return physics_ ? physics_->BodyOf(*this) : nullptr;
+}
 
 ColliderShape BoxCollider::shape() const {
     ColliderShape s;
@@ -30,7 +32,9 @@ ColliderShape BoxCollider::shape() const {
     return s;
 }
 
-void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) { t.Base<Collider>().Field("size", &BoxCollider::size); }
+void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
+    t.Base<Collider>().Field("size", &BoxCollider::size);
+}
 
 ColliderShape SphereCollider::shape() const {
     ColliderShape s;

@@ -22,7 +22,9 @@ void Joint::OnDestroy() {
     if (physics_) physics_->RemoveJoint(*this);
 }
 
-void FixedJoint::Reflect(TypeBuilder<FixedJoint>& t) { t.Base<Joint>(); }
+void FixedJoint::Reflect(TypeBuilder<FixedJoint>& t) {
+    t.Base<Joint>();
+}
 
 void CharacterJoint::Reflect(TypeBuilder<CharacterJoint>& t) {
     t.Base<Joint>()

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "engine/core/component.h"
-#include "engine/core/reflect.h"
 #include "engine/core/ref.h"
+#include "engine/core/reflect.h"
 #include "engine/math/vec.h"
 
 namespace bz {
@@ -25,6 +25,7 @@ public:
     static void Reflect(TypeBuilder<Joint>& t);
 
 protected:
+    Joint() = default;  // only the kinds below are made
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -44,12 +45,12 @@ public:
 // A ball joint with a cone limit on swing and a limit on twist, for limbs.
 class CharacterJoint final : public Joint {
 public:
-    Vec3 anchor;                   // in this object's local space
-    Vec3 axis{1.0f, 0.0f, 0.0f};   // twist axis, local; the cone opens around it
+    Vec3 anchor;                  // in this object's local space
+    Vec3 axis{1.0f, 0.0f, 0.0f};  // twist axis, local; the cone opens around it
     Vec3 swingAxis{0.0f, 1.0f, 0.0f};
-    float swing1Limit = 40.0f;     // degrees about swingAxis
-    float swing2Limit = 40.0f;     // degrees about axis x swingAxis
-    float twistLimit = 20.0f;      // degrees either way about axis
+    float swing1Limit = 40.0f;  // degrees about swingAxis
+    float swing2Limit = 40.0f;  // degrees about axis x swingAxis
+    float twistLimit = 20.0f;   // degrees either way about axis
 
     static void Reflect(TypeBuilder<CharacterJoint>& t);
 };

@@ -27,7 +27,9 @@ LayerMatrix& Matrix() {
     return matrix;
 }
 
-bool ValidLayer(int layer) { return layer >= 0 && layer < 32; }
+bool ValidLayer(int layer) {
+    return layer >= 0 && layer < 32;
+}
 
 detail::PhysicsWorld* CurrentPhysics() {
     World* w = World::current();
@@ -43,9 +45,13 @@ std::string FileName(const std::string& path) {
 
 }  // namespace
 
-Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+Rigidbody* RaycastHit::rigidbody() const {
+    return collider ? collider->attachedRigidbody() : nullptr;
+}
 
-Transform* RaycastHit::transform() const { return collider ? collider->transform() : nullptr; }
+Transform* RaycastHit::transform() const {
+    return collider ? collider->transform() : nullptr;
+}
 
 bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit, int layerMask) {
     detail::PhysicsWorld* p = CurrentPhysics();
@@ -94,9 +100,13 @@ void Physics::ResetLayerMatrix() {
     ++Matrix().version;
 }
 
-uint32_t Physics::LayerCollisionMask(int a) { return ValidLayer(a) ? Matrix().masks[a] : 0u; }
+uint32_t Physics::LayerCollisionMask(int a) {
+    return ValidLayer(a) ? Matrix().masks[a] : 0u;
+}
 
-uint64_t Physics::layerMatrixVersion() { return Matrix().version; }
+uint64_t Physics::layerMatrixVersion() {
+    return Matrix().version;
+}
 
 std::string Physics::LoadLayerMatrix(const std::string& path) {
     std::ifstream in(path);

@@ -16,9 +16,9 @@ class Rigidbody;
 class Transform;
 
 struct RaycastHit {
-    Vec3 point;                  // world position of the hit
-    Vec3 normal;                 // surface normal there, unit length
-    float distance = 0.0f;       // from the ray's origin, world units
+    Vec3 point;             // world position of the hit
+    Vec3 normal;            // surface normal there, unit length
+    float distance = 0.0f;  // from the ray's origin, world units
     Collider* collider = nullptr;
 
     Rigidbody* rigidbody() const;

@@ -13,13 +13,23 @@ PhysicsSystem& PhysicsSystem::Of(World& world) {
     return *world.AddSystem<PhysicsSystem>();
 }
 
-void PhysicsSystem::PhysicsStep(float dt) { impl_->Step(dt); }
+void PhysicsSystem::PhysicsStep(float dt) {
+    impl_->Step(dt);
+}
 
 void PhysicsSystem::OnSceneUnloaded() {}
 
-int PhysicsSystem::bodyCount() const { return impl_->bodyCount(); }
-int PhysicsSystem::colliderCount() const { return impl_->colliderCount(); }
-int PhysicsSystem::jointCount() const { return impl_->jointCount(); }
-int PhysicsSystem::triggerPairCount() const { return impl_->triggerPairCount(); }
+int PhysicsSystem::bodyCount() const {
+    return impl_->bodyCount();
+}
+int PhysicsSystem::colliderCount() const {
+    return impl_->colliderCount();
+}
+int PhysicsSystem::jointCount() const {
+    return impl_->jointCount();
+}
+int PhysicsSystem::triggerPairCount() const {
+    return impl_->triggerPairCount();
+}
 
 }  // namespace bz

@@ -22,6 +22,7 @@ public:
     static PhysicsSystem& Of(World& world);
 
     void PhysicsStep(float dt) override;
+    // Nothing to do: the old scene's components took themselves out as they went.
     void OnSceneUnloaded() override;
 
     // Live counts, for tests and diagnostics.

@@ -13,7 +13,9 @@ namespace bz::detail {
 
 namespace {
 
-uint32_t LayerBit(int layer) { return 1u << (static_cast<unsigned>(layer) & 31u); }
+uint32_t LayerBit(int layer) {
+    return 1u << (static_cast<unsigned>(layer) & 31u);
+}
 
 bool LayersMeet(uint32_t a, uint32_t b) {
     while (a) {
@@ -24,14 +26,17 @@ bool LayersMeet(uint32_t a, uint32_t b) {
     return false;
 }
 
-Vec3 AbsScale(const Vec3& s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
+Vec3 AbsScale(const Vec3& s) {
+    return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+}
 
 std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& p, const Vec3& lossyScale) {
     constexpr float kMin = 1e-4f;
     Vec3 s = AbsScale(lossyScale);
     switch (p.kind) {
         case ColliderShape::Kind::Box: {
-            btVector3 half(std::max(kMin, std::fabs(p.size.x) * s.x * 0.5f), std::max(kMin, std::fabs(p.size.y) * s.y * 0.5f),
+            btVector3 half(std::max(kMin, std::fabs(p.size.x) * s.x * 0.5f),
+                           std::max(kMin, std::fabs(p.size.y) * s.y * 0.5f),
                            std::max(kMin, std::fabs(p.size.z) * s.z * 0.5f));
             auto box = std::make_unique<btBoxShape>(half);
             // Bullet keeps the margin inside the box; thin boxes need a thinner one.
@@ -229,8 +234,9 @@ void PhysicsWorld::Build(ColliderState& s) {
         o.setUserPointer(&s.tag);
         o.setWorldTransform(ColliderPose(s));
         if (s.isTrigger) {
-            o.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
-                                (s.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
+            o.setCollisionFlags(
+                btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                (s.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
         } else {
             o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         }
@@ -359,9 +365,11 @@ void PhysicsWorld::ApplySettings(BodyState& b) {
 
     auto c = rb.constraints;
     using RC = RigidbodyConstraints;
-    body.setLinearFactor(btVector3(HasFlag(c, RC::FreezePositionX) ? 0.0f : 1.0f, HasFlag(c, RC::FreezePositionY) ? 0.0f : 1.0f,
+    body.setLinearFactor(btVector3(HasFlag(c, RC::FreezePositionX) ? 0.0f : 1.0f,
+                                   HasFlag(c, RC::FreezePositionY) ? 0.0f : 1.0f,
                                    HasFlag(c, RC::FreezePositionZ) ? 0.0f : 1.0f));
-    body.setAngularFactor(btVector3(HasFlag(c, RC::FreezeRotationX) ? 0.0f : 1.0f, HasFlag(c, RC::FreezeRotationY) ? 0.0f : 1.0f,
+    body.setAngularFactor(btVector3(HasFlag(c, RC::FreezeRotationX) ? 0.0f : 1.0f,
+                                    HasFlag(c, RC::FreezeRotationY) ? 0.0f : 1.0f,
                                     HasFlag(c, RC::FreezeRotationZ) ? 0.0f : 1.0f));
     // Drag k per second: the velocity shrinks by exp(-k) each second.
     body.setDamping(1.0f - std::exp(-std::max(0.0f, rb.drag)), 1.0f - std::exp(-std::max(0.0f, rb.angularDrag)));
@@ -413,7 +421,8 @@ void PhysicsWorld::UpdateMass(BodyState& b) {
         btVector3 inertia(0.0f, 0.0f, 0.0f);
         if (!b.parts.empty()) body.getCollisionShape()->calculateLocalInertia(b.mass, inertia);
         if (inertia.isZero()) inertia.setValue(0.1f * b.mass, 0.1f * b.mass, 0.1f * b.mass);
-        body.setCollisionFlags(body.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT));
+        body.setCollisionFlags(body.getCollisionFlags() &
+                               ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT));
         body.setMassProps(b.mass, inertia);
     }
     body.updateInertiaTensor();
@@ -579,7 +588,8 @@ void PhysicsWorld::BuildJoint(JointState& js) {
         if (x.SqrLength() == 0.0f) x = Vec3::Right();
         Vec3 y = cj->swingAxis - x * Dot(cj->swingAxis, x);
         y = y.Normalized();
-        if (y.SqrLength() == 0.0f) y = std::fabs(x.y) < 0.9f ? Cross(Vec3::Up(), x).Normalized() : Cross(Vec3::Forward(), x).Normalized();
+        if (y.SqrLength() == 0.0f)
+            y = std::fabs(x.y) < 0.9f ? Cross(Vec3::Up(), x).Normalized() : Cross(Vec3::Forward(), x).Normalized();
         Vec3 z = Cross(x, y);
         Vec3 anchorWorld = j.transform()->TransformPoint(cj->anchor);
         frameA.setBasis(btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z));
@@ -815,7 +825,9 @@ void PhysicsWorld::DeliverToObject(GameObject& go, Collider& other, bool enter) 
 
 namespace {
 
-uint32_t MaskOf(int layerMask) { return static_cast<uint32_t>(layerMask); }
+uint32_t MaskOf(int layerMask) {
+    return static_cast<uint32_t>(layerMask);
+}
 
 const ObjectTag* TagOf(const btBroadphaseProxy* proxy) {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -849,7 +861,8 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
             auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
             ColliderState* c = tag->collider;
             if (!c) c = self->PartAt(o, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
-            if (!c || !(LayerBit(c->layer) & mask) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+            if (!c || !(LayerBit(c->layer) & mask) || r.m_hitFraction >= m_closestHitFraction)
+                return m_closestHitFraction;
             m_closestHitFraction = r.m_hitFraction;
             m_collisionObject = o;
             best = c;
@@ -890,8 +903,8 @@ int PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, int layerMask,
             if (!tag || !(tag->layers & mask)) return false;
             return triggers || !tag->trigger;
         }
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
-                                 int, int) override {
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                                 const btCollisionObjectWrapper* w1, int, int) override {
             const btCollisionObjectWrapper* w = w0->getCollisionObject() == probe ? w1 : w0;
             auto* c = static_cast<ColliderState*>(w->getCollisionShape()->getUserPointer());
             if (!c || !c->collider || cp.getDistance() > 0.0f || !(LayerBit(c->layer) & mask)) return 0.0f;

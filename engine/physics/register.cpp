@@ -23,8 +23,8 @@ void RegisterPhysicsTypes() {
                                               {"FreezePosition", RC::FreezePosition},
                                               {"FreezeRotation", RC::FreezeRotation},
                                               {"FreezeAll", RC::FreezeAll}});
-    RegisterEnum<CapsuleDirection>("CapsuleDirection",
-                                   {{"X", CapsuleDirection::X}, {"Y", CapsuleDirection::Y}, {"Z", CapsuleDirection::Z}});
+    RegisterEnum<CapsuleDirection>(
+        "CapsuleDirection", {{"X", CapsuleDirection::X}, {"Y", CapsuleDirection::Y}, {"Z", CapsuleDirection::Z}});
     RegisterType<Rigidbody>("Rigidbody");
     RegisterType<Collider>("Collider");
     RegisterType<BoxCollider>("BoxCollider");

@@ -66,10 +66,18 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
     if (isKinematic) return;
     float m = state_->mass;
     switch (mode) {
-        case ForceMode::Force: b->applyCentralForce(ToBt(force)); break;
-        case ForceMode::Acceleration: b->applyCentralForce(ToBt(force * m)); break;
-        case ForceMode::Impulse: b->applyCentralImpulse(ToBt(force)); break;
-        case ForceMode::VelocityChange: b->applyCentralImpulse(ToBt(force * m)); break;
+        case ForceMode::Force:
+            b->applyCentralForce(ToBt(force));
+            break;
+        case ForceMode::Acceleration:
+            b->applyCentralForce(ToBt(force * m));
+            break;
+        case ForceMode::Impulse:
+            b->applyCentralImpulse(ToBt(force));
+            break;
+        case ForceMode::VelocityChange:
+            b->applyCentralImpulse(ToBt(force * m));
+            break;
     }
     b->activate(true);
 }
@@ -79,10 +87,15 @@ void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
     btRigidBody* b = physics_->Ready(*this);
     if (isKinematic) return;
     switch (mode) {
-        case ForceMode::Force: b->applyTorque(ToBt(torque)); break;
-        case ForceMode::Impulse: b->applyTorqueImpulse(ToBt(torque)); break;
+        case ForceMode::Force:
+            b->applyTorque(ToBt(torque));
+            break;
+        case ForceMode::Impulse:
+            b->applyTorqueImpulse(ToBt(torque));
+            break;
         case ForceMode::Acceleration:
-            b->setAngularVelocity(b->getAngularVelocity() + ToBt(torque * Time::fixedDeltaTime) * b->getAngularFactor());
+            b->setAngularVelocity(b->getAngularVelocity() +
+                                  ToBt(torque * Time::fixedDeltaTime) * b->getAngularFactor());
             break;
         case ForceMode::VelocityChange:
             b->setAngularVelocity(b->getAngularVelocity() + ToBt(torque) * b->getAngularFactor());
@@ -91,7 +104,8 @@ void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
     b->activate(true);
 }
 
-void Rigidbody::AddExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier, ForceMode mode) {
+void Rigidbody::AddExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier,
+                                  ForceMode mode) {
     if (!state_) return;
     btRigidBody* b = physics_->Ready(*this);
     if (isKinematic) return;

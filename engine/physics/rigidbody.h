@@ -49,11 +49,11 @@ constexpr bool HasFlag(RigidbodyConstraints set, RigidbodyConstraints flag) {
 
 class Rigidbody final : public Component {
 public:
-    float mass = 1.0f;              // kilograms; at least 1e-4
-    float drag = 0.0f;              // linear damping per second (0 = none)
-    float angularDrag = 0.05f;      // angular damping per second
+    float mass = 1.0f;          // kilograms; at least 1e-4
+    float drag = 0.0f;          // linear damping per second (0 = none)
+    float angularDrag = 0.05f;  // angular damping per second
     bool useGravity = true;
-    bool isKinematic = false;       // moved only by its transform; may change at any time
+    bool isKinematic = false;  // moved only by its transform; may change at any time
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
 
     // Units per second. Setting it on a kinematic body does nothing.

@@ -32,10 +32,18 @@ class Transform;
 
 namespace detail {
 
-inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
-inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
-inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btVector3 ToBt(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const Quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quat FromBt(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
 
 struct BodyState;
 struct ColliderState;
@@ -149,9 +157,7 @@ private:
     struct Pair {
         uint64_t serialA = 0, serialB = 0;  // serialA < serialB
         uint32_t slotA = 0, slotB = 0;
-        bool operator<(const Pair& o) const {
-            return serialA != o.serialA ? serialA < o.serialA : serialB < o.serialB;
-        }
+        bool operator<(const Pair& o) const { return serialA != o.serialA ? serialA < o.serialA : serialB < o.serialB; }
         bool operator==(const Pair& o) const { return serialA == o.serialA && serialB == o.serialB; }
     };
     struct TriggerEvent {

@@ -163,3 +163,31 @@ TEST_F(LifecycleTest, DestroyImmediateRemovesTheComponentButKeepsTheObject) {
 
 }  // namespace
 }  // namespace bz::test
+
+namespace bz::test {
+namespace {
+
+// A system made from inside another system's step (the first effect of a kind) must not
+// break the loop that is walking the systems.
+struct Late : WorldSystem {
+    int steps = 0;
+    void PhysicsStep(float) override { ++steps; }
+};
+struct Spawner : WorldSystem {
+    World* world = nullptr;
+    void PhysicsStep(float) override {
+        if (!world->FindSystem<Late>())
+            for (int i = 0; i < 8; ++i) world->AddSystem<Late>();
+    }
+};
+
+TEST(WorldSystemTest, SystemsAddedDuringAStepAreSafe) {
+    World world;
+    world.AddSystem<Spawner>()->world = &world;
+    world.Step(0.02f);
+    world.Step(0.02f);
+    EXPECT_EQ(world.FindSystem<Late>()->steps, 2);
+}
+
+}  // namespace
+}  // namespace bz::test

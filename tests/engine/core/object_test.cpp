@@ -128,3 +128,45 @@ TEST(ReflectionTest, FieldsMethodsAndRangesAreRegistered) {
 
 }  // namespace
 }  // namespace bz::test
+
+namespace bz::test {
+namespace {
+
+class NoContext final : public LoadContext {
+public:
+    GameObject* FindObject(std::string_view) override { return nullptr; }
+    std::shared_ptr<Asset> FindAsset(std::string_view, std::string_view, std::string&) override { return nullptr; }
+};
+
+TEST(ReflectionTest, NumbersOutsideTheFieldTypeAreRefusedNotWrapped) {
+    RegisterType<Spy>("Spy");
+    World world;
+    Spy* s = world.CreateObject("s")->AddComponent<Spy>();
+    const FieldInfo* counter = s->type()->FindField("counter");
+    NoContext ctx;
+    struct Case {
+        const char* json;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"18446744073709551615", "expected a 32-bit whole number"},
+        {"4294967296", "expected a 32-bit whole number"},
+        {"-1", "-1 is outside 0 to 100"},
+        {"1.5", "expected a whole number"},
+        {"100", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(counter->read(*s, nlohmann::json::parse(c.json), ctx), c.problem);
+    }
+    EXPECT_EQ(s->counter, 100);
+    Vec3 v;
+    EXPECT_NE(FieldCodec<Vec3>::Read(v, nlohmann::json::parse("[1e39, 0, 0]"), ctx, {}), "");
+    float f = 0;
+    EXPECT_NE(FieldCodec<float>::Read(f, nlohmann::json::parse("-1e39"), ctx, {}), "");
+    WorldBoundaries b;
+    EXPECT_NE(FieldCodec<WorldBoundaries>::Read(b, nlohmann::json::parse(R"({"xMin": 1e40})"), ctx, {}), "");
+}
+
+}  // namespace
+}  // namespace bz::test

@@ -288,6 +288,7 @@ TEST_F(SceneLoaderTest, ValidateAllReportsEveryProblemOnce) {
         {"scenes/main.json", R"({"objects": [{"name": "P", "components": [{"type": "Gadget", "count": 99, "speed": 9}]},
                                               {"template": "broken", "name": "B"}]})"},
         {"scenes/two.json", R"({"objects": [{"name": "Q", "components": [{"type": "Nope"}]}]})"},
+        {"scenes/draft.json", R"({"objects": [{"name": "D", "scale": "big"}]})"},
         {"templates/broken.json", R"({"name": "Broken", "components": [{"type": "Gadget", "target": "Missing"}]})"},
         {"templates/good.json", R"({"name": "Good"})"},
         {"templates/more/deep.json", R"({"name": "Deep", "layer": "nope"})"},
@@ -299,6 +300,7 @@ TEST_F(SceneLoaderTest, ValidateAllReportsEveryProblemOnce) {
                             "scenes/main.json: P: count: 99 is outside 0 to 10",
                             "scenes/main.json: P: speed: 9 is outside 0 to 3",
                             "scenes/two.json: Q: components[0]: no component type \"Nope\"",
+                            "scenes/draft.json: D: scale: expected [x, y, z] or one number",
                             "templates/more/deep.json: Deep: layer: no layer \"nope\" in layers.json",
                             "fakes.json: Bad: value: expected a whole number from 0",
                             "fakes/Rust.json: not JSON: parse error at line 1, column 2: syntax error while parsing "

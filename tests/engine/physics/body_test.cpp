@@ -126,11 +126,17 @@ TEST_P(ForceModeTest, ChangesVelocityAsComputedByHand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ForceModeTest,
-    ::testing::Values(ForceCase{"impulse", ForceMode::Impulse, 2.0f, {4.0f, 0.0f, -2.0f}, {2.0f, 0.0f, -1.0f}, {2.0f, 0.0f, -1.0f}},
-                      ForceCase{"velocity change", ForceMode::VelocityChange, 2.0f, {4.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}},
-                      // Continuous: 100 N on 2 kg for 0.02 s gives 1 unit/s.
-                      ForceCase{"force", ForceMode::Force, 2.0f, {100.0f, 0.0f, 0.0f}, {}, {1.0f, 0.0f, 0.0f}},
-                      ForceCase{"acceleration", ForceMode::Acceleration, 2.0f, {0.0f, 100.0f, 0.0f}, {}, {0.0f, 2.0f, 0.0f}}),
+    ::testing::Values(
+        ForceCase{"impulse", ForceMode::Impulse, 2.0f, {4.0f, 0.0f, -2.0f}, {2.0f, 0.0f, -1.0f}, {2.0f, 0.0f, -1.0f}},
+        ForceCase{"velocity change",
+                  ForceMode::VelocityChange,
+                  2.0f,
+                  {4.0f, 0.0f, 0.0f},
+                  {4.0f, 0.0f, 0.0f},
+                  {4.0f, 0.0f, 0.0f}},
+        // Continuous: 100 N on 2 kg for 0.02 s gives 1 unit/s.
+        ForceCase{"force", ForceMode::Force, 2.0f, {100.0f, 0.0f, 0.0f}, {}, {1.0f, 0.0f, 0.0f}},
+        ForceCase{"acceleration", ForceMode::Acceleration, 2.0f, {0.0f, 100.0f, 0.0f}, {}, {0.0f, 2.0f, 0.0f}}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
@@ -164,10 +170,16 @@ INSTANTIATE_TEST_SUITE_P(
         ExplosionCase{"halfway", {3.0f, 0.0f, 0.0f}, 10.0f, 6.0f, 0.0f, {5.0f, 0.0f, 0.0f}},
         // Centre moved down by 4: direction (3, 4, 0) / 5; the distance still counts from the true centre.
         ExplosionCase{"upwards", {3.0f, 0.0f, 0.0f}, 10.0f, 6.0f, 4.0f, {3.0f, 4.0f, 0.0f}},
-        ExplosionCase{"radius_zero_full_strength_far_away", {0.0f, 0.0f, -100.0f}, 10.0f, 0.0f, 0.0f, {0.0f, 0.0f, -10.0f}},
+        ExplosionCase{
+            "radius_zero_full_strength_far_away", {0.0f, 0.0f, -100.0f}, 10.0f, 0.0f, 0.0f, {0.0f, 0.0f, -10.0f}},
         ExplosionCase{"beyond_radius", {3.0f, 0.0f, 0.0f}, 10.0f, 2.0f, 0.0f, {}},
         ExplosionCase{"at_radius", {0.0f, 4.0f, 0.0f}, 10.0f, 4.0f, 0.0f, {}},
-        ExplosionCase{"diagonal_quarter", {0.0f, 3.0f, 4.0f}, 8.0f, 20.0f, 0.0f, {0.0f, 8.0f * 0.75f * 0.6f, 8.0f * 0.75f * 0.8f}}),
+        ExplosionCase{"diagonal_quarter",
+                      {0.0f, 3.0f, 4.0f},
+                      8.0f,
+                      20.0f,
+                      0.0f,
+                      {0.0f, 8.0f * 0.75f * 0.6f, 8.0f * 0.75f * 0.8f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BodyTest, KinematicSwitchesAtAnyTime) {
@@ -189,6 +201,22 @@ TEST_F(BodyTest, KinematicSwitchesAtAnyTime) {
     Run(0.2f);
     EXPECT_FLOAT_EQ(go->transform()->position().y, 3.0f) << "follows its transform again";
     EXPECT_FLOAT_EQ(go->transform()->position().x, 2.0f);
+}
+
+TEST_F(BodyTest, KinematicBodyMovedByItsTransformPushesDynamicOnes) {
+    StaticBox("Ground", {0.0f, -0.5f, 10.0f}, {10.0f, 1.0f, 40.0f});
+    GameObject* crate = Object("Crate", {0.0f, 0.5f, 3.0f});
+    Box(crate, {1.0f, 1.0f, 1.0f});
+    Body(crate);
+    GameObject* pusher = Object("Pusher", {0.0f, 0.5f, 0.0f});
+    Box(pusher, {3.0f, 1.0f, 1.0f});
+    Body(pusher, true);
+    pusher->AddComponent<Mover>()->speed = {0.0f, 0.0f, 4.0f};
+    Run(2.0f);
+    float gap = crate->transform()->position().z - pusher->transform()->position().z;
+    EXPECT_NEAR(pusher->transform()->position().z, 8.0f, 0.1f) << "nothing stops a kinematic body";
+    EXPECT_GT(gap, 0.9f) << "the crate stays in front";
+    EXPECT_LT(gap, 1.6f) << "and is pushed along";
 }
 
 TEST_F(BodyTest, FrozenAxesIgnorePushes) {

@@ -42,7 +42,9 @@ protected:
         j->anchor = anchor;
         j->axis = axis;
     }
-    float LinkLength(GameObject* a, GameObject* b) { return Distance(a->transform()->position(), b->transform()->position()); }
+    float LinkLength(GameObject* a, GameObject* b) {
+        return Distance(a->transform()->position(), b->transform()->position());
+    }
 
     GameObject *root, *pelvis, *chest, *head, *leftArm, *rightArm;
     std::vector<GameObject*> parts;

@@ -8,8 +8,8 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
-#include "engine/physics/register.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics/register.h"
 #include "engine/physics/rigidbody.h"
 
 namespace bz::test {
@@ -21,6 +21,7 @@ protected:
         Time::fixedDeltaTime = 0.02f;
         Physics::gravity = {0.0f, -9.81f, 0.0f};
         Physics::ResetLayerMatrix();
+        Physics::queriesHitTriggers = true;
     }
     void TearDown() override { Physics::ResetLayerMatrix(); }
 

@@ -88,7 +88,8 @@ protected:
         std::ofstream(path) << text;
         return Physics::LoadLayerMatrix(path);
     }
-    std::string path = (std::filesystem::temp_directory_path() / ("physics_" + std::to_string(::getpid()) + ".json")).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("physics_" + std::to_string(::getpid()) + ".json")).string();
 };
 
 TEST_F(LayerMatrixFileTest, ReadsIgnoredPairs) {
@@ -131,11 +132,20 @@ TEST(PhysicsRegistry, TypesAndFieldsForSceneFiles) {
     struct Case {
         const char* type;
         const char* field;
-    } cases[] = {{"Rigidbody", "mass"},          {"Rigidbody", "isKinematic"},  {"Rigidbody", "useGravity"},
-                 {"Rigidbody", "constraints"},   {"Rigidbody", "drag"},         {"BoxCollider", "size"},
-                 {"BoxCollider", "center"},      {"BoxCollider", "isTrigger"},  {"SphereCollider", "radius"},
-                 {"CapsuleCollider", "height"},  {"CapsuleCollider", "direction"}, {"CharacterJoint", "connectedBody"},
-                 {"CharacterJoint", "twistLimit"}, {"FixedJoint", "connectedBody"}};
+    } cases[] = {{"Rigidbody", "mass"},
+                 {"Rigidbody", "isKinematic"},
+                 {"Rigidbody", "useGravity"},
+                 {"Rigidbody", "constraints"},
+                 {"Rigidbody", "drag"},
+                 {"BoxCollider", "size"},
+                 {"BoxCollider", "center"},
+                 {"BoxCollider", "isTrigger"},
+                 {"SphereCollider", "radius"},
+                 {"CapsuleCollider", "height"},
+                 {"CapsuleCollider", "direction"},
+                 {"CharacterJoint", "connectedBody"},
+                 {"CharacterJoint", "twistLimit"},
+                 {"FixedJoint", "connectedBody"}};
     for (const Case& c : cases) {
         const TypeInfo* t = r.Find(c.type);
         ASSERT_NE(t, nullptr) << c.type;
@@ -145,6 +155,7 @@ TEST(PhysicsRegistry, TypesAndFieldsForSceneFiles) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->ValueOf("FreezeRotation"), static_cast<int>(RigidbodyConstraints::FreezeRotation));
     EXPECT_EQ(r.Find("Collider")->create, nullptr) << "the base is abstract";
+    EXPECT_EQ(r.Find("Joint")->create, nullptr);
 }
 
 }  // namespace

@@ -139,6 +139,26 @@ TEST_F(TriggerTest, PartsOfOneBodyKeepTheirOwnLayers) {
     EXPECT_EQ(moverSpy->log, Log{"enter:Volume"}) << "heard through its part";
 }
 
+TEST_F(TriggerTest, FieldChangesApplyAtTheNextStep) {
+    MoveTo(-3.0f);
+    auto* box = volume->GetComponent<BoxCollider>();
+    box->size = {8.0f, 2.0f, 2.0f};  // now reaches x = -4
+    world.Step(0.02f);
+    EXPECT_EQ(volumeSpy->log, Log{"enter:Mover"});
+    box->center = {3.0f, 0.0f, 0.0f};  // -1 .. 7: the mover at -3 is out
+    world.Step(0.02f);
+    EXPECT_EQ(volumeSpy->log, (Log{"enter:Mover", "exit:Mover"}));
+    box->isTrigger = false;  // a solid static box: no triggers with a kinematic body
+    MoveTo(0.0f);
+    EXPECT_EQ(moverSpy->enters, 1);
+    volume->transform()->SetLocalScale({0.1f, 1.0f, 1.0f});  // -0.1 .. 0.7 solid; make it a trigger again
+    box->isTrigger = true;
+    MoveTo(-0.8f);  // mover spans -1.3 .. -0.3: apart
+    EXPECT_EQ(moverSpy->enters, 1);
+    MoveTo(-0.4f);
+    EXPECT_EQ(moverSpy->enters, 2) << "scaled trigger";
+}
+
 TEST_F(TriggerTest, ReenabledColliderInsideEntersAgain) {
     MoveTo(0.0f);
     MoveTo(0.1f);
