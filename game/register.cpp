@@ -18,6 +18,7 @@
 #include "game/presentation/ray_fire_bomb_manager.h"
 #include "game/presentation/reward_text_controller.h"
 #include "game/road/time_deactivator.h"
+#include "game/summary.h"
 #include "game/ui/menu_manager.h"
 
 namespace game {
@@ -27,7 +28,8 @@ void RegisterGameTypes() {
                                             {"Substract", SignType::Substract},
                                             {"Multiply", SignType::Multiply},
                                             {"Divide", SignType::Divide}});
-    bz::RegisterEnum<MultiplierType>("MultiplierType", {{"Size", MultiplierType::Size}, {"Speed", MultiplierType::Speed}});
+    bz::RegisterEnum<MultiplierType>("MultiplierType",
+                                     {{"Size", MultiplierType::Size}, {"Speed", MultiplierType::Speed}});
     bz::RegisterEnum<GameState>("GameState", {{"NotStarted", GameState::NotStarted},
                                               {"Started", GameState::Started},
                                               {"GameOver", GameState::GameOver},
@@ -36,7 +38,8 @@ void RegisterGameTypes() {
                                               {"GamePlay", PanelType::GamePlay},
                                               {"GameOver", PanelType::GameOver},
                                               {"GameFinished", PanelType::GameFinished}});
-    bz::RegisterEnum<TutorialType>("TutorialType", {{"Slide", TutorialType::Slide}, {"Infinite", TutorialType::Infinite}});
+    bz::RegisterEnum<TutorialType>("TutorialType",
+                                   {{"Slide", TutorialType::Slide}, {"Infinite", TutorialType::Infinite}});
     bz::RegisterEnum<EffectType>("EffectType", {{"Sparkles", EffectType::Sparkles},
                                                 {"Blood", EffectType::Blood},
                                                 {"SmokeHit", EffectType::SmokeHit},
@@ -67,6 +70,8 @@ void RegisterGameTypes() {
     bz::RegisterType<EnemyManager>("EnemyManager");
     bz::RegisterType<EnemyController>("EnemyController");
     bz::RegisterType<FinishController>("FinishController");
+
+    RegisterGameSummary();
 }
 
 }  // namespace game

@@ -26,6 +26,8 @@ void FillGameSummary(nlohmann::json& summary) {
     }
 }
 
-void RegisterGameSummary() { bz::RunSummary::AddProvider("game", FillGameSummary); }
+void RegisterGameSummary() {
+    bz::RunSummary::AddProvider("game", FillGameSummary);
+}
 
 }  // namespace game

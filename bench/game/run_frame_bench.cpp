@@ -51,11 +51,21 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -158,7 +168,8 @@ void BM_SteadyRunFrame(benchmark::State& state) {
         scene.world.Step(kDt);
         allocs += gAllocations.load(std::memory_order_relaxed) - before;
     }
-    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SteadyRunFrame)->Unit(benchmark::kMicrosecond);
 
@@ -169,7 +180,8 @@ void BM_SawLengthAnimationFrame(benchmark::State& state) {
     for (auto _ : state) {
         // Keep both saws animating between 2 and 6 units long.
         if (!scene.saws[0]->isScaling()) {
-            for (DynamicTiledSawController* saw : scene.saws) saw->UpdateSawLength(grow ? 6.0f : 2.0f, SignType::Substract);
+            for (DynamicTiledSawController* saw : scene.saws)
+                saw->UpdateSawLength(grow ? 6.0f : 2.0f, SignType::Substract);
             grow = !grow;
         }
         const long long before = gAllocations.load(std::memory_order_relaxed);
@@ -177,7 +189,8 @@ void BM_SawLengthAnimationFrame(benchmark::State& state) {
         scene.world.Step(kDt);
         allocs += gAllocations.load(std::memory_order_relaxed) - before;
     }
-    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SawLengthAnimationFrame)->Unit(benchmark::kMicrosecond);
 

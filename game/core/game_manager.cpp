@@ -52,7 +52,9 @@ void GameManager::GameOver() {
     EnemyManager::instance()->StopActiveCoroutines();
 }
 
-void GameManager::ShowGOMenu() { MenuManager::instance()->TogglePanel(PanelType::GameOver, true); }
+void GameManager::ShowGOMenu() {
+    MenuManager::instance()->TogglePanel(PanelType::GameOver, true);
+}
 
 void GameManager::GameFinished() {
     if (gameState_ != GameState::Started) return;
@@ -70,10 +72,14 @@ void GameManager::PlayNextLevel() {
 
 const char* GameStateName(GameState state) {
     switch (state) {
-        case GameState::NotStarted: return "NotStarted";
-        case GameState::Started: return "Started";
-        case GameState::GameOver: return "GameOver";
-        case GameState::GameFinished: return "GameFinished";
+        case GameState::NotStarted:
+            return "NotStarted";
+        case GameState::Started:
+            return "Started";
+        case GameState::GameOver:
+            return "GameOver";
+        case GameState::GameFinished:
+            return "GameFinished";
     }
     return "NotStarted";
 }

@@ -15,10 +15,10 @@ class GameManager : public MonoSingleton<GameManager> {
 public:
     static constexpr const char* kLevelKey = "key_lvl";
 
-    int mainSceneId = 0;     // scene index loaded for the next level
-    bool deleteData = false; // erase every saved setting at creation
-    float gOUIDelay = 1.5f;  // seconds between the loss and the game-over panel
-    int currentLevel = 1;    // level being played, counted from 1
+    int mainSceneId = 0;      // scene index loaded for the next level
+    bool deleteData = false;  // erase every saved setting at creation
+    float gOUIDelay = 1.5f;   // seconds between the loss and the game-over panel
+    int currentLevel = 1;     // level being played, counted from 1
 
     GameState gameState() const { return gameState_; }
 

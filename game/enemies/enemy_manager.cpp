@@ -31,7 +31,9 @@ void EnemyManager::Awake() {
     maxEnemyColors = static_cast<int>(enemyColors.size());
 }
 
-void EnemyManager::Start() { menuManager = MenuManager::instance(); }
+void EnemyManager::Start() {
+    menuManager = MenuManager::instance();
+}
 
 void EnemyManager::ActivateEnemies() {
     if (enemiesActivated) return;

@@ -36,8 +36,10 @@ void DynamicTiledSawController::Reflect(bz::TypeBuilder<DynamicTiledSawControlle
 
 void DynamicTiledSawController::UpdateSawLength(float newLength, SignType signType) {
     float target = newLength;
-    if (newLength < minLength) target = minLength;
-    else if (newLength > maxLength) target = maxLength;
+    if (newLength < minLength)
+        target = minLength;
+    else if (newLength > maxLength)
+        target = maxLength;
     if (signType == SignType::Add || signType == SignType::Multiply) SpeedScaleEffect();
     if (IsRunning(scaleCor)) StopRoutine(scaleCor);
     scaleCor = StartRoutine(ScaleSaw(target));
@@ -99,8 +101,8 @@ void DynamicTiledSawController::ColorMaterials(const bz::ColorRGBA& flash, float
 }
 
 bz::Routine DynamicTiledSawController::SawFlash(SignType _signType) {
-    const bz::ColorRGBA flash = (_signType == SignType::Substract || _signType == SignType::Divide) ? negativeScaleColor
-                                                                                                   : positiveScaleColor;
+    const bz::ColorRGBA flash =
+        (_signType == SignType::Substract || _signType == SignType::Divide) ? negativeScaleColor : positiveScaleColor;
     if (!materialsFetched_) {
         materialsFetched_ = true;
         if (bz::Transform* base = sawBaseTr.get())
@@ -153,7 +155,9 @@ void DynamicTiledSawController::LoseSaw() {
     Invoke("Deactivate", 3.0f);
 }
 
-void DynamicTiledSawController::Deactivate() { gameObject()->SetActive(false); }
+void DynamicTiledSawController::Deactivate() {
+    gameObject()->SetActive(false);
+}
 
 bz::SliceBlade* DynamicTiledSawController::Blade() {
     if (!bladeLookedUp_) {

@@ -34,12 +34,12 @@ public:
     float flashSpeed = 2.0f;  // a colour flash takes 1 / flashSpeed seconds
     bz::ColorRGBA defaultBladeColor;
     bz::ColorRGBA defaultStrokeColor;
-    bz::ColorRGBA positiveScaleColor;  // flash of Add and Multiply
-    bz::ColorRGBA negativeScaleColor;  // flash of Substract and Divide
-    bz::Ref<bz::Spline> sawSpline;     // its object carries the ExampleSower
+    bz::ColorRGBA positiveScaleColor;            // flash of Add and Multiply
+    bz::ColorRGBA negativeScaleColor;            // flash of Substract and Divide
+    bz::Ref<bz::Spline> sawSpline;               // its object carries the ExampleSower
     std::vector<SawNodeOffsets> sawNodeOffsets;  // entry k belongs to spline node k + 1
-    bool canSlice = true;              // whether the blade may be switched to Demolish
-    bz::Ref<bz::Transform> particleHolderTr;  // where the growth burst is attached
+    bool canSlice = true;                        // whether the blade may be switched to Demolish
+    bz::Ref<bz::Transform> particleHolderTr;     // where the growth burst is attached
 
     static constexpr float tipOffset = 0.92f;  // base scale to tip distance
 
@@ -87,7 +87,8 @@ template <>
 struct FieldCodec<game::SawNodeOffsets> {
     static constexpr FieldKind kind = FieldKind::Vec2;
     static std::string Detail() { return "SawNodeOffsets"; }
-    static std::string Read(game::SawNodeOffsets& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions& o) {
+    static std::string Read(game::SawNodeOffsets& out, const nlohmann::json& j, LoadContext& ctx,
+                            const FieldOptions& o) {
         game::SawNodeOffsets v;
         if (j.is_array()) {
             Vec2 pair;
@@ -96,9 +97,12 @@ struct FieldCodec<game::SawNodeOffsets> {
         } else if (j.is_object()) {
             for (auto it = j.begin(); it != j.end(); ++it) {
                 std::string p;
-                if (it.key() == "yPosOffset") p = FieldCodec<float>::Read(v.yPosOffset, *it, ctx, {});
-                else if (it.key() == "yDirOffset") p = FieldCodec<float>::Read(v.yDirOffset, *it, ctx, {});
-                else p = "unknown key (yPosOffset, yDirOffset)";
+                if (it.key() == "yPosOffset")
+                    p = FieldCodec<float>::Read(v.yPosOffset, *it, ctx, {});
+                else if (it.key() == "yDirOffset")
+                    p = FieldCodec<float>::Read(v.yDirOffset, *it, ctx, {});
+                else
+                    p = "unknown key (yPosOffset, yDirOffset)";
                 if (!p.empty()) return it.key() + ": " + p;
             }
         } else {

@@ -63,7 +63,9 @@ void ExampleSower::Update() {
     toUpdate_ = false;
 }
 
-void ExampleSower::DestroySpikes() { DestroyChildren(generated_.get()); }
+void ExampleSower::DestroySpikes() {
+    DestroyChildren(generated_.get());
+}
 
 void ExampleSower::ReleaseTeeth(bz::GameObject* holder) {
     if (!holder) return;
@@ -122,8 +124,10 @@ void ExampleSower::Sow() {
         const float sc = scale + bz::Random::Range(0.0f, scaleRange);
         tr->SetLocalScale({sc, sc, sc});
 
-        if (isRandomYaw) tr->Rotate({0.0f, 0.0f, static_cast<float>(bz::Random::Range(-180, 180))});
-        else tr->SetRotation(sample->rotation);
+        if (isRandomYaw)
+            tr->Rotate({0.0f, 0.0f, static_cast<float>(bz::Random::Range(-180, 180))});
+        else
+            tr->SetRotation(sample->rotation);
 
         const bz::Vec3 side = (bz::Quat::LookRotation(sample->tangent, sample->up) * bz::Vec3::Right()).Normalized();
         float o = offset + bz::Random::Range(0.0f, offsetRange * bz::Sign(offset));

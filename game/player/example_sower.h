@@ -21,14 +21,14 @@ namespace game {
 class ExampleSower : public bz::Component {
 public:
     std::shared_ptr<bz::Template> prefab;  // one tooth
-    float scale = 1.0f;         // base uniform scale of a tooth
-    float scaleRange = 0.0f;    // a random [0, scaleRange] is added to each tooth's scale
-    float spacing = 1.0f;       // distance along the spline between teeth
-    float spacingRange = 0.0f;  // a random [0, spacingRange] is added to each step
-    float offset = 0.0f;        // sideways distance from the spline
-    float offsetRange = 0.0f;   // a random amount up to this, away from zero, added to offset
+    float scale = 1.0f;                    // base uniform scale of a tooth
+    float scaleRange = 0.0f;               // a random [0, scaleRange] is added to each tooth's scale
+    float spacing = 1.0f;                  // distance along the spline between teeth
+    float spacingRange = 0.0f;             // a random [0, spacingRange] is added to each step
+    float offset = 0.0f;                   // sideways distance from the spline
+    float offsetRange = 0.0f;              // a random amount up to this, away from zero, added to offset
     bool isRandomYaw = false;
-    int randomSeed = 0;         // the shared generator is reseeded with it at every placement
+    int randomSeed = 0;  // the shared generator is reseeded with it at every placement
 
     // Lays the teeth afresh.
     void Sow();

@@ -36,7 +36,8 @@ void PlayerManager::Start() {
     for (const auto& saw : dynamicSawControllers) {
         bz::BoxCollider* box = nullptr;
         if (DynamicTiledSawController* c = saw.get())
-            if (c->transform()->childCount() > 1) box = c->transform()->GetChild(1)->gameObject()->GetComponent<bz::BoxCollider>();
+            if (c->transform()->childCount() > 1)
+                box = c->transform()->GetChild(1)->gameObject()->GetComponent<bz::BoxCollider>();
         boxColliders.push_back(box);
     }
     playerMovementController = PlayerMovementController::instance();
@@ -119,7 +120,8 @@ void PlayerManager::SawDamageEffect() {
         EffectType type = EffectType::SawDamageRight;
         if (i == 0) type = EffectType::SawDamageLeft;
         // Saw 1 draws its side before its position is read, keeping the draw order fixed.
-        else if (i == 1) type = bz::Random::value() < 0.5f ? EffectType::SawDamageLeft : EffectType::SawDamageRight;
+        else if (i == 1)
+            type = bz::Random::value() < 0.5f ? EffectType::SawDamageLeft : EffectType::SawDamageRight;
         bz::GameObject* saw = chainsaws[i].get();
         if (!saw || !effects) continue;
         effects->RequestEffect(type, saw->transform()->position(), saw->transform()->eulerAngles());

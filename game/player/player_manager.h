@@ -25,7 +25,7 @@ public:
     std::vector<bz::Ref<bz::GameObject>> chainsaws;  // where the damage sparks appear, one per saw
     float lengthMultiplier = 0.5f;                   // blade length per size-level unit
     std::vector<bz::Ref<DynamicTiledSawController>> dynamicSawControllers;  // the blades, in saw order
-    std::vector<bz::Vec3> slicingBladeRots;          // each saw's local Euler angles in the arena
+    std::vector<bz::Vec3> slicingBladeRots;  // each saw's local Euler angles in the arena
     float scaleLevel = 1.0f;
     float speedLevel = 1.0f;
 

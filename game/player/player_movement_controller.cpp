@@ -105,8 +105,10 @@ void PlayerMovementController::RunnerMovement() {
     float y = p.y;
     if (isElevating) {
         y = p.y + dt * elevationSpeed;
-        if (y < minElevation) y = minElevation;
-        else if (y > maxElevation) y = maxElevation;
+        if (y < minElevation)
+            y = minElevation;
+        else if (y > maxElevation)
+            y = maxElevation;
     }
     bz::Rigidbody* rb = Body();
     if (isJumping_ && rb && rb->velocity().y < 0.1f) isJumping_ = false;
@@ -179,7 +181,9 @@ void PlayerMovementController::RunnerPhase(bool runState) {
     if (bz::GameObject* canvas = hpCanvas.get()) canvas->SetActive(fighting);
 }
 
-void PlayerMovementController::ToggleMovement(bool /*state*/) { StopBody(); }
+void PlayerMovementController::ToggleMovement(bool /*state*/) {
+    StopBody();
+}
 
 void PlayerMovementController::KinematicState(bool newState) {
     if (bz::Rigidbody* rb = Body()) rb->isKinematic = newState;
@@ -227,7 +231,8 @@ void PlayerMovementController::DidFinish() {
     GameManager::instance()->GameFinished();
     if (EffectsManager* effects = EffectsManager::Instance()) {
         if (bz::Transform* point = chestGoalEffectPosition.get()) {
-            effects->RequestEffect(EffectType::Confetti, point->position() + bz::Vec3::Up() * 0.94f, point->eulerAngles());
+            effects->RequestEffect(EffectType::Confetti, point->position() + bz::Vec3::Up() * 0.94f,
+                                   point->eulerAngles());
             effects->RequestEffect(EffectType::ChestGlow, point->position(), point->eulerAngles());
         }
     }

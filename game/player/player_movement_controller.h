@@ -24,26 +24,26 @@ public:
     static constexpr float kJoystickThreshold = 0.1f;  // joystick length that starts walking
 
     // Runner phase.
-    bool fighting = false;             // true in the fight phase
-    bz::WorldBoundaries moveBoundaries; // only xMin and xMax: the sideways limits
-    float forwardMovementSpeed = 0.0f; // units per second
-    float sidewaysMovementSpeed = 0.0f; // gain from drag (fraction of the screen width) to speed
+    bool fighting = false;               // true in the fight phase
+    bz::WorldBoundaries moveBoundaries;  // only xMin and xMax: the sideways limits
+    float forwardMovementSpeed = 0.0f;   // units per second
+    float sidewaysMovementSpeed = 0.0f;  // gain from drag (fraction of the screen width) to speed
     // Fight phase.
-    float moveSpeed = 1.0f;            // speed factor of the fight walk
-    float rotateSpeed = 1.0f;          // turn rate factor
+    float moveSpeed = 1.0f;    // speed factor of the fight walk
+    float rotateSpeed = 1.0f;  // turn rate factor
     // Elevation.
-    float elevationSpeed = 1.0f;       // units per second
+    float elevationSpeed = 1.0f;  // units per second
     float minElevation = 0.0f;
     float maxElevation = 10.0f;
-    bool isElevating = false;          // flipped by elevation triggers
+    bool isElevating = false;  // flipped by elevation triggers
     // Contacts, finish and death.
     bz::Ref<bz::Transform> chestGoalEffectPosition;  // where the win effects play
-    bz::Vec3 posOffset;                // camera offset from the character during the fight
-    bz::Vec3 rotOffset;                // camera local Euler angles during the fight
-    bz::Ref<bz::GameObject> hpCanvas;  // world-space health bar, shown only in the fight
+    bz::Vec3 posOffset;                              // camera offset from the character during the fight
+    bz::Vec3 rotOffset;                              // camera local Euler angles during the fight
+    bz::Ref<bz::GameObject> hpCanvas;                // world-space health bar, shown only in the fight
     bz::Ref<bz::Image> healthBar;
-    float jumpAngle = 45.0f;           // degrees, trampoline launch angle
-    float dieZone = -2.0f;             // falling below this height kills the runner
+    float jumpAngle = 45.0f;  // degrees, trampoline launch angle
+    float dieZone = -2.0f;    // falling below this height kills the runner
 
     float sawSpeed() const { return sawSpeed_; }
     void SetSawSpeed(float _sawSpeed) { sawSpeed_ = _sawSpeed; }
@@ -94,9 +94,9 @@ private:
 
     bz::Ref<bz::Animator> animator;
     bz::Ref<bz::Rigidbody> rigBody;
-    float xMovement_ = 0.0f;     // units per second sideways
-    bz::Vec3 prevInputPos;       // pointer pixels at the previous sample
-    float screenWidth = 1.0f;    // pixels, when the level started
+    float xMovement_ = 0.0f;   // units per second sideways
+    bz::Vec3 prevInputPos;     // pointer pixels at the previous sample
+    float screenWidth = 1.0f;  // pixels, when the level started
     bool isMoving_ = false;
     bz::Ref<bz::FloatingJoystick> floatingJoystick;
     bz::Vec3 moveDir_;

@@ -5,7 +5,9 @@
 namespace game {
 
 void AdaptiveCameraController::Reflect(bz::TypeBuilder<AdaptiveCameraController>& t) {
-    t.Base<bz::Component>().Field("sceneWidth", &AdaptiveCameraController::sceneWidth).Method("ScaleCamera", &AdaptiveCameraController::ScaleCamera);
+    t.Base<bz::Component>()
+        .Field("sceneWidth", &AdaptiveCameraController::sceneWidth)
+        .Method("ScaleCamera", &AdaptiveCameraController::ScaleCamera);
 }
 
 void AdaptiveCameraController::Awake() {

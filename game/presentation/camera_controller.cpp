@@ -40,7 +40,9 @@ void CameraController::Init() {
     MonoSingleton<CameraController>::Init();
 }
 
-void CameraController::Awake() { curOffset = cameraOffset; }
+void CameraController::Awake() {
+    curOffset = cameraOffset;
+}
 
 void CameraController::FixedUpdate() {
     if (onlyOnLate || didFinish || !target) return;
@@ -64,8 +66,10 @@ void CameraController::Follow(float dt) {
 }
 
 void CameraController::SetCinematicTarget(int i) {
-    if (i == 0) target = firstTarget;
-    else if (i == 1) target = secondTarget;
+    if (i == 0)
+        target = firstTarget;
+    else if (i == 1)
+        target = secondTarget;
 }
 
 void CameraController::StartCountDown() {

@@ -21,17 +21,17 @@ public:
     bz::Vec3 cameraOffset;                // offset from the target at the start
     float smoothFactor = 0.5f;            // seconds of smoothing
     bool lookAtTarget = false;
-    bool onlyOnLate = false;              // follow after the frame's updates, not in the physics step
+    bool onlyOnLate = false;  // follow after the frame's updates, not in the physics step
     bz::WorldBoundaries moveBoundaries;
-    bool didFinish = false;               // forces the after-frame follow; no code sets it
-    bz::Vec3 startInitPos, startEndPos;   // countdown sweep positions
-    bz::Vec3 startInitRot, startEndRot;   // countdown sweep Euler angles, degrees
-    int waitTime = 3;                     // seconds of countdown and its first number
+    bool didFinish = false;              // forces the after-frame follow; no code sets it
+    bz::Vec3 startInitPos, startEndPos;  // countdown sweep positions
+    bz::Vec3 startInitRot, startEndRot;  // countdown sweep Euler angles, degrees
+    int waitTime = 3;                    // seconds of countdown and its first number
     bz::Ref<bz::Text> countDownText;
     bool hasCountdown = true;
-    float rotationSpeed = 1.0f;           // per second, the turn to the arena angle
-    float positiveFOVSpring = 1.0f;       // field-of-view factor of a positive kick
-    float negativeFOVSpring = 1.0f;       // field-of-view factor of a negative kick
+    float rotationSpeed = 1.0f;      // per second, the turn to the arena angle
+    float positiveFOVSpring = 1.0f;  // field-of-view factor of a positive kick
+    float negativeFOVSpring = 1.0f;  // field-of-view factor of a negative kick
     bz::Ref<AdaptiveCameraController> adaptiveCameraController;
 
     void SetTarget(bz::Transform* _target) { target = _target; }
@@ -41,7 +41,8 @@ public:
     void StartCountDown();
     // New offset; isInit also puts the camera at the clamped offset; switchFollowMode flips
     // onlyOnLate. Starts the smooth turn to rotationOffset (local Euler angles).
-    void SetCurrentOffset(const bz::Vec3& newOffset, const bz::Vec3& rotationOffset, bool isInit, bool switchFollowMode);
+    void SetCurrentOffset(const bz::Vec3& newOffset, const bz::Vec3& rotationOffset, bool isInit,
+                          bool switchFollowMode);
     // Scales the main camera's field of view by the kick's factor and springs it back.
     void FOVSpring(bool positive);
 

@@ -48,8 +48,8 @@ class EffectsManager : public bz::Component {
 public:
     static EffectsManager* Instance() { return instance_.get(); }
 
-    int effectPerType = 3;                 // copies of each template made at creation
-    std::vector<EffectModel> effectModels; // each EffectType at most once
+    int effectPerType = 3;                  // copies of each template made at creation
+    std::vector<EffectModel> effectModels;  // each EffectType at most once
 
     // Places, orients, parents (keeping the world placement), labels and shows one effect
     // of this kind. A kind without a template does nothing; an empty or blank text keeps
@@ -88,9 +88,12 @@ struct FieldCodec<game::EffectModel> {
         game::EffectModel m;
         for (auto it = j.begin(); it != j.end(); ++it) {
             std::string p;
-            if (it.key() == "effectType") p = FieldCodec<game::EffectType>::Read(m.effectType, *it, ctx, o);
-            else if (it.key() == "obj") p = FieldCodec<std::shared_ptr<Template>>::Read(m.obj, *it, ctx, o);
-            else p = "unknown key (effectType, obj)";
+            if (it.key() == "effectType")
+                p = FieldCodec<game::EffectType>::Read(m.effectType, *it, ctx, o);
+            else if (it.key() == "obj")
+                p = FieldCodec<std::shared_ptr<Template>>::Read(m.obj, *it, ctx, o);
+            else
+                p = "unknown key (effectType, obj)";
             if (!p.empty()) return it.key() + ": " + p;
         }
         out = std::move(m);

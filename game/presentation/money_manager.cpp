@@ -7,7 +7,9 @@
 
 namespace game {
 
-void MoneyManager::Reflect(bz::TypeBuilder<MoneyManager>& t) { t.Base<bz::Component>(); }
+void MoneyManager::Reflect(bz::TypeBuilder<MoneyManager>& t) {
+    t.Base<bz::Component>();
+}
 
 void MoneyManager::Awake() {
     MoneyManager* registered = instance_.get();

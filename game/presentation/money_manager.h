@@ -17,7 +17,7 @@ public:
 
     // Suffix for 1000 to the power of the index.
     static constexpr std::array<const char*, 12> shortNotations = {"",   "k",  "M",  "B",  "T",  "Qa",
-                                                                    "Qi", "Sx", "Sp", "Oc", "No", "Dc"};
+                                                                   "Qi", "Sx", "Sp", "Oc", "No", "Dc"};
 
     // target in the short money format. Below 100 lowDecimalFormat ("N0", "N1", "N2")
     // applies; amounts past the suffix table give the empty text.

@@ -7,7 +7,9 @@
 namespace game {
 
 void RayFireBombManager::Reflect(bz::TypeBuilder<RayFireBombManager>& t) {
-    t.Base<bz::Component>().Field("bombsCount", &RayFireBombManager::bombsCount).Field("bombPrefab", &RayFireBombManager::bombPrefab);
+    t.Base<bz::Component>()
+        .Field("bombsCount", &RayFireBombManager::bombsCount)
+        .Field("bombPrefab", &RayFireBombManager::bombPrefab);
 }
 
 void RayFireBombManager::Init() {

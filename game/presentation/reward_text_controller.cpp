@@ -6,7 +6,9 @@
 
 namespace game {
 
-void RewardTextController::Reflect(bz::TypeBuilder<RewardTextController>& t) { t.Base<bz::Component>(); }
+void RewardTextController::Reflect(bz::TypeBuilder<RewardTextController>& t) {
+    t.Base<bz::Component>();
+}
 
 void RewardTextController::OnEnable() {
     if (!textLabel) {

@@ -5,7 +5,9 @@
 namespace game {
 
 void TimeDeactivator::Reflect(bz::TypeBuilder<TimeDeactivator>& t) {
-    t.Base<bz::Component>().Field("deactivateTime", &TimeDeactivator::deactivateTime).Method("Deactivate", &TimeDeactivator::Deactivate);
+    t.Base<bz::Component>()
+        .Field("deactivateTime", &TimeDeactivator::deactivateTime)
+        .Method("Deactivate", &TimeDeactivator::Deactivate);
 }
 
 void TimeDeactivator::OnEnable() {
@@ -13,6 +15,8 @@ void TimeDeactivator::OnEnable() {
     Invoke("Deactivate", deactivateTime);
 }
 
-void TimeDeactivator::Deactivate() { gameObject()->SetActive(false); }
+void TimeDeactivator::Deactivate() {
+    gameObject()->SetActive(false);
+}
 
 }  // namespace game

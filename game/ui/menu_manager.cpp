@@ -85,11 +85,17 @@ void MenuManager::TogglePanel(PanelType panelType, bool show) {
     }
 }
 
-void MenuManager::PlayGame() { GameManager::instance()->StartGame(); }
+void MenuManager::PlayGame() {
+    GameManager::instance()->StartGame();
+}
 
-void MenuManager::NextLevel() { GameManager::instance()->PlayNextLevel(); }
+void MenuManager::NextLevel() {
+    GameManager::instance()->PlayNextLevel();
+}
 
-void MenuManager::ReplayLevel() { GameManager::instance()->PlayNextLevel(); }
+void MenuManager::ReplayLevel() {
+    GameManager::instance()->PlayNextLevel();
+}
 
 void MenuManager::ToggleTutorial(TutorialType tutorialType, bool /*state*/) {
     switch (tutorialType) {
@@ -104,7 +110,9 @@ void MenuManager::ToggleTutorial(TutorialType tutorialType, bool /*state*/) {
     }
 }
 
-void MenuManager::ToggleEnemiesLeftUI(bool newState) { SetVisible(enemiesUIHolder, newState); }
+void MenuManager::ToggleEnemiesLeftUI(bool newState) {
+    SetVisible(enemiesUIHolder, newState);
+}
 
 void MenuManager::UpdateEnemiesLeft(int value, int target) {
     if (bz::Text* text = enemiesLeftText.get()) text->SetText(bz::FormatComposite("{0}/{1}", value, target));

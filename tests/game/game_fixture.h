@@ -245,7 +245,8 @@ protected:
     EnemyManager* enemyManager = nullptr;
     MoneyManager* money = nullptr;
     EffectsManager* effects = nullptr;
-    bz::GameObject *menuPanel = nullptr, *gamePlayPanel = nullptr, *gameOverPanel = nullptr, *gameFinishedPanel = nullptr;
+    bz::GameObject *menuPanel = nullptr, *gamePlayPanel = nullptr, *gameOverPanel = nullptr,
+                   *gameFinishedPanel = nullptr;
     bz::GameObject *slide = nullptr, *infinite = nullptr, *enemiesUI = nullptr, *hp = nullptr;
     bz::Text* enemiesText = nullptr;
     bz::Text* coins = nullptr;

@@ -1,5 +1,8 @@
 #include "tests/game/game_fixture.h"
 
+#include "engine/services/run_summary.h"
+#include "game/summary.h"
+
 namespace game::test {
 namespace {
 
@@ -117,7 +120,8 @@ TEST_F(GameStateTest, ReplayReloadsTheSceneAtTheSameLevel) {
 TEST_F(GameStateTest, TeethStopOnlyAtGameOver) {
     BuildLevel();
     Step(2);
-    SawSpikeController* spike = saws[0].sower->generated()->transform()->GetChild(0)->gameObject()->GetComponent<SawSpikeController>();
+    SawSpikeController* spike =
+        saws[0].sower->generated()->transform()->GetChild(0)->gameObject()->GetComponent<SawSpikeController>();
     ASSERT_NE(spike, nullptr);
     const float before = spike->rate();
     Step();
@@ -127,6 +131,23 @@ TEST_F(GameStateTest, TeethStopOnlyAtGameOver) {
     const float stopped = spike->rate();
     Step(3);
     EXPECT_EQ(spike->rate(), stopped);
+}
+
+TEST_F(GameStateTest, SummaryReadsTheLiveManagers) {
+    nlohmann::json empty;
+    FillGameSummary(empty);
+    EXPECT_TRUE(empty["gameState"].is_null()) << "no managers yet";
+    bz::Settings::SetInt(PlayerManager::kCoinsKey, 1234);
+    BuildLevel();
+    Step();
+    gameManager->StartGame();
+    nlohmann::json summary;
+    bz::RunSummary::Collect(summary);
+    EXPECT_EQ(summary["gameState"], "Started");
+    EXPECT_EQ(summary["currentLevel"], 1);
+    EXPECT_EQ(summary["coins"], 1234);
+    EXPECT_EQ(summary["visiblePanel"], "GamePlay");
+    EXPECT_EQ(coins->text(), "$1.2k");
 }
 
 }  // namespace

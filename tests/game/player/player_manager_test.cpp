@@ -34,7 +34,7 @@ TEST_F(RigTest, SizeArithmeticFollowsTheGatesAndLosesOnlyBelowOne) {
         {2.0f, 3.0f, S::Multiply, 5.0f, false},
         {5.0f, 2.0f, S::Divide, 3.0f, false},  // 5 / 2 = 2.5 is not below 1: the divisor is subtracted
         {3.0f, 2.0f, S::Divide, 1.0f, false},
-        {1.0f, 2.0f, S::Divide, 1.0f, true},   // 0.5 below 1: the level stays
+        {1.0f, 2.0f, S::Divide, 1.0f, true},  // 0.5 below 1: the level stays
         // Edges of the strict tests.
         {4.0f, -15.0f, S::Substract, 1.0f, false},
         {3.9f, -15.0f, S::Substract, 3.9f, true},
@@ -47,7 +47,8 @@ TEST_F(RigTest, SizeArithmeticFollowsTheGatesAndLosesOnlyBelowOne) {
     for (const Case& c : cases) {
         rig->scaleLevel = c.start;
         rig->ResizeChainsaws(c.value, c.sign);
-        EXPECT_FLOAT_EQ(rig->scaleLevel, c.level) << c.start << " with " << c.value << " sign " << static_cast<int>(c.sign);
+        EXPECT_FLOAT_EQ(rig->scaleLevel, c.level)
+            << c.start << " with " << c.value << " sign " << static_cast<int>(c.sign);
         EXPECT_EQ(gameManager->gameState() == GameState::GameOver, c.loses)
             << c.start << " with " << c.value << " sign " << static_cast<int>(c.sign);
         if (c.loses) break;  // the last case of the table: the level is over
@@ -85,8 +86,8 @@ TEST_F(RigTest, SpeedArithmeticNeverLosesAndSetsTheTeethSpeed) {
         float level;
     };
     const Case cases[] = {
-        {1.0f, 20.0f, S::Add, 5.0f},      {5.0f, -50.0f, S::Substract, 5.0f}, {5.0f, -15.0f, S::Substract, 2.0f},
-        {1.0f, 3.0f, S::Multiply, 4.0f},  {3.0f, 3.0f, S::Divide, 0.0f},      {2.0f, 3.0f, S::Divide, 2.0f},
+        {1.0f, 20.0f, S::Add, 5.0f},     {5.0f, -50.0f, S::Substract, 5.0f}, {5.0f, -15.0f, S::Substract, 2.0f},
+        {1.0f, 3.0f, S::Multiply, 4.0f}, {3.0f, 3.0f, S::Divide, 0.0f},      {2.0f, 3.0f, S::Divide, 2.0f},
         {4.0f, 2.0f, S::Divide, 2.0f},
     };
     for (const Case& c : cases) {

@@ -25,12 +25,9 @@ TEST_F(MenuTest, ShowingAPanelHidesTheOthersAndHidingTouchesOnlyItsOwn) {
         const char* after;
     };
     const Case cases[] = {
-        {PanelType::Menu, true, "0111", "1000"},
-        {PanelType::GamePlay, true, "1011", "0100"},
-        {PanelType::GameOver, true, "1101", "0010"},
-        {PanelType::GameFinished, true, "1110", "0001"},
-        {PanelType::GameOver, false, "1111", "1101"},
-        {PanelType::Menu, false, "1111", "0111"},
+        {PanelType::Menu, true, "0111", "1000"},           {PanelType::GamePlay, true, "1011", "0100"},
+        {PanelType::GameOver, true, "1101", "0010"},       {PanelType::GameFinished, true, "1110", "0001"},
+        {PanelType::GameOver, false, "1111", "1101"},      {PanelType::Menu, false, "1111", "0111"},
         {static_cast<PanelType>(7), true, "1010", "1010"},
     };
     for (const Case& c : cases) {
@@ -72,7 +69,8 @@ TEST_F(MenuTest, EnemiesLeftShowsTheCountAndASliderNeverBelowATenth) {
         const char* text;
         float slider;
     };
-    const Case cases[] = {{0, 6, "0/6", 0.1f}, {3, 6, "3/6", 0.5f}, {6, 6, "6/6", 1.0f}, {0, 0, "0/0", 0.1f}, {7, 6, "7/6", 1.0f}};
+    const Case cases[] = {
+        {0, 6, "0/6", 0.1f}, {3, 6, "3/6", 0.5f}, {6, 6, "6/6", 1.0f}, {0, 0, "0/0", 0.1f}, {7, 6, "7/6", 1.0f}};
     for (const Case& c : cases) {
         menu->UpdateEnemiesLeft(c.value, c.target);
         EXPECT_EQ(enemiesText->text(), c.text);
