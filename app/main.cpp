@@ -109,7 +109,7 @@ int Run(const bz::app::Options& o) {
         script = std::make_unique<ScriptedInput>(std::move(parsed.events));
     }
 
-    app::SceneList list = app::BuildSceneList(assetsDir);
+    app::SceneList list = app::BuildSceneList(assetsDir, o.assets.has_value());
     if (!list.error.empty()) return Fail(kExitAssets, list.error);
     if (list.scenes.empty()) return Fail(kExitAssets, "the scene list is empty");
     if (o.scene >= static_cast<int>(list.scenes.size()))
@@ -127,6 +127,7 @@ int Run(const bz::app::Options& o) {
         scriptSource = script.get();
         input.AddSource(std::move(script));
     }
+    app::InstallModuleSystems(world);
     world.SetScenes(std::move(list.scenes));
     if (std::string err = world.LoadSceneNow(o.scene); !err.empty()) return Fail(kExitAssets, err);
 

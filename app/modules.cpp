@@ -44,6 +44,10 @@
 #include "game/register.h"
 #define BZ_REGISTER_GAME 1
 #endif
+#if BUZZLINE_HAS_ENGINE_UI && __has_include("engine/ui/ui_system.h")
+#include "engine/ui/ui_system.h"
+#define BZ_UI_SYSTEM 1
+#endif
 #if BUZZLINE_HAS_ENGINE_IO && __has_include("engine/io/scene_file_loader.h")
 #include "engine/io/scene_file_loader.h"
 #define BZ_SCENE_FILES 1
@@ -181,6 +185,14 @@ void RegisterModuleTypes() {
 #endif
 }
 
+void InstallModuleSystems([[maybe_unused]] World& world) {
+#ifdef BZ_UI_SYSTEM
+    // Layout and hit-testing run without a window too, so that scripted input can press
+    // controls in a headless run.
+    UiSystem::Of(world);
+#endif
+}
+
 namespace {
 
 // The stand-in level until scene files exist: one root object, nothing else.
@@ -191,12 +203,13 @@ std::string BuildEmptyScene(World& world) {
 
 }  // namespace
 
-SceneList BuildSceneList([[maybe_unused]] const std::filesystem::path& assetsDir) {
+SceneList BuildSceneList([[maybe_unused]] const std::filesystem::path& assetsDir, bool assetsGiven) {
     SceneList list;
 #ifdef BZ_SCENE_FILES
     std::error_code ec;
-    if (std::filesystem::exists(assetsDir / "scenes" / "index.json", ec)) {
+    if (assetsGiven || std::filesystem::exists(assetsDir / "scenes" / "index.json", ec)) {
         list.scenes = LoadSceneList(assetsDir, list.error);
+        if (!list.error.empty()) list.error = assetsDir.string() + ": " + list.error;
         return list;
     }
 #endif

@@ -16,11 +16,16 @@ namespace bz::app {
 // Calls Register<Module>Types() of every module linked into this build; idempotent.
 void RegisterModuleTypes();
 
+// Adds the world systems that must run in every mode (after the input system, which the
+// caller adds first).
+void InstallModuleSystems(World& world);
+
 struct SceneList {
     std::vector<SceneEntry> scenes;
     std::string error;  // a scene file problem: the program exits 3
 };
-SceneList BuildSceneList(const std::filesystem::path& assetsDir);
+// assetsGiven: the folder came from --assets, so it must hold a scene list.
+SceneList BuildSceneList(const std::filesystem::path& assetsDir, bool assetsGiven);
 
 // Every problem of every scene and template file; none when all are valid.
 std::vector<std::string> ValidateAssets(const std::filesystem::path& assetsDir);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -19,25 +20,23 @@ namespace bz {
 
 namespace {
 
-int gGlfwUsers = 0;
+bool gGlfwStarted = false;
 std::string gLastGlfwError;
 
 void OnGlfwError(int, const char* text) { gLastGlfwError = text ? text : "unknown GLFW error"; }
 
+// GLFW starts once and stays up until the process ends: reconnecting to the display for
+// every window (tests open many) is slow and can race with other X clients.
 bool AcquireGlfw(std::string* error) {
-    if (gGlfwUsers == 0) {
-        glfwSetErrorCallback(OnGlfwError);
-        if (!glfwInit()) {
-            if (error) *error = "cannot start GLFW: " + gLastGlfwError;
-            return false;
-        }
+    if (gGlfwStarted) return true;
+    glfwSetErrorCallback(OnGlfwError);
+    if (!glfwInit()) {
+        if (error) *error = "cannot start GLFW: " + gLastGlfwError;
+        return false;
     }
-    ++gGlfwUsers;
+    gGlfwStarted = true;
+    std::atexit(glfwTerminate);
     return true;
-}
-
-void ReleaseGlfw() {
-    if (--gGlfwUsers == 0) glfwTerminate();
 }
 
 Key KeyFromGlfw(int k) {
@@ -79,7 +78,6 @@ std::unique_ptr<GlWindow> GlWindow::Create(const WindowOptions& options, std::st
     GLFWwindow* w = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
     if (!w) {
         if (error) *error = "cannot open an OpenGL 3.3 window: " + gLastGlfwError;
-        ReleaseGlfw();
         return nullptr;
     }
     std::unique_ptr<GlWindow> out(new GlWindow());
@@ -90,10 +88,7 @@ std::unique_ptr<GlWindow> GlWindow::Create(const WindowOptions& options, std::st
 }
 
 GlWindow::~GlWindow() {
-    if (window_) {
-        glfwDestroyWindow(window_);
-        ReleaseGlfw();
-    }
+    if (window_) glfwDestroyWindow(window_);
 }
 
 void GlWindow::MakeCurrent() { glfwMakeContextCurrent(window_); }

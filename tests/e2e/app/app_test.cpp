@@ -236,6 +236,22 @@ TEST_F(AppTest, WindowWithoutADisplaySuggestsHeadless) {
     EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
 }
 
+TEST_F(AppTest, BadAssetsFolderExits3AndNamesIt) {
+    fs::path assets = data.path() / "assets";
+    fs::create_directories(assets / "scenes");
+    RunResult r = RunProgram(Headless({"--frames", "1", "--assets", assets.string()}));
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find(assets.string()), std::string::npos) << r.err;
+
+    std::ofstream(assets / "scenes" / "index.json") << "{\"not\": \"a list\"";
+    r = RunProgram(Headless({"--frames", "1", "--assets", assets.string()}));
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("index.json"), std::string::npos) << r.err;
+    r = RunProgram({"--validate", "--assets", assets.string()});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.out.find("index.json"), std::string::npos) << r.out;
+}
+
 TEST_F(AppTest, UnwritableSummaryExits1) {
     RunResult r = RunProgram(Headless({"--frames", "1", "--summary", (data.path() / "no" / "s.json").string()}));
     EXPECT_EQ(r.exitCode, 1);
