@@ -1,0 +1,137 @@
+// The real level from assets/, loaded through the scene files into a world that is stepped
+// by hand at 1/60 s, with a finger that the test moves. Shared by the level tests and the
+// screenshot tool.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/modules.h"
+#include "engine/anim/animator.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/input/input_system.h"
+#include "engine/io/scene_file_loader.h"
+#include "engine/services/analytics.h"
+#include "engine/services/number_format.h"
+#include "engine/services/random.h"
+#include "engine/services/settings.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+#include "game/core/game_manager.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_movement_controller.h"
+#include "game/ui/menu_manager.h"
+#include "temp_data_dir.h"
+
+namespace level {
+
+inline constexpr float kDt = 1.0f / 60.0f;
+
+// The primary pointer as the test sets it; applied in the world's input step.
+class Finger : public bz::InputSource {
+public:
+    bz::Vec2 position{270.0f, 300.0f};  // pixels, origin bottom-left
+    bool down = false;
+    void Apply(double) override { bz::Input::SetPointer(position, down); }
+};
+
+// One level session: settings and analytics in a fresh data directory (unless the test
+// writes settings first), the scene list from assets/, scene 0 loaded.
+class Level {
+public:
+    explicit Level(int width = 540, int height = 960) {
+        bz::app::RegisterModuleTypes();
+        bz::Settings::Open(data_.path());
+        bz::Analytics::Open(data_.path());
+        bz::Input::Reset();
+        bz::Screen::width = width;
+        bz::Screen::height = height;
+        bz::Random::InitState(11);
+        bz::NumberLocale::SetCurrent(bz::NumberLocale::EnUs());
+        world.MakeCurrent();
+        finger = bz::InputSystem::Of(world).AddSource<Finger>();
+        bz::UiSystem::Of(world);
+    }
+
+    // Reads index.json and loads scene 0; the problem, empty on success.
+    std::string Load() {
+        std::string error;
+        std::vector<bz::SceneEntry> scenes = bz::LoadSceneList(BUZZLINE_ASSETS_DIR, error);
+        if (!error.empty()) return error;
+        world.SetScenes(std::move(scenes));
+        return world.LoadSceneNow(0);
+    }
+
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) world.Step(kDt);
+    }
+    void StepSeconds(double seconds) { Step(static_cast<int>(seconds / kDt + 0.5)); }
+    // Steps until done() holds or maxSeconds have passed; true when it held.
+    template <class F>
+    bool StepUntil(F done, double maxSeconds) {
+        for (int i = 0, n = static_cast<int>(maxSeconds / kDt); i < n; ++i) {
+            if (done()) return true;
+            Step();
+        }
+        return done();
+    }
+
+    // Taps a UI control at its centre: down for one frame, up the next. False when the
+    // control is not on screen.
+    bool Press(std::string_view control) {
+        std::optional<bz::Vec2> at = bz::Input::LocateControl(control);
+        if (!at) return false;
+        finger->position = *at;
+        finger->down = true;
+        Step();
+        finger->down = false;
+        Step();
+        return true;
+    }
+
+    game::GameManager* gameManager() { return world.FindObjectOfType<game::GameManager>(); }
+    game::MenuManager* menu() { return world.FindObjectOfType<game::MenuManager>(); }
+    game::PlayerManager* playerManager() { return world.FindObjectOfType<game::PlayerManager>(); }
+    bz::GameObject* player() { return world.Find("Player"); }
+    bz::Vec3 playerPosition() { return player()->transform()->position(); }
+    game::GameState state() { return gameManager()->gameState(); }
+    bool Active(std::string_view path) {
+        bz::GameObject* go = world.Find(path);
+        return go && go->activeInHierarchy();
+    }
+    std::string CountDownText() {
+        bz::GameObject* go = world.Find("Canvas/CountDown");
+        if (!go || !go->activeInHierarchy()) return {};
+        bz::Text* t = go->GetComponent<bz::Text>();
+        return t ? std::string(t->text()) : std::string();
+    }
+    bz::Animator* animator() { return world.Find("Player/Model")->GetComponent<bz::Animator>(); }
+
+    // Presses play and steps through the countdown until the level has started.
+    bool StartLevel() {
+        if (!Press("PlayButton")) return false;
+        return StepUntil([&] { return state() == game::GameState::Started; }, 6.0);
+    }
+
+    static std::vector<bz::AnalyticsEvent> Events(bz::LevelEventKind kind) {
+        std::vector<bz::AnalyticsEvent> out;
+        for (const bz::AnalyticsEvent& e : bz::Analytics::events())
+            if (e.kind == kind) out.push_back(e);
+        return out;
+    }
+
+    const std::filesystem::path& dataDir() const { return data_.path(); }
+
+    TempDataDir data_;
+    bz::World world;
+    Finger* finger = nullptr;
+};
+
+}  // namespace level

@@ -1,0 +1,77 @@
+// The level through the program itself: a scripted tap on the play control, then the run
+// to its loss, read back from the summary and the analytics file.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "temp_data_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the program with args, its output streams sent to files in dir; the exit code.
+int RunProgram(const std::vector<std::string>& args, const fs::path& dir) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> all = {BUZZLINE_BIN};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    int spawned = posix_spawn(&pid, BUZZLINE_BIN, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(LevelProgramTest, TapToPlayThenFallOffTheEndIsOneLostLevelOne) {
+    level::TempDataDir data, io;
+    std::ofstream(io.path() / "input.jsonl") << R"({"t": 0.5, "type": "press", "control": "PlayButton"})" << "\n";
+    ASSERT_EQ(RunProgram({"--headless", "--seconds", "24", "--data-dir", data.path().string(), "--input",
+                   (io.path() / "input.jsonl").string(), "--summary", (io.path() / "summary.json").string()},
+                  io.path()),
+              0)
+        << Read(io.path() / "err");
+
+    nlohmann::json summary = nlohmann::json::parse(Read(io.path() / "summary.json"), nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << Read(io.path() / "summary.json");
+    EXPECT_EQ(summary.value("inputProblems", nlohmann::json::array()), nlohmann::json::array());
+    EXPECT_EQ(summary["scene"], 0);
+    EXPECT_EQ(summary["gameState"], "GameOver");
+    EXPECT_EQ(summary["visiblePanel"], "GameOver");
+    EXPECT_EQ(summary["currentLevel"], 1);
+    EXPECT_EQ(summary["coins"], 0);
+
+    std::vector<std::pair<std::string, int>> events;
+    std::istringstream lines(Read(data.path() / "analytics.jsonl"));
+    for (std::string line; std::getline(lines, line);) {
+        nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+        if (e.is_object()) events.emplace_back(e.value("event", ""), e.value("level", 0));
+    }
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, int>>{{"start", 1}, {"fail", 1}}));
+}
+
+}  // namespace
