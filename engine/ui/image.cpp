@@ -22,7 +22,7 @@ void Image::Reflect(TypeBuilder<Image>& t) {
     t.Base<Component>()
         .Field("color", &Image::color)
         .Field("cornerRadius", &Image::cornerRadius, Range(0, 10000))
-        .Field("type", &Image::type)
+        .Field("imageType", &Image::type)  // "type" names the component in scene files
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillOrigin", &Image::fillOrigin, Range(0, 1))
         .Field("fillAmount", &Image::fillAmount, Range(0, 1))
