@@ -45,8 +45,8 @@ struct Scene {
         light = sun->AddComponent<DirectionalLight>();
 
         auto box = Mesh::Box();
-        auto sphere = Mesh::Sphere(0.5f, 24, 16);
-        auto cylinder = Mesh::Cylinder(0.4f, 1.0f, 24);
+        auto sphere = Mesh::Sphere(0.5f, 16, 12);  // prop-sized: ~360 triangles
+        auto cylinder = Mesh::Cylinder(0.4f, 1.0f, 16);
         auto road = std::make_shared<Material>(ColorRGBA::Hex(0xeeeeff));
         auto kerb = std::make_shared<Material>(ColorRGBA::Hex(0xff5577));
         auto prop = std::make_shared<Material>(ColorRGBA::Hex(0x44aaff));

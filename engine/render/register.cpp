@@ -1,5 +1,6 @@
 #include "engine/render/register.h"
 
+#include "engine/core/asset.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -10,7 +11,24 @@
 
 namespace bz {
 
+void RegisterBuiltinMeshes() {
+    AssetRegistry& reg = AssetRegistry::Get();
+    const std::pair<const char*, std::shared_ptr<Mesh> (*)()> builtins[] = {
+        {"Box", [] { return Mesh::Box(); }},           {"Plane", [] { return Mesh::Plane(); }},
+        {"Sphere", [] { return Mesh::Sphere(); }},     {"Cylinder", [] { return Mesh::Cylinder(); }},
+        {"Capsule", [] { return Mesh::Capsule(); }},   {"Cone", [] { return Mesh::Cone(); }},
+        {"Torus", [] { return Mesh::Torus(); }},
+    };
+    for (const auto& [name, make] : builtins) {
+        if (reg.Find(Mesh::kAssetKind, name)) continue;
+        auto m = make();
+        m->name = name;
+        reg.Add<Mesh>(m);
+    }
+}
+
 void RegisterRenderTypes() {
+    RegisterBuiltinMeshes();
     RegisterTextTypes();
     RegisterEnum<Shading>("Shading", {{"Lit", Shading::Lit},
                                       {"Unlit", Shading::Unlit},

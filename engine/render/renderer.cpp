@@ -529,7 +529,11 @@ bool Renderer::Impl::RenderShadows(World& world, const Camera& cam, float aspect
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
-    glDisable(GL_CULL_FACE);  // both sides: thin and open meshes cast too
+    // Only the faces turned to the light: half the raster work for closed meshes (the normal
+    // offset of the lookup keeps lit faces free of acne).
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(shadow.id);

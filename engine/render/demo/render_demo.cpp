@@ -43,7 +43,7 @@ void BuildRenderDemo(World& world) {
     e->fogEnd = 120.0f;
 
     GameObject* sun = world.CreateObject("Sun");
-    sun->transform()->SetLocalEulerAngles({50.0f, -35.0f, 0.0f});
+    sun->transform()->SetLocalEulerAngles({42.0f, 55.0f, 0.0f});
     auto* light = sun->AddComponent<DirectionalLight>();
     light->intensity = 0.85f;
     light->shadowDistance = 45.0f;
@@ -109,8 +109,8 @@ void BuildRenderDemo(World& world) {
     p->spreadAngle = 40.0f;
     p->startSize = 0.45f;
     p->endSize = 0.1f;
-    p->startColor = ColorRGBA::Hex(0xfff27a);
-    p->endColor = ColorRGBA(1.0f, 0.45f, 0.1f, 0.0f);
+    p->startColor = ColorRGBA::Hex(0xffd21a);
+    p->endColor = ColorRGBA(1.0f, 0.32f, 0.08f, 0.0f);
     p->gravityModifier = 0.9f;
     p->repeatSeconds = 1.6f;
     p->seed = 7;

@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
     if (!std::getenv("BZ_DEMO_NO_UI")) {
         RegisterUiTypes();
         BuildUiDemo(world);
+        if (GameObject* capsule = world.Find("RedBox"))
+            BuildHealthBarDemo(world, capsule->transform(), {0.0f, 1.0f, 0.0f}, 0.65f);
     }
 #endif
     for (float t = 0.0f; t < seconds; t += 1.0f / 60.0f) world.Step(1.0f / 60.0f);

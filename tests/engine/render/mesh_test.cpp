@@ -5,7 +5,9 @@
 #include <string>
 
 #include "engine/math/mathf.h"
+#include "engine/core/asset.h"
 #include "engine/render/mesh.h"
+#include "engine/render/register.h"
 
 namespace bz {
 namespace {
@@ -57,6 +59,18 @@ INSTANTIATE_TEST_SUITE_P(
                       PrimitiveCase{"Torus", [] { return Mesh::Torus(0.5f, 0.2f, 64, 32); },
                                     2.0f * kPiF * kPiF * 0.5f * 0.04f, 0.01f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MeshTest, BuiltinMeshesAreNamedAssets) {
+    RegisterBuiltinMeshes();
+    for (const char* name : {"Box", "Plane", "Sphere", "Cylinder", "Capsule", "Cone", "Torus"}) {
+        auto m = AssetRegistry::Get().Find<Mesh>(name);
+        ASSERT_TRUE(m) << name;
+        EXPECT_EQ(m->name, name);
+    }
+    auto box = AssetRegistry::Get().Find<Mesh>("Box");
+    RegisterBuiltinMeshes();
+    EXPECT_EQ(AssetRegistry::Get().Find<Mesh>("Box"), box);  // kept, not replaced
+}
 
 TEST(MeshTest, PlaneFacesUpAndIsOpen) {
     auto m = Mesh::Plane(10.0f, 4.0f, 3);
