@@ -115,12 +115,15 @@ void BM_LoadTemplateFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTemplateFile)->Unit(benchmark::kMicrosecond);
 
-// Parses and stages the scene (100 template uses), then copies it into the world.
-void BM_LoadSceneOf100Copies(benchmark::State& state) {
+// Loads the scene into a fresh world each iteration and reports the time per template copy.
+// With a fresh loader the file is parsed and staged every time; with one kept loader (a
+// replay) the staged file is reused, so only the copy remains.
+void TimeSceneLoads(benchmark::State& state, bool freshLoader) {
+    auto loader = SceneFileLoader::Create(TheAssets().dir);
     for (auto _ : state) {
         state.PauseTiming();
         World world;
-        auto loader = SceneFileLoader::Create(TheAssets().dir);
+        if (freshLoader) loader = SceneFileLoader::Create(TheAssets().dir);
         state.ResumeTiming();
         std::string e = loader->LoadScene(world, "scenes/main.json");
         if (!e.empty()) state.SkipWithError(e.c_str());
@@ -131,23 +134,16 @@ void BM_LoadSceneOf100Copies(benchmark::State& state) {
     state.counters["per_copy"] =
         benchmark::Counter(kCopies, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// Parses and stages the scene (100 template uses), then copies it into the world.
+void BM_LoadSceneOf100Copies(benchmark::State& state) {
+    TimeSceneLoads(state, true);
+}
 BENCHMARK(BM_LoadSceneOf100Copies)->Unit(benchmark::kMillisecond);
 
 // A scene loaded again (a replay): the staged file is kept, so only the copy remains.
 void BM_ReloadScene(benchmark::State& state) {
-    auto loader = SceneFileLoader::Create(TheAssets().dir);
-    for (auto _ : state) {
-        state.PauseTiming();
-        World world;
-        state.ResumeTiming();
-        std::string e = loader->LoadScene(world, "scenes/main.json");
-        if (!e.empty()) state.SkipWithError(e.c_str());
-        state.PauseTiming();
-        world.ClearScene();
-        state.ResumeTiming();
-    }
-    state.counters["per_copy"] =
-        benchmark::Counter(kCopies, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    TimeSceneLoads(state, false);
 }
 BENCHMARK(BM_ReloadScene)->Unit(benchmark::kMillisecond);
 

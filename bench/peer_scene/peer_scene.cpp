@@ -11,12 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-#include <LinearMath/btAlignedAllocator.h>
-
+#include "bench/support/physics_scene.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
@@ -26,16 +23,6 @@
 namespace {
 
 using namespace bz;
-
-// Heap allocations during the timed frames, ours and Bullet's.
-long g_allocations = 0;
-void* CountedAlloc(size_t n) {
-    ++g_allocations;
-    return std::malloc(n);
-}
-void CountedFree(void* p) {
-    std::free(p);
-}
 
 class PlayerMover final : public Component {
 public:
@@ -68,44 +55,21 @@ protected:
     }
 };
 
-GameObject* BoxObject(World& world, const char* name, const Vec3& at, const Vec3& size, bool trigger) {
-    GameObject* go = world.CreateObject(name);
-    go->transform()->SetPosition(at);
-    auto* box = go->AddComponent<BoxCollider>();
-    box->size = size;
-    box->isTrigger = trigger;
-    return go;
-}
-
 }  // namespace
 
-// Counting replacements of the global allocation functions (malloc-backed, so free matches).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-
 int main() {
-    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
+    bench::CountBulletAllocations();
     RegisterPhysicsTypes();
     Time::fixedDeltaTime = 0.02f;
     World world;
-    for (int i = 0; i < 20; ++i) BoxObject(world, "Road", {0.0f, -0.1f, 40.0f * i}, {6.0f, 0.2f, 40.0f}, false);
-    GameObject* player = BoxObject(world, "Player", {0.0f, 1.0f, 0.0f}, {0.8f, 1.8f, 0.8f}, false);
+    for (int i = 0; i < 20; ++i) bench::AddBox(world, "Road", {0.0f, -0.1f, 40.0f * i}, {6.0f, 0.2f, 40.0f}, false);
+    GameObject* player = bench::AddBox(world, "Player", {0.0f, 1.0f, 0.0f}, {0.8f, 1.8f, 0.8f}, false);
     player->AddComponent<Rigidbody>()->isKinematic = true;
     auto* mover = player->AddComponent<PlayerMover>();
     for (int i = 0; i < 100; ++i)
-        BoxObject(world, "Gate", {i % 2 == 0 ? -1.5f : 1.5f, 1.0f, 5.0f + 7.0f * i}, {3.0f, 3.0f, 0.4f}, true);
+        bench::AddBox(world, "Gate", {i % 2 == 0 ? -1.5f : 1.5f, 1.0f, 5.0f + 7.0f * i}, {3.0f, 3.0f, 0.4f}, true);
     for (int i = 0; i < 50; ++i) {
-        GameObject* c = BoxObject(world, "Chaser", {2.0f * (i % 10) - 9.0f, 1.0f, -20.0f - 2.0f * (i / 10)},
+        GameObject* c = bench::AddBox(world, "Chaser", {2.0f * (i % 10) - 9.0f, 1.0f, -20.0f - 2.0f * (i / 10)},
                                   {0.8f, 1.8f, 0.8f}, false);
         c->AddComponent<Rigidbody>()->isKinematic = true;
         c->AddComponent<Chaser>()->target = player->transform();
@@ -115,17 +79,17 @@ int main() {
 
     constexpr int kFrames = 3000;
     std::vector<double> ms(kFrames);
-    long allocationsBefore = g_allocations;
-    long allocationsAfterWarmUp = 0;  // Bullet's trees and arrays settle in the first frames
+    long long allocationsBefore = bench::HeapAllocations();
+    long long allocationsAfterWarmUp = 0;  // Bullet's trees and arrays settle in the first frames
     for (int f = 0; f < kFrames; ++f) {
-        if (f == 10) allocationsAfterWarmUp = g_allocations;
+        if (f == 10) allocationsAfterWarmUp = bench::HeapAllocations();
         auto t0 = std::chrono::steady_clock::now();
         world.Step(0.02f);
         auto t1 = std::chrono::steady_clock::now();
         ms[f] = std::chrono::duration<double, std::milli>(t1 - t0).count();
     }
-    long allocations = g_allocations - allocationsBefore;
-    long steadyAllocations = g_allocations - allocationsAfterWarmUp;
+    long long allocations = bench::HeapAllocations() - allocationsBefore;
+    long long steadyAllocations = bench::HeapAllocations() - allocationsAfterWarmUp;
     std::vector<double> sorted = ms;
     std::nth_element(sorted.begin(), sorted.begin() + kFrames / 2, sorted.end());
     double median = sorted[kFrames / 2];
@@ -133,7 +97,7 @@ int main() {
     for (double v : ms) total += v;
     std::printf(
         "peer_scene: %d frames, median %.4f ms/frame, mean %.4f ms/frame, player trigger entries %d, "
-        "heap allocations %ld (%ld after the first 10 frames)\n",
+        "heap allocations %lld (%lld after the first 10 frames)\n",
         kFrames, median, total / kFrames, mover->entries, allocations, steadyAllocations);
     return 0;
 }

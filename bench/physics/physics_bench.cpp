@@ -3,12 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-#include <LinearMath/btAlignedAllocator.h>
-
+#include "bench/support/physics_scene.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
@@ -19,18 +16,6 @@ namespace {
 
 using namespace bz;
 
-// Heap allocations, both ours (operator new) and Bullet's (its allocator hook).
-long g_allocations = 0;
-long g_bulletAllocations = 0;
-void* CountedAlloc(size_t n) {
-    ++g_allocations;
-    ++g_bulletAllocations;
-    return std::malloc(n);
-}
-void CountedFree(void* p) {
-    std::free(p);
-}
-
 struct Scene {
     World world;
     std::vector<Rigidbody*> dynamic;
@@ -39,12 +24,7 @@ struct Scene {
     int step = 0;
 
     GameObject* Box(const Vec3& at, const Vec3& size, bool trigger) {
-        GameObject* go = world.CreateObject("Box");
-        go->transform()->SetPosition(at);
-        auto* box = go->AddComponent<BoxCollider>();
-        box->size = size;
-        box->isTrigger = trigger;
-        return go;
+        return bench::AddBox(world, "Box", at, size, trigger);
     }
 
     Scene() {
@@ -84,19 +64,19 @@ struct Scene {
 };
 
 void BM_PhysicsStep(benchmark::State& state) {
-    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
+    bench::CountBulletAllocations();
     Scene scene;
     int pairs = 0, steps = 0;
-    long allocationsBefore = g_allocations;
-    long bulletBefore = g_bulletAllocations;
+    long long allocationsBefore = bench::HeapAllocations();
+    long long bulletBefore = bench::BulletAllocations();
     for (auto _ : state) {
         scene.Step();
         pairs += scene.physics->triggerPairCount();
         ++steps;
     }
-    state.counters["allocationsPerStep"] = steps ? static_cast<double>(g_allocations - allocationsBefore) / steps : 0.0;
+    state.counters["allocationsPerStep"] = steps ? static_cast<double>(bench::HeapAllocations() - allocationsBefore) / steps : 0.0;
     state.counters["bulletAllocationsPerStep"] =
-        steps ? static_cast<double>(g_bulletAllocations - bulletBefore) / steps : 0.0;
+        steps ? static_cast<double>(bench::BulletAllocations() - bulletBefore) / steps : 0.0;
     state.counters["meanTriggerPairs"] = steps ? static_cast<double>(pairs) / steps : 0.0;
     state.counters["colliders"] = scene.physics->colliderCount();
     state.counters["bodies"] = scene.physics->bodyCount();
@@ -104,19 +84,5 @@ void BM_PhysicsStep(benchmark::State& state) {
 BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Counting replacements of the global allocation functions (malloc-backed, so free matches).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

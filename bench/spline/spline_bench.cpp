@@ -2,22 +2,10 @@
 // frame of a length animation.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/support/heap_counter.h"
 #include "engine/spline/spline.h"
-
-// Counts heap allocations, to show that a frame of sampling and node writes makes none.
-static std::atomic<long> gAllocations{0};
-[[gnu::noinline]] void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace bz {
 namespace {
@@ -54,7 +42,7 @@ void BM_SawFrame(benchmark::State& state) {
     int changes = 0, samples = 0;
     Subscription sub = s.curveChanged.Subscribe([&](CubicBezierCurve&) { ++changes; });
     float t = 0.0f;
-    long allocationsBefore = gAllocations.load();
+    long long allocationsBefore = bench::HeapAllocations();
     for (auto _ : state) {
         // The blade's length sweeps between 3 and 5, as during a length animation.
         t += 0.01f;
@@ -71,7 +59,7 @@ void BM_SawFrame(benchmark::State& state) {
     state.counters["changes/frame"] = benchmark::Counter(changes, benchmark::Counter::kAvgIterations);
     state.counters["samples/frame"] = benchmark::Counter(samples, benchmark::Counter::kAvgIterations);
     state.counters["allocs/frame"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - allocationsBefore), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(bench::HeapAllocations() - allocationsBefore), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SawFrame);
 

@@ -91,6 +91,16 @@ std::string ReadString(const json& j, std::string& out) {
     return {};
 }
 
+// Reads j[key] with `read` when the key is there; a problem comes back as
+// "<prefix><key>: <problem>".
+template <class T, class Read>
+std::string ReadOptional(const json& j, const char* key, T& out, Read read, const std::string& prefix = {}) {
+    auto it = j.find(key);
+    if (it == j.end()) return {};
+    if (auto p = read(*it, out); !p.empty()) return prefix + key + ": " + p;
+    return {};
+}
+
 }  // namespace
 
 std::string LoadClip(const json& j, AnimationClip& out) {
@@ -98,14 +108,10 @@ std::string LoadClip(const json& j, AnimationClip& out) {
     if (auto p = UnknownKey(j, {"name", "length", "loop", "tracks"}); !p.empty()) return p;
     AnimationClip clip;
     clip.name = out.name;
-    if (j.contains("name"))
-        if (auto p = ReadString(j["name"], clip.name); !p.empty()) return "name: " + p;
-    if (j.contains("length")) {
-        if (auto p = ReadNumber(j["length"], clip.length); !p.empty()) return "length: " + p;
-        if (clip.length < 0.0f) return "length: must be 0 or more seconds";
-    }
-    if (j.contains("loop"))
-        if (auto p = ReadBool(j["loop"], clip.loop); !p.empty()) return "loop: " + p;
+    if (auto p = ReadOptional(j, "name", clip.name, ReadString); !p.empty()) return p;
+    if (auto p = ReadOptional(j, "length", clip.length, ReadNumber); !p.empty()) return p;
+    if (clip.length < 0.0f) return "length: must be 0 or more seconds";
+    if (auto p = ReadOptional(j, "loop", clip.loop, ReadBool); !p.empty()) return p;
     if (j.contains("tracks")) {
         const json& tracks = j["tracks"];
         if (!tracks.is_array()) return "tracks: expected a list [...]";
@@ -115,8 +121,7 @@ std::string LoadClip(const json& j, AnimationClip& out) {
             if (!t.is_object()) return where + ": expected an object {...}";
             if (auto p = UnknownKey(t, {"path", "position", "rotation", "scale"}); !p.empty()) return where + ": " + p;
             TransformTrack track;
-            if (t.contains("path"))
-                if (auto p = ReadString(t["path"], track.path); !p.empty()) return where + ".path: " + p;
+            if (auto p = ReadOptional(t, "path", track.path, ReadString, where + "."); !p.empty()) return p;
             if (clip.FindTrack(track.path)) return where + ": a second track for path \"" + track.path + "\"";
             if (t.contains("position"))
                 if (auto p = ReadKeys(t["position"], track.position, where + ".position", ReadVec3); !p.empty()) return p;
@@ -137,8 +142,7 @@ std::string LoadAnimatorController(const json& j, AnimatorController& out, const
     if (auto p = UnknownKey(j, {"name", "parameters", "entry", "states", "transitions"}); !p.empty()) return p;
     AnimatorController c;
     c.name = out.name;
-    if (j.contains("name"))
-        if (auto p = ReadString(j["name"], c.name); !p.empty()) return "name: " + p;
+    if (auto p = ReadOptional(j, "name", c.name, ReadString); !p.empty()) return p;
     if (j.contains("parameters")) {
         const json& params = j["parameters"];
         if (!params.is_object()) return "parameters: expected {\"name\": false, ...}";
@@ -148,8 +152,7 @@ std::string LoadAnimatorController(const json& j, AnimatorController& out, const
             c.AddParameter(it.key(), v);
         }
     }
-    if (j.contains("entry"))
-        if (auto p = ReadString(j["entry"], c.entryState); !p.empty()) return "entry: " + p;
+    if (auto p = ReadOptional(j, "entry", c.entryState, ReadString); !p.empty()) return p;
     if (j.contains("states")) {
         const json& states = j["states"];
         if (!states.is_array()) return "states: expected a list [...]";
@@ -167,8 +170,7 @@ std::string LoadAnimatorController(const json& j, AnimatorController& out, const
                 state.clip = findClip ? findClip(clipName) : AssetRegistry::Get().Find<AnimationClip>(clipName);
                 if (!state.clip) return where + ".clip: no clip named \"" + clipName + "\"";
             }
-            if (s.contains("speed"))
-                if (auto p = ReadNumber(s["speed"], state.speed); !p.empty()) return where + ".speed: " + p;
+            if (auto p = ReadOptional(s, "speed", state.speed, ReadNumber, where + "."); !p.empty()) return p;
             c.states.push_back(std::move(state));
         }
     }
@@ -194,10 +196,8 @@ std::string LoadAnimatorController(const json& j, AnimatorController& out, const
                     tr.conditions.push_back(std::move(cond));
                 }
             }
-            if (t.contains("blend"))
-                if (auto p = ReadNumber(t["blend"], tr.blendSeconds); !p.empty()) return where + ".blend: " + p;
-            if (t.contains("exitTime"))
-                if (auto p = ReadNumber(t["exitTime"], tr.exitTime); !p.empty()) return where + ".exitTime: " + p;
+            if (auto p = ReadOptional(t, "blend", tr.blendSeconds, ReadNumber, where + "."); !p.empty()) return p;
+            if (auto p = ReadOptional(t, "exitTime", tr.exitTime, ReadNumber, where + "."); !p.empty()) return p;
             c.transitions.push_back(std::move(tr));
         }
     }

@@ -40,33 +40,28 @@ float AnimationClip::LocalTime(float playTime) const {
 
 namespace {
 
-// Index of the first key after time, and the blend factor from the key before it.
-template <class Key>
-bool Bracket(const std::vector<Key>& keys, float time, size_t& hi, float& f) {
+// The value at time: the blend (by `mix`) of the keys either side of it, or the first or
+// last key's value outside them.
+template <class Key, class Value, class Mix>
+Value SampleKeys(const std::vector<Key>& keys, float time, const Value& fallback, Mix mix) {
+    if (keys.empty()) return fallback;
     auto it = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Key& k) { return t < k.time; });
-    if (it == keys.begin() || it == keys.end()) return false;
-    hi = static_cast<size_t>(it - keys.begin());
-    float span = keys[hi].time - keys[hi - 1].time;
-    f = span > 0.0f ? (time - keys[hi - 1].time) / span : 1.0f;
-    return true;
+    if (it == keys.begin()) return keys.front().value;
+    if (it == keys.end()) return keys.back().value;
+    const Key& a = *(it - 1);
+    const Key& b = *it;
+    float span = b.time - a.time;
+    return mix(a.value, b.value, span > 0.0f ? (time - a.time) / span : 1.0f);
 }
 
 }  // namespace
 
 Vec3 AnimationClip::Sample(const std::vector<Vec3Key>& keys, float time, const Vec3& fallback) {
-    if (keys.empty()) return fallback;
-    size_t hi = 0;
-    float f = 0.0f;
-    if (!Bracket(keys, time, hi, f)) return time < keys.front().time ? keys.front().value : keys.back().value;
-    return LerpUnclamped(keys[hi - 1].value, keys[hi].value, f);
+    return SampleKeys(keys, time, fallback, [](const Vec3& a, const Vec3& b, float f) { return LerpUnclamped(a, b, f); });
 }
 
 Quat AnimationClip::Sample(const std::vector<QuatKey>& keys, float time, const Quat& fallback) {
-    if (keys.empty()) return fallback;
-    size_t hi = 0;
-    float f = 0.0f;
-    if (!Bracket(keys, time, hi, f)) return time < keys.front().time ? keys.front().value : keys.back().value;
-    return Nlerp(keys[hi - 1].value, keys[hi].value, f);
+    return SampleKeys(keys, time, fallback, [](const Quat& a, const Quat& b, float f) { return Nlerp(a, b, f); });
 }
 
 }  // namespace bz

@@ -109,8 +109,9 @@ struct FieldCodec<float> {
     static std::string Read(float& out, const nlohmann::json& j, LoadContext&, const FieldOptions& o) {
         if (!j.is_number()) return "expected a number";
         double v = j.get<double>();
-        if (!detail::FitsFloat(v)) return "expected a finite number within a float's range";
+        // A designer range says more than the float limit, so it is checked first.
         if (auto p = detail::RangeProblem(v, o); !p.empty()) return p;
+        if (!detail::FitsFloat(v)) return "expected a finite number within a float's range";
         out = static_cast<float>(v);
         return {};
     }

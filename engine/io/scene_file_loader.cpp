@@ -44,6 +44,13 @@ bool EndsWith(std::string_view s, std::string_view end) {
     return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
+// Reads and parses one JSON file; null with the reason in problem when it cannot.
+std::unique_ptr<json> ReadJsonFile(const fs::path& path, std::string& problem) {
+    std::string text;
+    if (!ReadTextFile(path, text, problem)) return nullptr;
+    return ParseJsonText(text, problem);
+}
+
 }  // namespace
 
 std::unique_ptr<json> ParseJsonText(std::string_view text, std::string& problem) {
@@ -70,17 +77,10 @@ const SceneFileLoader::ParsedFile& SceneFileLoader::Parse(std::string_view relat
     auto it = parsed_.find(relative);
     if (it != parsed_.end()) return it->second;
     ParsedFile& pf = parsed_[std::string(relative)];
-    std::string label(relative);
     std::string problem;
     auto path = ResolveAssetPath(assetsDir_, relative, problem);
-    std::string text;
-    if (!path) {
-        pf.problem = label + ": " + problem;
-    } else if (!ReadTextFile(*path, text, problem)) {
-        pf.problem = label + ": " + problem;
-    } else if (!(pf.doc = ParseJsonText(text, problem))) {
-        pf.problem = label + ": " + problem;
-    }
+    if (path) pf.doc = ReadJsonFile(*path, problem);
+    if (!pf.doc) pf.problem = std::string(relative) + ": " + problem;
     return pf;
 }
 
@@ -160,12 +160,7 @@ std::shared_ptr<Template> SceneFileLoader::StageScene(std::string_view file, std
     std::string problem;
     auto path = ResolveAssetPath(assetsDir_, file, problem);
     std::string label(file);
-    std::string text;
-    if (!path || !ReadTextFile(*path, text, problem)) {
-        problems.push_back(label + ": " + problem);
-        return nullptr;
-    }
-    auto doc = ParseJsonText(text, problem);
+    auto doc = path ? ReadJsonFile(*path, problem) : nullptr;
     if (!doc) {
         problems.push_back(label + ": " + problem);
         return nullptr;
@@ -227,12 +222,7 @@ SceneFileLoader::Cached SceneFileLoader::LoadTemplateFile(std::string_view name)
         }
         return result;
     }
-    std::string text;
-    if (!ReadTextFile(*path, text, problem)) {
-        result.brokenFile.push_back(relative + ": " + problem);
-        return result;
-    }
-    auto doc = ParseJsonText(text, problem);
+    auto doc = ReadJsonFile(*path, problem);
     if (!doc) {
         result.brokenFile.push_back(relative + ": " + problem);
         return result;

@@ -26,10 +26,7 @@ Rigidbody* Collider::attachedRigidbody() const {
 }
 
 ColliderShape BoxCollider::shape() const {
-    ColliderShape s;
-    s.kind = ColliderShape::Kind::Box;
-    s.size = size;
-    return s;
+    return {.kind = ColliderShape::Kind::Box, .size = size};
 }
 
 void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
@@ -37,10 +34,7 @@ void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
 }
 
 ColliderShape SphereCollider::shape() const {
-    ColliderShape s;
-    s.kind = ColliderShape::Kind::Sphere;
-    s.radius = radius;
-    return s;
+    return {.kind = ColliderShape::Kind::Sphere, .radius = radius};
 }
 
 void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
@@ -48,12 +42,7 @@ void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
 }
 
 ColliderShape CapsuleCollider::shape() const {
-    ColliderShape s;
-    s.kind = ColliderShape::Kind::Capsule;
-    s.radius = radius;
-    s.height = height;
-    s.axis = static_cast<int>(direction);
-    return s;
+    return {.kind = ColliderShape::Kind::Capsule, .radius = radius, .height = height, .axis = static_cast<int>(direction)};
 }
 
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {

@@ -21,7 +21,7 @@ class PhysicsWorld;
 // The shape a collider describes, in its object's local units, before scaling.
 struct ColliderShape {
     enum class Kind { Box, Sphere, Capsule } kind = Kind::Box;
-    Vec3 size;            // box: full size
+    Vec3 size{};          // box: full size
     float radius = 0.0f;  // sphere, capsule
     float height = 0.0f;  // capsule: full height, caps included
     int axis = 1;         // capsule: 0 = x, 1 = y, 2 = z

@@ -1,5 +1,7 @@
 #include "game/ui/menu_manager.h"
 
+#include <array>
+
 #include "engine/math/mathf.h"
 #include "engine/services/number_format.h"
 #include "game/core/game_manager.h"
@@ -44,45 +46,22 @@ void MenuManager::Start() {
 }
 
 void MenuManager::TogglePanel(PanelType panelType, bool show) {
-    switch (panelType) {
-        case PanelType::Menu:
-            if (show) {
-                SetVisible(gamePlayPanel, false);
-                SetVisible(gameOverPanel, false);
-                SetVisible(gameFinishedPanel, false);
-            }
-            SetVisible(menuPanel, show);
-            break;
-        case PanelType::GamePlay:
-            if (show) {
-                SetVisible(menuPanel, false);
-                SetVisible(gameOverPanel, false);
-                SetVisible(gameFinishedPanel, false);
-                ToggleTutorial(TutorialType::Slide, false);
-            }
-            if (PlayerMovementController* player = playerController.get()) {
-                player->RunnerPhase(show);
-                player->KinematicState(!show);
-            }
-            SetVisible(gamePlayPanel, show);
-            break;
-        case PanelType::GameOver:
-            if (show) {
-                SetVisible(gamePlayPanel, false);
-                SetVisible(menuPanel, false);
-                SetVisible(gameFinishedPanel, false);
-            }
-            SetVisible(gameOverPanel, show);
-            break;
-        case PanelType::GameFinished:
-            if (show) {
-                SetVisible(gamePlayPanel, false);
-                SetVisible(menuPanel, false);
-                SetVisible(gameOverPanel, false);
-            }
-            SetVisible(gameFinishedPanel, show);
-            break;
+    // One panel at a time: showing one hides the others.
+    const std::array<const bz::Ref<bz::GameObject>*, 4> panels = {&menuPanel, &gamePlayPanel, &gameOverPanel,
+                                                                  &gameFinishedPanel};
+    const auto shown = static_cast<size_t>(panelType);
+    if (shown >= panels.size()) return;
+    if (show)
+        for (size_t i = 0; i < panels.size(); ++i)
+            if (i != shown) SetVisible(*panels[i], false);
+    if (panelType == PanelType::GamePlay) {
+        if (show) ToggleTutorial(TutorialType::Slide, false);
+        if (PlayerMovementController* player = playerController.get()) {
+            player->RunnerPhase(show);
+            player->KinematicState(!show);
+        }
     }
+    SetVisible(*panels[shown], show);
 }
 
 void MenuManager::PlayGame() {

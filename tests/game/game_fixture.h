@@ -47,21 +47,9 @@
 #include "game/presentation/money_manager.h"
 #include "game/register.h"
 #include "game/ui/menu_manager.h"
+#include "tests/support/game_scene.h"
 
 namespace game::test {
-
-inline constexpr float kDt = 1.0f / 60.0f;
-
-inline void RegisterAllTypes() {
-    bz::RegisterPhysicsTypes();
-    bz::RegisterAnimTypes();
-    bz::RegisterSplineTypes();
-    bz::RegisterRenderTypes();
-    bz::RegisterUiTypes();
-    bz::RegisterFxTypes();
-    bz::RegisterSlicingTypes();
-    RegisterGameTypes();
-}
 
 // A fresh world with in-memory settings and analytics, no input, a portrait screen and a
 // seeded generator.
@@ -102,64 +90,6 @@ protected:
 
     bz::World world;
 };
-
-// The pieces of one saw blade, as the player's template lays them out: base (renderer of
-// two materials, slicing blade), cutting collider as the second child, tip, chain spline
-// with its sower, particle holder.
-struct SawParts {
-    bz::GameObject* saw = nullptr;
-    DynamicTiledSawController* controller = nullptr;
-    bz::Transform* base = nullptr;
-    bz::Transform* tip = nullptr;
-    bz::Spline* spline = nullptr;
-    ExampleSower* sower = nullptr;
-    bz::BoxCollider* cutter = nullptr;
-    bz::SliceBlade* blade = nullptr;
-};
-
-inline std::shared_ptr<bz::Template> ToothTemplate() {
-    auto t = std::make_shared<bz::Template>();
-    t->name = "Tooth";
-    t->root()->AddComponent<SawSpikeController>();
-    return t;
-}
-
-inline SawParts MakeSaw(bz::World& w, bz::Transform* parent, const std::shared_ptr<bz::Template>& tooth) {
-    SawParts s;
-    s.saw = w.CreateObject("Chainsaw", parent);
-    bz::GameObject* base = w.CreateObject("Base", s.saw->transform());
-    bz::GameObject* cutter = w.CreateObject("Cutter", s.saw->transform());
-    bz::GameObject* tip = w.CreateObject("Tip", s.saw->transform());
-    bz::GameObject* chain = w.CreateObject("Chain", s.saw->transform());
-    bz::GameObject* holder = w.CreateObject("Particles", s.saw->transform());
-    for (bz::GameObject* piece : {base, tip}) {
-        auto* r = piece->AddComponent<bz::MeshRenderer>();
-        r->sharedMaterials = {std::make_shared<bz::Material>(bz::ColorRGBA(0.2f, 0.2f, 0.2f)),
-                              std::make_shared<bz::Material>(bz::ColorRGBA(0.9f, 0.9f, 0.9f))};
-    }
-    s.blade = base->AddComponent<bz::SliceBlade>();
-    s.cutter = cutter->AddComponent<bz::BoxCollider>();
-    s.cutter->isTrigger = true;
-    s.spline = chain->AddComponent<bz::Spline>();
-    s.spline->SetNodes({{bz::Vec3{0.0f, 0.0f, 0.0f}, bz::Vec3{0.0f, -0.5f, 0.0f}},
-                        {bz::Vec3{0.0f, -1.0f, 0.0f}, bz::Vec3{0.0f, -1.5f, 0.0f}}});
-    s.sower = chain->AddComponent<ExampleSower>();
-    s.sower->prefab = tooth;
-    s.sower->spacing = 0.5f;
-    s.controller = s.saw->AddComponent<DynamicTiledSawController>();
-    s.controller->sawBaseTr = base->transform();
-    s.controller->sawTipTr = tip->transform();
-    s.controller->sawSpline = s.spline;
-    s.controller->sawNodeOffsets = {{0.0f, -0.5f}};
-    s.controller->particleHolderTr = holder->transform();
-    s.controller->defaultBladeColor = bz::ColorRGBA(0.2f, 0.2f, 0.2f);
-    s.controller->defaultStrokeColor = bz::ColorRGBA(0.9f, 0.9f, 0.9f);
-    s.controller->positiveScaleColor = bz::ColorRGBA(0.0f, 0.4f, 1.0f);
-    s.controller->negativeScaleColor = bz::ColorRGBA(1.0f, 0.1f, 0.1f);
-    s.base = base->transform();
-    s.tip = tip->transform();
-    return s;
-}
 
 // A level in code: the managers with their panels, the runner with two saws, a camera.
 class LevelTest : public GameTest {

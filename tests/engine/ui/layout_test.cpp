@@ -166,7 +166,7 @@ TEST_F(UiFixture, SceneFilesCanSetTheDesignerFields) {
     const Case cases[] = {
         {"Canvas", "renderMode", "WorldSpace"},       {"Canvas", "matchWidthOrHeight", 1.0},
         {"UiRect", "anchorMin", {0, 0.5}},            {"UiRect", "sizeDelta", {300, 120}},
-        {"Image", "fillMethod", "Vertical"},          {"Image", "type", "Filled"},
+        {"Image", "fillMethod", "Vertical"},          {"Image", "imageType", "Filled"},
         {"Image", "fillAmount", 0.25},                {"Image", "color", {1, 0, 0, 1}},
         {"Text", "text", "0/6"},                      {"Text", "alignment", "UpperRight"},
         {"Text", "fontSize", 72},                     {"Text", "bold", true},

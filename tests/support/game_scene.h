@@ -1,0 +1,111 @@
+// Pieces of the game's scenes built in code, shared by the game's tests and benchmarks:
+// type registration, the tooth template and a saw blade laid out like the player's.
+// No test framework here, so benchmarks can use it too.
+#pragma once
+
+#include <memory>
+
+#include "engine/anim/register.h"
+#include "engine/core/template.h"
+#include "engine/core/world.h"
+#include "engine/fx/register.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/register.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/register.h"
+#include "engine/slicing/register.h"
+#include "engine/slicing/slice_blade.h"
+#include "engine/spline/register.h"
+#include "engine/spline/spline.h"
+#include "engine/ui/register.h"
+#include "game/player/dynamic_tiled_saw_controller.h"
+#include "game/player/example_sower.h"
+#include "game/player/saw_spike_controller.h"
+#include "game/register.h"
+
+namespace game::test {
+
+inline constexpr float kDt = 1.0f / 60.0f;
+
+inline void RegisterAllTypes() {
+    bz::RegisterPhysicsTypes();
+    bz::RegisterAnimTypes();
+    bz::RegisterSplineTypes();
+    bz::RegisterRenderTypes();
+    bz::RegisterUiTypes();
+    bz::RegisterFxTypes();
+    bz::RegisterSlicingTypes();
+    RegisterGameTypes();
+}
+
+// The pieces of one saw blade, as the player's template lays them out: base (renderer of
+// two materials, slicing blade), cutting collider as the second child, tip, chain spline
+// with its sower, particle holder.
+struct SawParts {
+    bz::GameObject* saw = nullptr;
+    DynamicTiledSawController* controller = nullptr;
+    bz::Transform* base = nullptr;
+    bz::Transform* tip = nullptr;
+    bz::Spline* spline = nullptr;
+    ExampleSower* sower = nullptr;
+    bz::BoxCollider* cutter = nullptr;
+    bz::SliceBlade* blade = nullptr;
+};
+
+inline std::shared_ptr<bz::Template> ToothTemplate() {
+    auto t = std::make_shared<bz::Template>();
+    t->name = "Tooth";
+    t->root()->AddComponent<SawSpikeController>();
+    return t;
+}
+
+// How a saw is laid out: how far the chain hangs below the base, how far apart its teeth
+// are, and the mesh the base and the tip draw (none by default: headless tests need none).
+struct SawLayout {
+    float chainLength = 1.0f;
+    float toothSpacing = 0.5f;
+    std::shared_ptr<bz::Mesh> mesh;
+};
+
+inline SawParts MakeSaw(bz::World& w, bz::Transform* parent, const std::shared_ptr<bz::Template>& tooth,
+                        const SawLayout& layout = {}) {
+    SawParts s;
+    s.saw = w.CreateObject("Chainsaw", parent);
+    bz::GameObject* base = w.CreateObject("Base", s.saw->transform());
+    bz::GameObject* cutter = w.CreateObject("Cutter", s.saw->transform());
+    bz::GameObject* tip = w.CreateObject("Tip", s.saw->transform());
+    bz::GameObject* chain = w.CreateObject("Chain", s.saw->transform());
+    bz::GameObject* holder = w.CreateObject("Particles", s.saw->transform());
+    for (bz::GameObject* piece : {base, tip}) {
+        auto* r = piece->AddComponent<bz::MeshRenderer>();
+        r->mesh = layout.mesh;
+        r->sharedMaterials = {std::make_shared<bz::Material>(bz::ColorRGBA(0.2f, 0.2f, 0.2f)),
+                              std::make_shared<bz::Material>(bz::ColorRGBA(0.9f, 0.9f, 0.9f))};
+    }
+    s.blade = base->AddComponent<bz::SliceBlade>();
+    s.cutter = cutter->AddComponent<bz::BoxCollider>();
+    s.cutter->isTrigger = true;
+    s.spline = chain->AddComponent<bz::Spline>();
+    s.spline->SetNodes({{bz::Vec3{0.0f, 0.0f, 0.0f}, bz::Vec3{0.0f, -0.5f, 0.0f}},
+                        {bz::Vec3{0.0f, -layout.chainLength, 0.0f}, bz::Vec3{0.0f, -layout.chainLength - 0.5f, 0.0f}}});
+    s.sower = chain->AddComponent<ExampleSower>();
+    s.sower->prefab = tooth;
+    s.sower->spacing = layout.toothSpacing;
+    s.controller = s.saw->AddComponent<DynamicTiledSawController>();
+    s.controller->sawBaseTr = base->transform();
+    s.controller->sawTipTr = tip->transform();
+    s.controller->sawSpline = s.spline;
+    s.controller->sawNodeOffsets = {{0.0f, -0.5f}};
+    s.controller->particleHolderTr = holder->transform();
+    s.controller->defaultBladeColor = bz::ColorRGBA(0.2f, 0.2f, 0.2f);
+    s.controller->defaultStrokeColor = bz::ColorRGBA(0.9f, 0.9f, 0.9f);
+    s.controller->positiveScaleColor = bz::ColorRGBA(0.0f, 0.4f, 1.0f);
+    s.controller->negativeScaleColor = bz::ColorRGBA(1.0f, 0.1f, 0.1f);
+    s.base = base->transform();
+    s.tip = tip->transform();
+    return s;
+}
+
+}  // namespace game::test
