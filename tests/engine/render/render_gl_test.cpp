@@ -18,6 +18,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/world_text.h"
 #include "engine/ui/draw_list.h"
+#include "tests/support/gl_test.h"
 
 namespace bz {
 namespace {
@@ -26,7 +27,7 @@ struct Rgb {
     int r, g, b;
 };
 
-class RenderGlTest : public ::testing::Test {
+class RenderGlTest : public test::GlTest {
 protected:
     static constexpr int kW = 160;
     static constexpr int kH = 120;
@@ -34,14 +35,8 @@ protected:
     void SetUp() override {
         RegisterRenderTypes();
         RegisterFxTypes();
-        WindowOptions hidden;
-        hidden.visible = false;
-        hidden.width = 64;
-        hidden.height = 64;
-        std::string error;
-        window = GlWindow::Create(hidden, &error);
-        if (!window) GTEST_SKIP() << "no GL context: " << error;
-        ASSERT_TRUE(renderer.Init(&error)) << error;
+        GlTest::SetUp();
+        if (NotReady()) return;
         world.MakeCurrent();
         GameObject* camObj = world.CreateObject("Camera");
         camObj->SetTag(Camera::kMainTag);
@@ -51,10 +46,6 @@ protected:
         cam->backgroundColor = ColorRGBA::Black();
         cam->fieldOfView = 60.0f;
     }
-    void TearDown() override {
-        if (window) renderer.Release();
-    }
-
     MeshRenderer* AddBox(const Vec3& pos, std::shared_ptr<Material> mat, int layer = 0) {
         GameObject* go = world.CreateObject("Box");
         go->SetLayer(layer);
@@ -83,8 +74,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<GlWindow> window;
-    Renderer renderer;
     World world;
     Camera* cam = nullptr;
     std::shared_ptr<Mesh> box = Mesh::Box();
