@@ -26,6 +26,23 @@ function(bz_add_subfolders)
   endforeach()
 endfunction()
 
+# bz_link_all_modules(target [DEFINES...]): compile `target` against app/modules.cpp with
+# BUZZLINE_HAS_<MODULE>=1 for every engine module this build has (plus the platform and the
+# game), so it installs the same module set as the program. Extra DEFINES are added as well.
+function(bz_link_all_modules target)
+  set(defs BUZZLINE_HAS_ENGINE_PLATFORM=1 BUZZLINE_HAS_GAME=1)
+  foreach(module physics nav anim spline text ui render fx slicing io)
+    if(TARGET engine_${module})
+      string(TOUPPER ${module} upper)
+      list(APPEND defs BUZZLINE_HAS_ENGINE_${upper}=1)
+    endif()
+  endforeach()
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/modules.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE ${defs} ${ARGN})
+  target_link_libraries(${target} PRIVATE game engine_platform)
+endfunction()
+
 find_program(BZ_XVFB_RUN xvfb-run)
 # Mesa's software driver, the one Xvfb's GLX loads.
 find_file(BZ_MESA_SWRAST swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib64/dri /usr/lib/dri

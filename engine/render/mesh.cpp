@@ -79,6 +79,28 @@ struct Builder {
 
 int AtLeast(int v, int lo) { return v < lo ? lo : v; }
 
+using Profile = std::vector<Builder::ProfilePoint>;
+
+// Appends steps + 1 points of a circle of that radius centred at height y, at angles from
+// `from` to `to` (radians, 0 pointing outward, +pi/2 up), with normals pointing away from it.
+void AppendArc(Profile& profile, float radius, float y, float from, float to, int steps) {
+    for (int i = 0; i <= steps; ++i) {
+        float phi = from + (to - from) * i / steps;
+        float c = std::cos(phi), s = std::sin(phi);
+        profile.push_back({radius * c, y + radius * s, c, s});
+    }
+}
+
+// A mesh of that name turned from a profile around the y axis, at least three segments round.
+std::shared_ptr<Mesh> Revolved(const char* name, const Profile& profile, int segments) {
+    auto m = std::make_shared<Mesh>();
+    m->name = name;
+    Builder b(*m);
+    b.Revolve(profile, AtLeast(segments, 3));
+    m->MarkChanged();
+    return m;
+}
+
 }  // namespace
 
 Mesh::Mesh() : revision_(NewRevision()) {}
@@ -239,86 +261,51 @@ std::shared_ptr<Mesh> Mesh::Plane(float width, float depth, int segments) {
 }
 
 std::shared_ptr<Mesh> Mesh::Sphere(float radius, int segments, int rings) {
-    auto m = std::make_shared<Mesh>();
-    m->name = "Sphere";
-    Builder b(*m);
-    int r = AtLeast(rings, 2);
-    std::vector<Builder::ProfilePoint> profile;
-    for (int i = 0; i <= r; ++i) {
-        float phi = -0.5f * kPi + kPi * i / r;
-        float c = std::cos(phi), s = std::sin(phi);
-        profile.push_back({radius * c, radius * s, c, s});
-    }
+    Profile profile;
+    AppendArc(profile, radius, 0.0f, -0.5f * kPi, 0.5f * kPi, AtLeast(rings, 2));
     profile.front().radius = profile.back().radius = 0.0f;
-    b.Revolve(profile, AtLeast(segments, 3));
-    m->MarkChanged();
-    return m;
+    return Revolved("Sphere", profile, segments);
 }
 
 std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments) {
-    auto m = std::make_shared<Mesh>();
-    m->name = "Cylinder";
-    Builder b(*m);
     float h = height * 0.5f;
-    b.Revolve({{0.0f, -h, 0.0f, -1.0f},
-               {radius, -h, 0.0f, -1.0f},
-               {radius, -h, 1.0f, 0.0f},
-               {radius, h, 1.0f, 0.0f},
-               {radius, h, 0.0f, 1.0f},
-               {0.0f, h, 0.0f, 1.0f}},
-              AtLeast(segments, 3));
-    m->MarkChanged();
-    return m;
+    return Revolved("Cylinder",
+                    {{0.0f, -h, 0.0f, -1.0f},
+                     {radius, -h, 0.0f, -1.0f},
+                     {radius, -h, 1.0f, 0.0f},
+                     {radius, h, 1.0f, 0.0f},
+                     {radius, h, 0.0f, 1.0f},
+                     {0.0f, h, 0.0f, 1.0f}},
+                    segments);
 }
 
 std::shared_ptr<Mesh> Mesh::Capsule(float radius, float height, int segments, int capRings) {
-    auto m = std::make_shared<Mesh>();
-    m->name = "Capsule";
-    Builder b(*m);
     float half = std::max(height * 0.5f - radius, 0.0f);  // half the straight part
     int rings = AtLeast(capRings, 2);
-    std::vector<Builder::ProfilePoint> profile;
-    for (int i = 0; i <= rings; ++i) {
-        float phi = -0.5f * kPi + 0.5f * kPi * i / rings;
-        profile.push_back({radius * std::cos(phi), -half + radius * std::sin(phi), std::cos(phi), std::sin(phi)});
-    }
-    for (int i = 0; i <= rings; ++i) {
-        float phi = 0.5f * kPi * i / rings;
-        profile.push_back({radius * std::cos(phi), half + radius * std::sin(phi), std::cos(phi), std::sin(phi)});
-    }
+    Profile profile;
+    AppendArc(profile, radius, -half, -0.5f * kPi, 0.0f, rings);
+    AppendArc(profile, radius, half, 0.0f, 0.5f * kPi, rings);
     profile.front().radius = profile.back().radius = 0.0f;
-    b.Revolve(profile, AtLeast(segments, 3));
-    m->MarkChanged();
-    return m;
+    return Revolved("Capsule", profile, segments);
 }
 
 std::shared_ptr<Mesh> Mesh::Cone(float radius, float height, int segments) {
-    auto m = std::make_shared<Mesh>();
-    m->name = "Cone";
-    Builder b(*m);
     float h = height * 0.5f;
     float slant = std::sqrt(radius * radius + height * height);
     float nr = slant > 0.0f ? height / slant : 1.0f, ny = slant > 0.0f ? radius / slant : 0.0f;
-    b.Revolve({{0.0f, -h, 0.0f, -1.0f}, {radius, -h, 0.0f, -1.0f}, {radius, -h, nr, ny}, {0.0f, h, nr, ny}},
-              AtLeast(segments, 3));
-    m->MarkChanged();
-    return m;
+    return Revolved("Cone", {{0.0f, -h, 0.0f, -1.0f}, {radius, -h, 0.0f, -1.0f}, {radius, -h, nr, ny}, {0.0f, h, nr, ny}},
+                    segments);
 }
 
 std::shared_ptr<Mesh> Mesh::Torus(float majorRadius, float minorRadius, int segments, int sides) {
-    auto m = std::make_shared<Mesh>();
-    m->name = "Torus";
-    Builder b(*m);
     int n = AtLeast(sides, 3);
-    std::vector<Builder::ProfilePoint> profile;
+    Profile profile;
     for (int i = 0; i <= n; ++i) {
         float phi = 2.0f * kPi * (i % n) / n;
         profile.push_back({majorRadius + minorRadius * std::cos(phi), minorRadius * std::sin(phi), std::cos(phi),
                            std::sin(phi)});
     }
-    b.Revolve(profile, AtLeast(segments, 3));
-    m->MarkChanged();
-    return m;
+    return Revolved("Torus", profile, segments);
 }
 
 std::shared_ptr<Mesh> Mesh::LoadObj(const std::string& path, std::string* error) {

@@ -30,21 +30,26 @@ namespace {
 constexpr int kMeshInstanceFloats = 37;  // model 16, normal matrix 9, colour 4, emission+smoothness 4, flags 4
 constexpr int kMeshInstanceAttribs = 10;
 
+// The shader or program when its build `status` is set; otherwise its info log goes to `log`,
+// it is deleted and 0 comes back.
+GLuint Checked(GLuint obj, GLenum status, void (*getParam)(GLuint, GLenum, GLint*),
+               void (*getLog)(GLuint, GLsizei, GLsizei*, GLchar*), void (*destroy)(GLuint), std::string& log) {
+    GLint ok = 0;
+    getParam(obj, status, &ok);
+    if (ok) return obj;
+    char buf[2048];
+    getLog(obj, sizeof buf, nullptr, buf);
+    log += buf;
+    destroy(obj);
+    return 0;
+}
+
 GLuint Compile(GLenum kind, const char* body, std::string& log) {
     GLuint s = glCreateShader(kind);
     const char* parts[2] = {shaders::kHeader, body};
     glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[2048];
-        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        log += buf;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
+    return Checked(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader, log);
 }
 
 GLuint Link(const char* vs, const char* fs, std::string& log) {
@@ -57,19 +62,44 @@ GLuint Link(const char* vs, const char* fs, std::string& log) {
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buf[2048];
-        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
-        log += buf;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
+    return Checked(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log);
 }
 
 void SetColor3(GLint loc, const ColorRGBA& c, float k = 1.0f) { glUniform3f(loc, c.r * k, c.g * k, c.b * k); }
+
+// A VAO that draws one two-triangle quad per instance: the six corners (x, y) from their own
+// static buffer at attribute 0, and `vec4s` per-instance vec4s from instanceVbo at 3, 4, ...
+void MakeInstancedQuadVao(GLuint& vao, GLuint& cornerVbo, const float (&corners)[12], GLuint instanceVbo, int vec4s) {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &cornerVbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (int a = 0; a < vec4s; ++a) {
+        glEnableVertexAttribArray(3 + a);
+        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, vec4s * 16,
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(a * 16)));
+        glVertexAttribDivisor(3 + a, 1);
+    }
+}
+
+// Linear filtering for the bound 2D texture, clamped at its edges unless asked otherwise.
+void SetLinearSampling(bool clampToEdge = true) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (!clampToEdge) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// Replaces the contents of a per-frame buffer.
+void StreamFloats(GLuint vbo, const std::vector<float>& data) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+}
 
 struct Plane {
     Vec3 n;
@@ -196,34 +226,9 @@ bool Renderer::Impl::Init(std::string* error) {
     glGenBuffers(1, &quadInstanceVbo);
 
     const float uiCorners[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
-    glGenVertexArrays(1, &quadVao);
-    glGenBuffers(1, &quadVbo);
-    glBindVertexArray(quadVao);
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof uiCorners, uiCorners, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-    glBindBuffer(GL_ARRAY_BUFFER, quadInstanceVbo);
-    for (int a = 0; a < 4; ++a) {
-        glEnableVertexAttribArray(3 + a);
-        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<void*>(static_cast<uintptr_t>(a * 16)));
-        glVertexAttribDivisor(3 + a, 1);
-    }
-
+    MakeInstancedQuadVao(quadVao, quadVbo, uiCorners, quadInstanceVbo, 4);
     const float particleCorners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
-    glGenVertexArrays(1, &particleVao);
-    glGenBuffers(1, &particleCornerVbo);
-    glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particleCornerVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof particleCorners, particleCorners, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-    for (int a = 0; a < 2; ++a) {
-        glEnableVertexAttribArray(3 + a);
-        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(static_cast<uintptr_t>(a * 16)));
-        glVertexAttribDivisor(3 + a, 1);
-    }
+    MakeInstancedQuadVao(particleVao, particleCornerVbo, particleCorners, particleVbo, 2);
     glBindVertexArray(0);
     ready = true;
     return true;
@@ -270,10 +275,7 @@ void Renderer::Impl::EnsureTargets(int w, int h, int wantSamples) {
     }
     glBindTexture(GL_TEXTURE_2D, resolveColor);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SetLinearSampling();
     glBindRenderbuffer(GL_RENDERBUFFER, resolveDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
@@ -285,8 +287,7 @@ void Renderer::Impl::EnsureTargets(int w, int h, int wantSamples) {
     }
     glBindTexture(GL_TEXTURE_2D, postColor);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    SetLinearSampling(false);
     glBindFramebuffer(GL_FRAMEBUFFER, postFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, postColor, 0);
     if (samples) {
@@ -315,10 +316,7 @@ void Renderer::Impl::EnsureShadowMap(int size) {
     }
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SetLinearSampling();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
@@ -402,10 +400,7 @@ GLuint Renderer::Impl::FontTex(const Font* f) {
     if (t.version != atlas.version && atlas.width > 0) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        SetLinearSampling();
         t.version = atlas.version;
     }
     return t.tex;
@@ -538,9 +533,7 @@ bool Renderer::Impl::RenderShadows(World& world, const Camera& cam, float aspect
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(shadow.id);
     glUniformMatrix4fv(shadow.Loc("uViewProj"), 1, GL_FALSE, lightViewProj.m);
-    glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)), instanceData.data(),
-                 GL_STREAM_DRAW);
+    StreamFloats(shadowInstanceVbo, instanceData);
     for (const Batch& b : batches) {
         BindMeshInstances(*b.gpu, shadowInstanceVbo, b.firstInstance);
         auto [first, count] = b.gpu->submeshes[b.submesh];
@@ -676,9 +669,7 @@ void Renderer::Impl::DrawCamera(World& world, const Camera& cam, float aspect, b
     glUniform1i(mesh.Loc("uShadowMap"), 0);
     glUniform3f(mesh.Loc("uShadow"), light ? light->shadowStrength : 0.0f, shadowsOn ? 1.0f : 0.0f,
                 shadowSize > 0 ? 1.0f / shadowSize : 0.0f);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)), instanceData.data(),
-                 GL_STREAM_DRAW);
+    StreamFloats(instanceVbo, instanceData);
     DrawBatches(false);
 
     // The sky after the opaque meshes, at the far plane: only pixels nothing covers pay for it.
@@ -730,9 +721,7 @@ void Renderer::Impl::DrawParticles(World& world, const Camera& cam, const Mat4& 
     glUniform3f(particle.Loc("uCamRight"), right.x, right.y, right.z);
     glUniform3f(particle.Loc("uCamUp"), up.x, up.y, up.z);
     glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)), instanceData.data(),
-                 GL_STREAM_DRAW);
+    StreamFloats(particleVbo, instanceData);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(instanceData.size() / 8));
     ++stats.drawCalls;
 }
@@ -765,9 +754,7 @@ void Renderer::Impl::DrawQuads(const std::vector<UiQuad>& quads, const Mat4& tra
             AddQuad(q, glyphThreshold);
         }
         glBindTexture(GL_TEXTURE_2D, font ? FontTex(font) : 0);
-        glBindBuffer(GL_ARRAY_BUFFER, quadInstanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadData.size() * sizeof(float)), quadData.data(),
-                     GL_STREAM_DRAW);
+        StreamFloats(quadInstanceVbo, quadData);
         glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(j - i));
         ++stats.drawCalls;
         i = j;

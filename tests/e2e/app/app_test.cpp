@@ -15,26 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "buzzline-app-XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+// Each run's files under their own "buzzline-app-…" directory.
+struct TempDir : bz::testing::TempDir {
+    TempDir() : bz::testing::TempDir("buzzline-app") {}
 };
 
 std::string ReadFile(const fs::path& p) {

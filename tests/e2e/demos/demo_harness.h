@@ -3,32 +3,17 @@
 // Shared by the headless demo tests and the pictures of the demos.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/modules.h"
-#include "engine/core/time.h"
-#include "engine/core/world.h"
-#include "engine/input/input.h"
-#include "engine/input/input_system.h"
 #include "engine/io/scene_file_loader.h"
-#include "engine/services/random.h"
 #include "engine/services/settings.h"
 #include "engine/ui/ui_system.h"
+#include "tests/support/scene_harness.h"
 
 namespace demos {
-
-inline constexpr float kDt = 1.0f / 60.0f;
-
-// The primary pointer as the test sets it (pixels, origin bottom-left).
-class Finger : public bz::InputSource {
-public:
-    bz::Vec2 position{270.0f, 480.0f};
-    bool down = false;
-    void Apply(double) override { bz::Input::SetPointer(position, down); }
-};
 
 // The scene list from assets/, read once per call.
 inline std::vector<bz::SceneEntry> SceneList(std::string& error) {
@@ -45,17 +30,11 @@ inline std::vector<int> DemoIndices(const std::vector<bz::SceneEntry>& scenes) {
 }
 
 // A phone-sized world with input and UI, settings kept in memory.
-class Session {
+class Session : public bz::testing::SceneHarness {
 public:
     explicit Session(int width = 540, int height = 960) {
-        bz::app::RegisterModuleTypes();
         bz::Settings::OpenInMemory();
-        bz::Input::Reset();
-        bz::Screen::width = width;
-        bz::Screen::height = height;
-        bz::Random::InitState(5);
-        world.MakeCurrent();
-        finger = bz::InputSystem::Of(world).AddSource<Finger>();
+        Begin(width, height, 5, {270.0f, 480.0f});
         bz::app::InstallModuleSystems(world);
     }
 
@@ -76,32 +55,6 @@ public:
             if (scenes[i].name == name) return Load(static_cast<int>(i));
         return "no scene named \"" + std::string(name) + "\" in the scene list";
     }
-
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) world.Step(kDt);
-    }
-    void StepSeconds(double seconds) { Step(static_cast<int>(seconds / kDt + 0.5)); }
-
-    // Taps a UI control at its centre: down for one frame, up the next. False when the
-    // control is not on screen.
-    bool Press(std::string_view control) {
-        std::optional<bz::Vec2> at = bz::Input::LocateControl(control);
-        if (!at) return false;
-        finger->position = *at;
-        finger->down = true;
-        Step();
-        finger->down = false;
-        Step();
-        return true;
-    }
-
-    bool Active(std::string_view path) const {
-        bz::GameObject* go = world.Find(path);
-        return go && go->activeInHierarchy();
-    }
-
-    bz::World world;
-    Finger* finger = nullptr;
 };
 
 }  // namespace demos

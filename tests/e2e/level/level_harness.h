@@ -3,24 +3,17 @@
 // screenshot tool.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/modules.h"
 #include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
-#include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/input/input.h"
-#include "engine/input/input_system.h"
 #include "engine/io/scene_file_loader.h"
 #include "engine/services/analytics.h"
 #include "engine/services/number_format.h"
-#include "engine/services/random.h"
 #include "engine/services/settings.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
@@ -28,35 +21,28 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_movement_controller.h"
 #include "game/ui/menu_manager.h"
-#include "temp_data_dir.h"
+#include "tests/support/scene_harness.h"
+#include "tests/support/temp_dir.h"
 
 namespace level {
 
-inline constexpr float kDt = 1.0f / 60.0f;
+inline constexpr float kDt = bz::testing::kSceneDt;
 
-// The primary pointer as the test sets it; applied in the world's input step.
-class Finger : public bz::InputSource {
-public:
-    bz::Vec2 position{270.0f, 300.0f};  // pixels, origin bottom-left
-    bool down = false;
-    void Apply(double) override { bz::Input::SetPointer(position, down); }
+// A base ahead of the harness, so the data directory is made before the world and removed
+// after it: what the world saves while it shuts down still has its directory.
+struct LevelDataDir {
+    bz::testing::TempDir data_{"buzzline-level"};
 };
 
 // One level session: settings and analytics in a fresh data directory (unless the test
 // writes settings first), the scene list from assets/, scene 0 loaded.
-class Level {
+class Level : public LevelDataDir, public bz::testing::SceneHarness {
 public:
     explicit Level(int width = 540, int height = 960) {
-        bz::app::RegisterModuleTypes();
         bz::Settings::Open(data_.path());
         bz::Analytics::Open(data_.path());
-        bz::Input::Reset();
-        bz::Screen::width = width;
-        bz::Screen::height = height;
-        bz::Random::InitState(11);
         bz::NumberLocale::SetCurrent(bz::NumberLocale::EnUs());
-        world.MakeCurrent();
-        finger = bz::InputSystem::Of(world).AddSource<Finger>();
+        Begin(width, height, 11, {270.0f, 300.0f});
         bz::UiSystem::Of(world);
     }
 
@@ -69,10 +55,6 @@ public:
         return world.LoadSceneNow(0);
     }
 
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) world.Step(kDt);
-    }
-    void StepSeconds(double seconds) { Step(static_cast<int>(seconds / kDt + 0.5)); }
     // Steps until done() holds or maxSeconds have passed; true when it held.
     template <class F>
     bool StepUntil(F done, double maxSeconds) {
@@ -83,29 +65,12 @@ public:
         return done();
     }
 
-    // Taps a UI control at its centre: down for one frame, up the next. False when the
-    // control is not on screen.
-    bool Press(std::string_view control) {
-        std::optional<bz::Vec2> at = bz::Input::LocateControl(control);
-        if (!at) return false;
-        finger->position = *at;
-        finger->down = true;
-        Step();
-        finger->down = false;
-        Step();
-        return true;
-    }
-
     game::GameManager* gameManager() { return world.FindObjectOfType<game::GameManager>(); }
     game::MenuManager* menu() { return world.FindObjectOfType<game::MenuManager>(); }
     game::PlayerManager* playerManager() { return world.FindObjectOfType<game::PlayerManager>(); }
     bz::GameObject* player() { return world.Find("Player"); }
     bz::Vec3 playerPosition() { return player()->transform()->position(); }
     game::GameState state() { return gameManager()->gameState(); }
-    bool Active(std::string_view path) {
-        bz::GameObject* go = world.Find(path);
-        return go && go->activeInHierarchy();
-    }
     std::string CountDownText() {
         bz::GameObject* go = world.Find("Canvas/CountDown");
         if (!go || !go->activeInHierarchy()) return {};
@@ -128,10 +93,6 @@ public:
     }
 
     const std::filesystem::path& dataDir() const { return data_.path(); }
-
-    TempDataDir data_;
-    bz::World world;
-    Finger* finger = nullptr;
 };
 
 }  // namespace level

@@ -204,13 +204,15 @@ TEST_F(LevelTest, ReplayReloadsTheSceneAtLevelOneWithTheSameCoins) {
     EXPECT_EQ(level.playerManager()->currentCoins(), 1250);
     PlayToLoss();
     ASSERT_TRUE(level.StepUntil([&] { return level.Active("Canvas/GameOverPanel"); }, 3.0));
-    game::GameManager* before = level.gameManager();
+    // A handle, not an address: the new manager may reuse the old one's memory.
+    bz::Ref<game::GameManager> before = level.gameManager();
 
     ASSERT_TRUE(level.Press("ReplayButton"));
     level.Step();
     game::GameManager* after = level.gameManager();
     ASSERT_NE(after, nullptr);
-    EXPECT_NE(after, before) << "a fresh scene";
+    EXPECT_FALSE(before) << "the old scene's manager is gone";
+    EXPECT_NE(bz::Ref<game::GameManager>(after).id(), before.id()) << "a fresh scene";
     EXPECT_EQ(level.world.activeSceneIndex(), 0);
     EXPECT_EQ(after->currentLevel, 1);
     EXPECT_EQ(level.state(), GameState::NotStarted);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_data_dir.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -48,7 +48,7 @@ std::string Read(const fs::path& p) {
 }
 
 TEST(LevelProgramTest, TapToPlayThenFallOffTheEndIsOneLostLevelOne) {
-    level::TempDataDir data, io;
+    bz::testing::TempDir data("buzzline-level"), io("buzzline-level");
     std::ofstream(io.path() / "input.jsonl") << R"({"t": 0.5, "type": "press", "control": "PlayButton"})" << "\n";
     ASSERT_EQ(RunProgram({"--headless", "--seconds", "24", "--data-dir", data.path().string(), "--input",
                    (io.path() / "input.jsonl").string(), "--summary", (io.path() / "summary.json").string()},

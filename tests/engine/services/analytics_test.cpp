@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/time.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace bz {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "engine/services/log.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace bz {
 namespace {
