@@ -201,6 +201,8 @@ struct Renderer::Impl {
     void DrawCamera(World& world, const Camera& cam, float aspect, bool shadowsOn, const Mat4& lightViewProj,
                     const std::vector<WorldCanvasDraw>* canvases);
     void DrawBatches(bool transparent);
+    // One instanced draw of a batch from the given instance buffer, counted in stats.
+    void DrawBatch(const Batch& b, GLuint vbo);
     void DrawParticles(World& world, const Camera& cam, const Mat4& viewProj);
     void DrawWorldTexts(World& world, const Camera& cam, const Mat4& viewProj);
     void DrawQuads(const std::vector<UiQuad>& quads, const Mat4& transform, float glyphThreshold = 0.5f);
@@ -535,16 +537,20 @@ bool Renderer::Impl::RenderShadows(World& world, const Camera& cam, float aspect
     glUniformMatrix4fv(shadow.Loc("uViewProj"), 1, GL_FALSE, lightViewProj.m);
     StreamFloats(shadowInstanceVbo, instanceData);
     for (const Batch& b : batches) {
-        BindMeshInstances(*b.gpu, shadowInstanceVbo, b.firstInstance);
-        auto [first, count] = b.gpu->submeshes[b.submesh];
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(first * 4)), static_cast<GLsizei>(b.count));
-        ++stats.drawCalls;
-        stats.instances += static_cast<int>(b.count);
-        stats.triangles += static_cast<int>(count / 3 * b.count);
+        DrawBatch(b, shadowInstanceVbo);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     return true;
+}
+
+void Renderer::Impl::DrawBatch(const Batch& b, GLuint vbo) {
+    BindMeshInstances(*b.gpu, vbo, b.firstInstance);
+    auto [first, count] = b.gpu->submeshes[b.submesh];
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                reinterpret_cast<void*>(static_cast<uintptr_t>(first * 4)), static_cast<GLsizei>(b.count));
+    ++stats.drawCalls;
+    stats.instances += static_cast<int>(b.count);
+    stats.triangles += static_cast<int>(count / 3 * b.count);
 }
 
 void Renderer::Impl::DrawBatches(bool transparent) {
@@ -553,13 +559,7 @@ void Renderer::Impl::DrawBatches(bool transparent) {
         glUniform1i(mesh.Loc("uShading"), static_cast<int>(b.shading));
         ++stats.meshBatches;
         glFrontFace(b.mirrored ? GL_CCW : GL_CW);
-        BindMeshInstances(*b.gpu, instanceVbo, b.firstInstance);
-        auto [first, count] = b.gpu->submeshes[b.submesh];
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(first * 4)), static_cast<GLsizei>(b.count));
-        ++stats.drawCalls;
-        stats.instances += static_cast<int>(b.count);
-        stats.triangles += static_cast<int>(count / 3 * b.count);
+        DrawBatch(b, instanceVbo);
     }
     glFrontFace(GL_CW);
 }
