@@ -19,6 +19,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/headless_platform.h"
 #include "engine/services/analytics.h"
+#include "engine/services/clock.h"
 #include "engine/services/data_dir.h"
 #include "engine/services/run_summary.h"
 #include "engine/services/settings.h"
@@ -43,6 +44,13 @@ void InstallStopSignals() {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
+
+// With --seed, every scene load starts the clock's sequence again, so each level of the
+// run is laid from the same readings.
+class SeededClockRestart : public bz::WorldSystem {
+public:
+    void OnSceneUnloaded() override { bz::Clock::RestartSequence(); }
+};
 
 int Fail(int code, const std::string& message) {
     std::cerr << "buzzline: " << message << "\n";
@@ -121,6 +129,10 @@ int Run(const bz::app::Options& o) {
 
     World world;
     world.MakeCurrent();
+    if (o.seed) {
+        Clock::UseSequence(*o.seed);
+        world.AddSystem<SeededClockRestart>();
+    }
     InputSystem& input = InputSystem::Of(world);
     ScriptedInput* scriptSource = nullptr;
     if (script) {
@@ -165,6 +177,7 @@ int Run(const bz::app::Options& o) {
     nlohmann::json summary = {
         {"frames", platform->framesRun()}, {"time", Time::time}, {"scene", world.activeSceneIndex()}};
     if (scriptSource) summary["inputProblems"] = scriptSource->problems();
+    summary["seed"] = o.seed ? nlohmann::json(*o.seed) : nlohmann::json(nullptr);
     RunSummary::Collect(summary);
     world.Quit();
 

@@ -38,6 +38,8 @@ const char* Usage() {
            "  --assets DIR          the assets folder to load scenes from\n"
            "  --validate            check every scene and template, print each problem\n"
            "  --autoplay            let a built-in player steer\n"
+           "  --seed N              a deterministic level: the clock the game seeds from\n"
+           "                        reads as a sequence from N (0 to 2^32-1)\n"
            "  --screenshot FILE     render the frame at --at S (default 0) to a PNG and exit\n"
            "  --at S                time of the screenshot, seconds\n"
            "  --size WxH            size of the screenshot in pixels\n"
@@ -73,6 +75,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
              if (!ParseSeconds(v, s) || s <= 0.0 || s > kMaxFrameSeconds + 1e-9)
                  return "--dt needs a frame time in seconds, above 0 and at most 1/3";
              o.dt = static_cast<float>(s);
+             return {};
+         }},
+        {"--seed",
+         [&](const std::string& v) -> std::string {
+             int64_t n = 0;
+             if (!ParseWhole(v, n) || n < 0 || n > 0xFFFFFFFFll) return "--seed needs a whole number from 0 to 4294967295";
+             o.seed = static_cast<uint32_t>(n);
              return {};
          }},
         {"--data-dir",

@@ -21,6 +21,7 @@ struct Options {
     std::optional<std::string> assets;
     bool validate = false;
     bool autoplay = false;
+    std::optional<uint32_t> seed;  // the clock reads as a sequence from it
     std::optional<std::string> screenshot;
     std::optional<double> at;  // seconds
     std::optional<int> width, height;

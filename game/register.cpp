@@ -17,7 +17,15 @@
 #include "game/presentation/money_manager.h"
 #include "game/presentation/ray_fire_bomb_manager.h"
 #include "game/presentation/reward_text_controller.h"
+#include "game/road/environment_rf_controller.h"
+#include "game/road/obstacle_controller.h"
+#include "game/road/obstacle_manager.h"
+#include "game/road/portal_controller.h"
+#include "game/road/portal_manager.h"
+#include "game/road/runner_level_gen.h"
+#include "game/road/section_controller.h"
 #include "game/road/time_deactivator.h"
+#include "game/road/trampoline_controller.h"
 #include "game/summary.h"
 #include "game/ui/menu_manager.h"
 
@@ -67,6 +75,14 @@ void RegisterGameTypes() {
     bz::RegisterType<RewardTextController>("RewardTextController");
     bz::RegisterType<MoneyManager>("MoneyManager");
     bz::RegisterType<TimeDeactivator>("TimeDeactivator");
+    bz::RegisterType<RunnerLevelGen>("RunnerLevelGen");
+    bz::RegisterType<SectionController>("SectionController");
+    bz::RegisterType<PortalManager>("PortalManager");
+    bz::RegisterType<PortalController>("PortalController");
+    bz::RegisterType<ObstacleManager>("ObstacleManager");
+    bz::RegisterType<ObstacleController>("ObstacleController");
+    bz::RegisterType<TrampolineController>("TrampolineController");
+    bz::RegisterType<EnvironmentRFController>("EnvironmentRFController");
     bz::RegisterType<EnemyManager>("EnemyManager");
     bz::RegisterType<EnemyController>("EnemyController");
     bz::RegisterType<FinishController>("FinishController");

@@ -26,6 +26,20 @@ int64_t Clock::TicksFromCivil(int year, int month, int day, int hour, int minute
     return seconds * kTicksPerSecond;
 }
 
+int64_t Clock::SequenceTicks(uint32_t seed, uint64_t k) {
+    // splitmix64 of the seed and the reading's number; kept positive like a real date.
+    uint64_t z = (static_cast<uint64_t>(seed) << 32 | 0x9E3779B9u) + (k + 1) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<int64_t>(z >> 1);
+}
+
+void Clock::UseSequence(uint32_t seed) {
+    sequenceIndex_ = 0;
+    source_ = [seed] { return SequenceTicks(seed, sequenceIndex_++); };
+}
+
 int64_t Clock::NowTicks() {
     if (source_) return source_();
     using namespace std::chrono;

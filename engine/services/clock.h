@@ -26,9 +26,18 @@ public:
         source_ = [ticks] { return ticks; };
     }
     static void UseSystemClock() { source_ = nullptr; }
+    // Replaces the clock with a sequence derived from seed: the k-th reading since the last
+    // RestartSequence gives the same ticks in every run, and different seeds differ.
+    static void UseSequence(uint32_t seed);
+    // Starts the sequence again from its first reading (each scene load does, so every
+    // level of a seeded run is laid the same).
+    static void RestartSequence() { sequenceIndex_ = 0; }
+    // The ticks of reading k of the sequence of seed.
+    static int64_t SequenceTicks(uint32_t seed, uint64_t k);
 
 private:
     static inline std::function<int64_t()> source_;
+    static inline uint64_t sequenceIndex_ = 0;
 };
 
 }  // namespace bz

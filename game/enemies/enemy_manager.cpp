@@ -1,5 +1,7 @@
 #include "game/enemies/enemy_manager.h"
 
+#include "engine/core/world.h"
+#include "engine/services/random.h"
 #include "game/core/layers.h"
 #include "game/enemies/enemy_controller.h"
 #include "game/ui/menu_manager.h"
@@ -33,6 +35,51 @@ void EnemyManager::Awake() {
 
 void EnemyManager::Start() {
     menuManager = MenuManager::instance();
+}
+
+void EnemyManager::SpawnEnemiesInRadius(const bz::Vec3& centerPos) {
+    if (spawningEnemies) return;
+    finishCenter = centerPos;
+    spawningEnemies = true;
+    spawnedEnemies.clear();
+    delayedSpawnCor = StartRoutine(DelayedEnemySpawn());
+}
+
+bz::Routine EnemyManager::DelayedEnemySpawn() {
+    const float wait = delayedDeactivationTime;
+    int eyeEnemyCounter = 0;
+    const int n = static_cast<int>(enemies.size());
+    for (int i = 0; i < enemiesCount;) {
+        int k = 0;
+        if (eyeEnemyCounter < maxEyeEnemiesCount) {
+            k = bz::Random::Range(0, n);
+            if (k == 0) ++eyeEnemyCounter;
+        } else {
+            k = bz::Random::Range(1, n);
+        }
+        // No template to choose: the enemies made so far stay, and the spawn ends.
+        if (k < 0 || k >= n || !enemies[k]) co_return;
+        const bz::Vec3 u = bz::Random::insideUnitSphere();
+        const bz::Vec3 at{finishCenter.x + u.x * spawnRadius, finishCenter.y + 0.1f, finishCenter.z + u.z * spawnRadius};
+        bz::GameObject* enemy = world()->Instantiate(*enemies[k], at, bz::Quat::Identity());
+        if (bz::GameObject* holder = EnemiesHolder.get()) enemy->transform()->SetParent(holder->transform(), true);
+        enemy->transform()->SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+        EnemyController* controller = enemy->GetComponent<EnemyController>();
+        spawnedEnemies.push_back({enemy, controller});
+        co_await bz::WaitForSeconds{wait};
+        if (controller) controller->ToggleObjectLayer(Layers::nonRendering);
+        ++i;
+    }
+}
+
+std::shared_ptr<bz::Material> EnemyManager::GetRandomInnerMat() {
+    const int r = bz::Random::Range(0, maxInnerMats);
+    return r >= 0 && r < static_cast<int>(innerSlicedMats.size()) ? innerSlicedMats[r] : nullptr;
+}
+
+bz::ColorRGBA EnemyManager::GetRandomEnemyColor() {
+    const int r = bz::Random::Range(0, maxEnemyColors);
+    return r >= 0 && r < static_cast<int>(enemyColors.size()) ? enemyColors[r] : bz::ColorRGBA::White();
 }
 
 void EnemyManager::ActivateEnemies() {

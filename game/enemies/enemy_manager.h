@@ -35,6 +35,14 @@ public:
     std::vector<std::shared_ptr<bz::Material>> innerSlicedMats;
 
     int GetEnemiesCount() const { return enemiesCount; }
+    // Starts creating the arena's enemies around centerPos, one at a time; only the first
+    // call acts.
+    void SpawnEnemiesInRadius(const bz::Vec3& centerPos);
+    // A material for faces that a cut exposes, drawn at random (none when the table is empty).
+    std::shared_ptr<bz::Material> GetRandomInnerMat();
+    // A body colour drawn at random (white when the table is empty).
+    bz::ColorRGBA GetRandomEnemyColor();
+    bz::Vec3 GetFinishCenter() const { return finishCenter; }
     // Reveals the arena's enemies one at a time; only the first call acts.
     void ActivateEnemies();
     // Stops the spawn routine, then the activation routine, when they are held.
@@ -53,6 +61,7 @@ protected:
     void Start() override;
 
 private:
+    bz::Routine DelayedEnemySpawn();
     bz::Routine DelayedActivateEnemies();
 
     int maxEnemyColors = 0;

@@ -59,7 +59,7 @@ void PlayerManager::ResizeChainsaws(float multiplier, SignType signType) {
         case SignType::Substract: {
             SawDamageEffect();
             const float n = level + v / 5.0f;
-            if (n < 1.0f) {
+            if (n < kLevelFloor) {
                 DidLose();
                 return;
             }
@@ -71,7 +71,7 @@ void PlayerManager::ResizeChainsaws(float multiplier, SignType signType) {
             break;
         case SignType::Divide:
             SawDamageEffect();
-            if (level / v < 1.0f) {
+            if (level / v < kLevelFloor) {
                 DidLose();
                 return;
             }
@@ -94,7 +94,7 @@ void PlayerManager::SpeedChainsaws(float multiplier, SignType signType) {
         case SignType::Substract: {
             SawDamageEffect();
             const float n = speedLevel + v / 5.0f;
-            if (!(n < 1.0f)) speedLevel = n;
+            if (!(n < kLevelFloor)) speedLevel = n;
             break;
         }
         case SignType::Multiply:
@@ -104,7 +104,7 @@ void PlayerManager::SpeedChainsaws(float multiplier, SignType signType) {
             break;
         case SignType::Divide:
             SawDamageEffect();
-            if (!(speedLevel / v < 1.0f)) speedLevel = speedLevel - v;
+            if (!(speedLevel / v < kLevelFloor)) speedLevel = speedLevel - v;
             break;
     }
     if (!playerMovementController) playerMovementController = PlayerMovementController::instance();
@@ -129,6 +129,8 @@ void PlayerManager::SawDamageEffect() {
 }
 
 void PlayerManager::DidLose() {
+    // Only a live run can be lost: a second loss would throw the saws a second time.
+    if (GameManager::instance()->gameState() != GameState::Started) return;
     GameManager::instance()->GameOver();
     for (const auto& saw : dynamicSawControllers)
         if (DynamicTiledSawController* c = saw.get()) c->LoseSaw();

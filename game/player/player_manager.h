@@ -21,6 +21,10 @@ class PlayerMovementController;
 class PlayerManager : public MonoSingleton<PlayerManager> {
 public:
     static constexpr const char* kCoinsKey = "key_coins";
+    // Levels below 1 lose (size) or are refused (speed). The test allows for float rounding:
+    // 1 + 16/5 - 16/5 is 0.99999976, and taking away what was added must not lose. Gates
+    // change a level by 2 at least, far above this tolerance.
+    static constexpr float kLevelFloor = 1.0f - 1e-4f;
 
     std::vector<bz::Ref<bz::GameObject>> chainsaws;  // where the damage sparks appear, one per saw
     float lengthMultiplier = 0.5f;                   // blade length per size-level unit

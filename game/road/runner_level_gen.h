@@ -1,0 +1,67 @@
+// Lays the level's road ahead of Target, one ground plane per frame at most: the starting
+// plane (the generator's first child), then MaximumGroundSpawns generated planes that
+// alternate between the base plane (even k) and a drawn section (odd k), then the finish
+// plane, which starts the arena's enemies. One lowered plane gets the level's trampoline.
+// Also drives the level's progress bar, and shrinks away cut scenery (RemoveEnvironmentRF).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/reflect.h"
+#include "engine/core/template.h"
+#include "engine/ui/slider.h"
+#include "game/core/mono_singleton.h"
+
+namespace game {
+
+class EnemyManager;
+
+class RunnerLevelGen : public MonoSingleton<RunnerLevelGen> {
+public:
+    std::vector<std::shared_ptr<bz::Template>> GroundPrefabs;  // odd planes; entry 0 the lowered plane
+    std::shared_ptr<bz::Template> FinishLinePrefab;
+    std::shared_ptr<bz::Template> GroundBasePrefab;  // even planes
+    std::shared_ptr<bz::Template> TrampolinePrefab;
+    bz::Vec3 finishCenterOffset;  // from the finish plane to the arena's centre
+    bz::Ref<bz::Transform> Target;
+    float DistanceCheck = 10.0f;  // units Target must be past the last plane's centre
+    float SpawnDistance = 10.0f;  // units between plane centres
+    std::vector<bz::Ref<bz::GameObject>> GroundPlanes;  // every plane laid, starting plane first
+    int MaximumGroundSpawns = 0;                         // 0: an endless road
+    int overrideGroundIndex = -1;                        // >= 0: every odd plane uses this entry
+    int planesSpawned = 0;                               // generated planes (the finish not counted)
+    bz::Ref<bz::Transform> ProgressTarget;               // may be absent
+    bz::Ref<bz::Slider> ProgressBar;
+    bz::Ref<bz::GameObject> RoadEntitiesHolder;
+    bz::Ref<EnemyManager> enemyManager;
+    float fadeScaleSpeed = 1.0f;  // 1/seconds; 0 or less shrinks at once
+    bool levelFinished = false;
+    bool canTrampoline = true;
+    bool SectionType = false;  // true: base planes carry gates, drawn sections obstacles
+    bool doneSpawning = false;
+
+    int GetMaxPlanes() const { return MaximumGroundSpawns; }
+    void SpawnEnemies(const bz::Vec3& groundPos);
+    // Shrinks env to nothing after 6 seconds and hides it.
+    void RemoveEnvironmentRF(bz::Transform* env);
+
+    void Init() override;
+
+    static void Reflect(bz::TypeBuilder<RunnerLevelGen>& t);
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    bz::Vec3 NextPlanePosition() const;
+    void SpawnGround();
+    void SpawnGround(bool final);
+    void CheckGroundBehaviour(bz::GameObject* newPlane, const bz::Vec3& newPos);
+    // The drawn section for odd plane k, or the base plane where the draw cannot be laid.
+    const bz::Template* PickSection(int c) const;
+    bz::Routine FadeAfterDeath(bz::Ref<bz::Transform> env);
+};
+
+}  // namespace game
