@@ -31,6 +31,7 @@ void MenuManager::Reflect(bz::TypeBuilder<MenuManager>& t) {
         .Field("enemiesLeft", &MenuManager::enemiesLeft)
         .Field("enemyKillSlider", &MenuManager::enemyKillSlider)
         .Field("coinsTMP", &MenuManager::coinsTMP)
+        .Field("levelText", &MenuManager::levelText)
         .Method("PlayGame", &MenuManager::PlayGame)
         .Method("NextLevel", &MenuManager::NextLevel)
         .Method("ReplayLevel", &MenuManager::ReplayLevel);
@@ -43,6 +44,7 @@ void MenuManager::Init() {
 
 void MenuManager::Start() {
     if (bz::GameObject* go = enemiesLeft.get()) enemiesLeftText = go->GetComponent<bz::Text>();
+    if (bz::Text* text = levelText.get()) text->SetText(std::to_string(GameManager::instance()->currentLevel));
 }
 
 void MenuManager::TogglePanel(PanelType panelType, bool show) {

@@ -34,6 +34,7 @@ public:
     bz::Ref<bz::GameObject> enemiesLeft;      // carries the counter's text
     bz::Ref<bz::Slider> enemyKillSlider;
     bz::Ref<bz::Text> coinsTMP;
+    bz::Ref<bz::Text> levelText;  // the HUD's level badge: the level being played, set at the first frame
 
     // Shows (or hides) one panel; showing one hides the other three first. The gameplay
     // panel also switches the runner between its standing and running set-ups.
