@@ -13,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/io/scene_file_loader.h"
 #include "engine/services/analytics.h"
+#include "engine/services/clock.h"
 #include "engine/services/number_format.h"
 #include "engine/services/settings.h"
 #include "engine/ui/text.h"
@@ -27,6 +28,8 @@
 namespace level {
 
 inline constexpr float kDt = bz::testing::kSceneDt;
+// A road whose first generated plane carries an obstacle in the runner's path at x = 0.
+inline constexpr uint32_t kRoadSeed = 3;
 
 // A base ahead of the harness, so the data directory is made before the world and removed
 // after it: what the world saves while it shuts down still has its directory.
@@ -38,7 +41,10 @@ struct LevelDataDir {
 // writes settings first), the scene list from assets/, scene 0 loaded.
 class Level : public LevelDataDir, public bz::testing::SceneHarness {
 public:
-    explicit Level(int width = 540, int height = 960) {
+    // The road is laid from the clock: a seeded clock sequence gives the same level each run,
+    // as --seed does for the program.
+    explicit Level(int width = 540, int height = 960, uint32_t roadSeed = kRoadSeed) {
+        bz::Clock::UseSequence(roadSeed);
         bz::Settings::Open(data_.path());
         bz::Analytics::Open(data_.path());
         bz::NumberLocale::SetCurrent(bz::NumberLocale::EnUs());

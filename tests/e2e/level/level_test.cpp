@@ -14,11 +14,9 @@ using bz::LevelEventKind;
 using game::GameState;
 using level::Level;
 
-// The scene's road and runner limits (assets/scenes/main.json).
-constexpr float kRoadEndZ = 110.0f;
+// The scene's runner limits (assets/scenes/main.json).
 constexpr float kXMin = -2.3f;
 constexpr float kXMax = 2.3f;
-constexpr float kDieZone = -2.0f;
 
 class LevelTest : public ::testing::Test {
 protected:
@@ -162,12 +160,14 @@ TEST_F(LevelTest, DragSteersWithinTheRoadAndReleaseStops) {
     EXPECT_EQ(level.state(), GameState::Started);
 }
 
-TEST_F(LevelTest, FallingOffTheEndLosesLevelOneAndShowsGameOverLater) {
+TEST_F(LevelTest, RunningIntoAnObstacleAtLevelOneLosesAndShowsGameOverLater) {
     const double lostAt = PlayToLoss();
     EXPECT_EQ(level.state(), GameState::GameOver);
+    // Size level 1 halved is below 1: the first obstacle, on the first generated plane, ends the run.
     const bz::Vec3 p = level.playerPosition();
-    EXPECT_GT(p.z, kRoadEndZ) << "lost past the end of the road";
-    EXPECT_LT(p.y, kDieZone + 0.5f);
+    EXPECT_GT(p.z, 10.0f);
+    EXPECT_LT(p.z, 30.0f);
+    EXPECT_NEAR(level.playerManager()->scaleLevel, 1.0f, 1e-6f);
     std::vector<bz::AnalyticsEvent> fails = Level::Events(LevelEventKind::Fail);
     ASSERT_EQ(fails.size(), 1u);
     EXPECT_EQ(fails[0].level, 1);

@@ -47,10 +47,10 @@ std::string Read(const fs::path& p) {
     return s.str();
 }
 
-TEST(LevelProgramTest, TapToPlayThenFallOffTheEndIsOneLostLevelOne) {
+TEST(LevelProgramTest, TapToPlayThenRunIntoTheFirstObstacleIsOneLostLevelOne) {
     bz::testing::TempDir data("buzzline-level"), io("buzzline-level");
     std::ofstream(io.path() / "input.jsonl") << R"({"t": 0.5, "type": "press", "control": "PlayButton"})" << "\n";
-    ASSERT_EQ(RunProgram({"--headless", "--seconds", "24", "--data-dir", data.path().string(), "--input",
+    ASSERT_EQ(RunProgram({"--headless", "--seconds", "24", "--seed", "3", "--data-dir", data.path().string(), "--input",
                    (io.path() / "input.jsonl").string(), "--summary", (io.path() / "summary.json").string()},
                   io.path()),
               0)
@@ -64,6 +64,9 @@ TEST(LevelProgramTest, TapToPlayThenFallOffTheEndIsOneLostLevelOne) {
     EXPECT_EQ(summary["visiblePanel"], "GameOver");
     EXPECT_EQ(summary["currentLevel"], 1);
     EXPECT_EQ(summary["coins"], 0);
+    EXPECT_EQ(summary["seed"], 3);
+    EXPECT_EQ(summary["obstaclesHit"], 1);
+    EXPECT_EQ(summary["gatesPassed"], 0);
 
     std::vector<std::pair<std::string, int>> events;
     std::istringstream lines(Read(data.path() / "analytics.jsonl"));
