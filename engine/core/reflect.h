@@ -365,6 +365,13 @@ public:
         return *this;
     }
 
+    // A check of where a component of C sits (for example how deep below its template's
+    // root), run by --validate on every template; returns the problem, empty when fine.
+    TypeBuilder& PlacementCheck(std::string (*check)(const C&)) {
+        info_.placementCheck = [check](const Component& c) { return check(static_cast<const C&>(c)); };
+        return *this;
+    }
+
 private:
     TypeInfo& info_;
 };

@@ -73,6 +73,9 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;  // null for abstract classes
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    // How a component of this class must sit in its hierarchy, checked by --validate on
+    // every template: the problem, empty when it is well placed. May be empty.
+    std::function<std::string(const Component&)> placementCheck;
 
     // Searches this class, then its bases.
     const FieldInfo* FindField(std::string_view field) const;

@@ -487,8 +487,13 @@ std::vector<std::string> SceneFileLoader::ValidateAll() {
         if (file != kIndexFile) StageScene(file, problems);
     }
 
-    for (const std::string& name : namesIn(kTemplateFolder, ".json"))
-        addLookup(FindAsset(Template::kAssetKind, name), std::string(kTemplateFolder) + "/" + name + ".json");
+    for (const std::string& name : namesIn(kTemplateFolder, ".json")) {
+        const std::string file = std::string(kTemplateFolder) + "/" + name + ".json";
+        Lookup l = FindAsset(Template::kAssetKind, name);
+        addLookup(l, file);
+        if (auto* t = dynamic_cast<Template*>(l.asset.get()); t && t->root())
+            CheckPlacements(*t->root(), file, t->root()->name(), problems);
+    }
 
     for (const auto& [kind, loader] : AssetLoaders()) {
         if (!loader.table.empty() && loader.fromJson) {
@@ -529,6 +534,21 @@ std::vector<std::string> SceneFileLoader::ValidateAll() {
     for (auto& p : problems)
         if (seen.insert(p).second) unique.push_back(std::move(p));
     return unique;
+}
+
+void SceneFileLoader::CheckPlacements(const GameObject& object, const std::string& file, const std::string& path,
+                                      std::vector<std::string>& problems) {
+    for (const auto& c : object.components()) {
+        if (c->destroyed()) continue;
+        for (const TypeInfo* t = c->type(); t; t = t->base)
+            if (t->placementCheck)
+                if (std::string p = t->placementCheck(*c); !p.empty())
+                    problems.push_back(file + ": " + path + ": " + c->typeName() + ": " + p);
+    }
+    // Paths name objects from below the root, as the loader's other messages do.
+    const bool isRoot = !object.transform()->parent();
+    for (const Transform* child : object.transform()->rawChildren())
+        CheckPlacements(*child->gameObject(), file, (isRoot ? "" : path + "/") + child->gameObject()->name(), problems);
 }
 
 SceneFileLoader* SceneFiles() { return ProcessLoader().get(); }

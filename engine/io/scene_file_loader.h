@@ -64,6 +64,9 @@ public:
     // registered loader (engine/io/asset_loaders.h), else from the AssetRegistry. Loaded
     // assets are kept here and added to the AssetRegistry.
     Lookup FindAsset(std::string_view kind, std::string_view name);
+    // Runs the placement checks of every component of object and its descendants.
+    static void CheckPlacements(const GameObject& object, const std::string& file, const std::string& path,
+                                std::vector<std::string>& problems);
 
 private:
     struct Cached {

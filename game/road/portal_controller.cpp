@@ -29,7 +29,15 @@ void PortalController::Reflect(bz::TypeBuilder<PortalController>& t) {
         .Field("maxAddition", &PortalController::maxAddition)
         .Field("minMultiply", &PortalController::minMultiply)
         .Field("maxMultiply", &PortalController::maxMultiply)
-        .Field("fadeSpeed", &PortalController::fadeSpeed);
+        .Field("fadeSpeed", &PortalController::fadeSpeed)
+        .PlacementCheck(&PortalController::CheckDepth);
+}
+
+std::string PortalController::CheckDepth(const PortalController& gate) {
+    // The sinking moves the controller's grandparent, which must be the gate's own root.
+    const bz::Transform* parent = gate.transform()->parent();
+    if (parent && parent->parent() && !parent->parent()->parent()) return {};
+    return "must sit exactly two levels below the gate's root (root/Frame/Gate), or the sinking moves the wrong object";
 }
 
 void PortalController::Start() {

@@ -40,6 +40,8 @@ public:
     static std::string ValueText(SignType sign, float value);
 
     static void Reflect(bz::TypeBuilder<PortalController>& t);
+    // --validate: the controller two levels below its template's root.
+    static std::string CheckDepth(const PortalController& gate);
 
 protected:
     void Start() override;

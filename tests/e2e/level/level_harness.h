@@ -19,6 +19,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "game/core/game_manager.h"
+#include "game/road/obstacle_manager.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement_controller.h"
 #include "game/ui/menu_manager.h"

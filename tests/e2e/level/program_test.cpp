@@ -77,4 +77,49 @@ TEST(LevelProgramTest, TapToPlayThenRunIntoTheFirstObstacleIsOneLostLevelOne) {
     EXPECT_EQ(events, (std::vector<std::pair<std::string, int>>{{"start", 1}, {"fail", 1}}));
 }
 
+// Plays a level without steering for 30 s with the given seed; the summary.
+nlohmann::json SeededRun(const std::string& seed) {
+    bz::testing::TempDir data("buzzline-seed"), io("buzzline-seed");
+    std::ofstream(io.path() / "input.jsonl") << R"({"t": 0.5, "type": "press", "control": "PlayButton"})" << "\n";
+    const int code = RunProgram({"--headless", "--seconds", "30", "--seed", seed, "--data-dir", data.path().string(),
+                                 "--input", (io.path() / "input.jsonl").string(), "--summary",
+                                 (io.path() / "summary.json").string()},
+                                io.path());
+    EXPECT_EQ(code, 0) << Read(io.path() / "err");
+    return nlohmann::json::parse(Read(io.path() / "summary.json"), nullptr, false);
+}
+
+TEST(LevelProgramTest, TheSameSeedLaysTheSameRoadAndAnotherSeedAnotherOne) {
+    const char* fields[] = {"planesLaid", "sawSize", "sawSpeed", "gatesPassed", "obstaclesHit", "runnerZ", "gameState"};
+    nlohmann::json a = SeededRun("1"), b = SeededRun("1");
+    ASSERT_TRUE(a.is_object() && b.is_object());
+    for (const char* f : fields) EXPECT_EQ(a[f], b[f]) << f;
+    EXPECT_EQ(a["seed"], 1);
+    EXPECT_GT(a["planesLaid"].get<int>(), 3);
+    // Other seeds lay other roads: at least one of the outcomes differs for each.
+    for (const char* other : {"2", "3", "4"}) {
+        nlohmann::json c = SeededRun(other);
+        bool differs = false;
+        for (const char* f : fields) differs = differs || a[f] != c[f];
+        EXPECT_TRUE(differs) << "seed " << other << " played like seed 1";
+    }
+}
+
+TEST(LevelProgramTest, ValidateNamesTheFileObjectAndFieldOfABrokenRoadTemplate) {
+    bz::testing::TempDir copy("buzzline-assets");
+    fs::copy(BUZZLINE_ASSETS_DIR, copy.path() / "assets", fs::copy_options::recursive);
+    const fs::path gate = copy.path() / "assets" / "templates" / "road" / "gate_blue.json";
+    std::string text = Read(gate);
+    const std::string good = "\"fadeSpeed\"";
+    ASSERT_EQ(text.find(good), std::string::npos) << "the template leaves fadeSpeed at its default";
+    const std::string anchor = "\"bluePortal\": true";
+    ASSERT_NE(text.find(anchor), std::string::npos);
+    text.replace(text.find(anchor), anchor.size(), anchor + ", \"fadeSpeed\": \"fast\"");
+    std::ofstream(gate, std::ios::trunc) << text;
+    ASSERT_EQ(RunProgram({"--validate", "--assets", (copy.path() / "assets").string()}, copy.path()), 3);
+    const std::string out = Read(copy.path() / "out");
+    EXPECT_NE(out.find("templates/road/gate_blue.json: Frame/Gate: fadeSpeed: expected a number"), std::string::npos)
+        << out;
+}
+
 }  // namespace
