@@ -85,4 +85,15 @@ void CameraShake::Reflect(TypeBuilder<CameraShake>& t) {
         .Field("rotationInfluence", &CameraShake::rotationInfluence);
 }
 
+void ShakeOnEnable::Reflect(TypeBuilder<ShakeOnEnable>& t) {
+    t.Field("magnitude", &ShakeOnEnable::magnitude, Range(0, 100))
+        .Field("roughness", &ShakeOnEnable::roughness, Range(0, 100))
+        .Field("fadeInSeconds", &ShakeOnEnable::fadeInSeconds, Range(0, 60))
+        .Field("fadeOutSeconds", &ShakeOnEnable::fadeOutSeconds, Range(0, 60));
+}
+
+void ShakeOnEnable::OnEnable() {
+    if (CameraShake* shake = CameraShake::main()) shake->ShakeOnce(magnitude, roughness, fadeInSeconds, fadeOutSeconds);
+}
+
 }  // namespace bz

@@ -67,4 +67,19 @@ private:
     static inline std::vector<CameraShake*> active_;
 };
 
+// Shakes the main camera once each time its object is enabled: an effect template carries it
+// to give its moment a kick (a crate bursting, a heavy landing).
+class ShakeOnEnable : public Component {
+public:
+    float magnitude = 1.0f;
+    float roughness = 4.0f;     // about shakes per second
+    float fadeInSeconds = 0.05f;
+    float fadeOutSeconds = 0.3f;
+
+    static void Reflect(TypeBuilder<ShakeOnEnable>& t);
+
+protected:
+    void OnEnable() override;
+};
+
 }  // namespace bz

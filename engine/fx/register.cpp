@@ -8,6 +8,7 @@ namespace bz {
 void RegisterFxTypes() {
     RegisterType<ParticleBurst>("ParticleBurst");
     RegisterType<CameraShake>("CameraShake");
+    RegisterType<ShakeOnEnable>("ShakeOnEnable");
 }
 
 }  // namespace bz

@@ -193,3 +193,32 @@ TEST_F(CameraShakeTest, AppliedOnlyWhileDrawnSoFollowCodeSeesTheCalmPose) {
 
 }  // namespace
 }  // namespace bz
+
+namespace bz {
+namespace {
+
+class ShakeOnEnableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterFxTypes();
+        world.MakeCurrent();
+        shake = world.CreateObject("Camera")->AddComponent<CameraShake>();
+    }
+    World world;
+    CameraShake* shake = nullptr;
+};
+
+TEST_F(ShakeOnEnableTest, EachEnableShakesTheMainCameraOnce) {
+    GameObject* effect = world.CreateObject("Effect");
+    effect->SetActive(false);
+    effect->AddComponent<ShakeOnEnable>();
+    EXPECT_EQ(shake->shakeCount(), 0) << "an inactive effect shakes nothing";
+    effect->SetActive(true);
+    EXPECT_EQ(shake->shakeCount(), 1);
+    effect->SetActive(false);
+    effect->SetActive(true);
+    EXPECT_EQ(shake->shakeCount(), 2);
+}
+
+}  // namespace
+}  // namespace bz
