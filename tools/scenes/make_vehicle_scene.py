@@ -207,7 +207,7 @@ def scene():
             [-ring_r, 0, 0], [-ring_r, 0, -k], [-k, 0, -ring_r], [0, 0, -ring_r], [k, 0, -ring_r], [ring_r, 0, -k],
             [ring_r, 0, 0]]
     tyre_ring = {
-        "name": "TyreRing", "position": [-3.2, 0.42, 15.5],
+        "name": "TyreRing", "position": [-3.0, 0.42, 14.2],
         "components": [
             {"type": "BezierSpline", "loop": True, "points": ring},
             {"type": "TrackCreator", "bezierSpline": "Showcase/TyreRing:BezierSpline", "frequency": 11,
@@ -220,12 +220,12 @@ def scene():
             crate("CrateA", [-3.0, 0.45, 7.5], 10, "DemoWood"),
             crate("CrateB", [-3.3, 1.35, 7.6], 35, "DemoCrate"),
             crate("CrateC", [-2.0, 0.45, 8.2], -20, "DemoWood"),
-            crate("CrateD", [3.4, 0.45, 16.0], 25, "DemoCrate"),
+            crate("CrateD", [3.2, 0.45, 14.6], 25, "DemoCrate"),
         ]},
         {"name": "Barrels", "children": [
             barrel("BarrelA", [-4.2, 0.5, 11.0], "DemoRed"),
             barrel("BarrelB", [-3.5, 0.5, 11.6], "DemoBlue"),
-            barrel("BarrelC", [1.0, 0.5, 19.0], "DemoRed"),
+            barrel("BarrelC", [0.6, 0.5, 16.8], "DemoRed"),
         ]},
         cone_line,
         tyre_ring,
@@ -260,7 +260,7 @@ def scene():
         {"name": "Environment", "components": [{"type": "RenderEnvironment", "fogStart": 30, "fogEnd": 90}]},
         {"name": "Sun", "rotation": [52, -35, 0],
          "components": [{"type": "DirectionalLight", "intensity": 0.9, "shadowDistance": 40}]},
-        {"name": "MainCamera", "tag": "MainCamera", "position": [0, 10.5, -7.5], "rotation": [39, 0, 0],
+        {"name": "MainCamera", "tag": "MainCamera", "position": [0, 9.0, -5.0], "rotation": [43, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 60}]},
         {"name": "Stage", "children": yard()},
         {"name": "Showcase", "children": showcase},

@@ -137,5 +137,27 @@ TEST_F(VehicleDemo, DraggingTheFloatingStickUpDrivesForward) {
     EXPECT_EQ(tank->verticalInput, 0.0f);
 }
 
+// The tank is a kinematic body: driving into the crates shoves them aside.
+TEST_F(VehicleDemo, DrivingIntoTheCratesPushesThemAside) {
+    bz::Transform* crate = s.world.Find("Showcase/Crates/CrateA")->transform();
+    const bz::Vec3 crateAt = crate->position();
+    // Ahead, then half a right angle to the left, then on at the crates.
+    bz::InputScript script = bz::ScriptedInput::Parse(
+        R"({"t": 0.2, "type": "key", "key": "W", "down": true}
+{"t": 1.6, "type": "key", "key": "W", "down": false}
+{"t": 2.0, "type": "key", "key": "A", "down": true}
+{"t": 2.5, "type": "key", "key": "A", "down": false}
+{"t": 3.0, "type": "key", "key": "W", "down": true}
+{"t": 4.6, "type": "key", "key": "W", "down": false})",
+        "push");
+    ASSERT_TRUE(script.ok()) << script.error;
+    bz::InputSystem::Of(s.world).AddSource<bz::ScriptedInput>(script.events);
+    s.StepSeconds(6.0);
+    EXPECT_GT(bz::Distance(crate->position(), crateAt), 0.5f);
+    // Pushed, not swallowed: the crate ends outside the tank's box.
+    const bz::Vec3 local = tank->transform()->InverseTransformPoint(crate->position());
+    EXPECT_TRUE(std::fabs(local.x) > 1.3f || std::fabs(local.z) > 1.9f) << local.x << ", " << local.z;
+}
+
 }  // namespace
 }  // namespace demos
