@@ -6,6 +6,9 @@
 #include "game/enemies/enemy_controller.h"
 #include "game/enemies/enemy_manager.h"
 #include "game/enemies/finish_controller.h"
+#include "game/periphery/track_creator.h"
+#include "game/periphery/track_driver.h"
+#include "game/periphery/tracked_vehicle_controller.h"
 #include "game/player/dynamic_tiled_saw_controller.h"
 #include "game/player/example_sower.h"
 #include "game/player/player_manager.h"
@@ -86,6 +89,10 @@ void RegisterGameTypes() {
     bz::RegisterType<EnemyManager>("EnemyManager");
     bz::RegisterType<EnemyController>("EnemyController");
     bz::RegisterType<FinishController>("FinishController");
+    bz::RegisterType<TrackCreator>("TrackCreator");
+    bz::RegisterType<TrackDriver>("TrackDriver");
+    bz::RegisterType<TrackedVehicleController>("TrackedVehicleController");
+    RegisterVehicleSummary();
 
     RegisterGameSummary();
 }

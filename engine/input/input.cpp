@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/time.h"
+#include "engine/math/mathf.h"
 
 namespace bz {
 
@@ -28,6 +29,8 @@ struct InputState {
     bool pointerMoved = false;
     float horizontal = 0.0f;
     float vertical = 0.0f;
+    float horizontalFeed = 0.0f;  // from an on-screen stick
+    float verticalFeed = 0.0f;
     Input::ControlLocator locator;
 };
 
@@ -115,15 +118,22 @@ bool Input::GetKeyUp(Key key) {
 }
 
 float Input::GetAxis(std::string_view name) {
-    if (name == "Horizontal") return state().horizontal;
-    if (name == "Vertical") return state().vertical;
+    if (name == "Horizontal") return Clamp(state().horizontal + state().horizontalFeed, -1.0f, 1.0f);
+    if (name == "Vertical") return Clamp(state().vertical + state().verticalFeed, -1.0f, 1.0f);
     return 0.0f;
 }
 
 float Input::GetAxisRaw(std::string_view name) {
-    if (name == "Horizontal") return RawHorizontal();
-    if (name == "Vertical") return RawVertical();
+    if (name == "Horizontal") return Clamp(RawHorizontal() + state().horizontalFeed, -1.0f, 1.0f);
+    if (name == "Vertical") return Clamp(RawVertical() + state().verticalFeed, -1.0f, 1.0f);
     return 0.0f;
+}
+
+void Input::SetAxisFeed(std::string_view name, float value) {
+    // A non-finite value would poison every reader of the axis.
+    value = std::isfinite(value) ? Clamp(value, -1.0f, 1.0f) : 0.0f;
+    if (name == "Horizontal") state().horizontalFeed = value;
+    if (name == "Vertical") state().verticalFeed = value;
 }
 
 void Input::BeginFrame() {

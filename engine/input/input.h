@@ -46,8 +46,12 @@ struct Input {
     // "Horizontal" (Left/A = -1, Right/D = +1) and "Vertical" (Down/S, Up/W): -1..1, moving
     // towards the keys' value at 3 units per second (snapping through 0 when the direction
     // reverses). GetAxisRaw is the keys' value itself. Unknown names read 0.
+    // An on-screen stick's share (SetAxisFeed) is added to both, clamped to -1..1.
     static float GetAxis(std::string_view name);
     static float GetAxisRaw(std::string_view name);
+    // Sets an on-screen control's value (-1..1) for the axis "Horizontal" or "Vertical"; it
+    // holds until set again (0 when the finger lets go). Other names are ignored.
+    static void SetAxisFeed(std::string_view name, float value);
 
     // Feeding, for the platform and scripted input.
     static void BeginFrame();

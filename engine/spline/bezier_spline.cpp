@@ -17,7 +17,8 @@ Vec3 BezierSpline::Point(int index) const {
 }
 
 void BezierSpline::Locate(float t, int& first, float& local) const {
-    t = Clamp01(t);
+    // NaN passes any clamp and its whole part is no index at all.
+    t = std::isfinite(t) ? Clamp01(t) : 0.0f;
     int count = CurveCount();
     if (t >= 1.0f) {
         first = (count - 1) * 3;

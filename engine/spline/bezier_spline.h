@@ -4,8 +4,10 @@
 //
 // Parameter t runs over the whole path: it is clamped to [0, 1]; for t of 1 the result is
 // the end of the last segment; otherwise the segment is the whole part of t * segments and
-// it is evaluated at the fractional part. When loop is set the path ends where it begins:
-// the last control point is read as the first one.
+// it is evaluated at the fractional part. A non-finite t (NaN or an infinity, such as a
+// progress divided by a zero length) is refused and reads as 0, the start of the path, so
+// it never picks a segment outside the path. When loop is set the path ends where it
+// begins: the last control point is read as the first one.
 #pragma once
 
 #include <vector>

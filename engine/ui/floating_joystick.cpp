@@ -2,19 +2,27 @@
 
 #include <algorithm>
 
+#include "engine/input/input.h"
 
 namespace bz {
 
+void FloatingJoystick::SetDirection(Vec2 d) {
+    direction_ = d;
+    if (!feedsAxes) return;
+    Input::SetAxisFeed("Horizontal", d.x);
+    Input::SetAxisFeed("Vertical", d.y);
+}
+
 void FloatingJoystick::OnDisable() {
     held_ = false;
-    direction_ = {};
+    SetDirection({});
 }
 
 void FloatingJoystick::PointerDown(Vec2 pixels) {
     UiRect* area = GetComponent<UiRect>();
     held_ = true;
     centre_ = pixels;
-    direction_ = {};
+    SetDirection({});
     if (area) {
         Vec2 s = area->pixelScale();
         pixelsPerUnit_ = {s.x != 0.0f ? s.x : 1.0f, s.y != 0.0f ? s.y : 1.0f};
@@ -45,12 +53,12 @@ void FloatingJoystick::PointerDrag(Vec2 pixels) {
         len = 1.0f;
     }
     if (UiRect* knob = handle.get()) knob->anchoredPosition = d * range;
-    direction_ = len < deadZone || len == 0.0f ? Vec2{} : d;
+    SetDirection(len < deadZone || len == 0.0f ? Vec2{} : d);
 }
 
 void FloatingJoystick::PointerUp() {
     held_ = false;
-    direction_ = {};
+    SetDirection({});
     if (UiRect* knob = handle.get()) knob->anchoredPosition = {};
 }
 
@@ -59,6 +67,7 @@ void FloatingJoystick::Reflect(TypeBuilder<FloatingJoystick>& t) {
         .Field("handleRange", &FloatingJoystick::handleRange, Range(1, 10000))
         .Field("deadZone", &FloatingJoystick::deadZone, Range(0, 1))
         .Field("axisOptions", &FloatingJoystick::axisOptions)
+        .Field("feedsAxes", &FloatingJoystick::feedsAxes)
         .Field("background", &FloatingJoystick::background)
         .Field("handle", &FloatingJoystick::handle);
 }

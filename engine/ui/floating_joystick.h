@@ -3,7 +3,8 @@
 // child follows the finger up to handleRange from the centre, and Direction() gives the
 // deflection as a vector of length at most 1 (x right, y up). Until the finger goes down
 // and after it comes up the background (with the handle) is not drawn and the direction is
-// zero. The background should be a child of the area: its anchors are set to the area's
+// zero. With feedsAxes set the direction is also the input axes "Horizontal" (x) and
+// "Vertical" (y), so whatever reads the arrow keys' axes can be steered by touch. The background should be a child of the area: its anchors are set to the area's
 // lower-left corner, and the handle's to the background's centre, when the stick appears.
 #pragma once
 
@@ -21,6 +22,7 @@ public:
     float handleRange = 150.0f;  // canvas units (reference pixels) of full deflection
     float deadZone = 0.0f;       // 0..1: deflections shorter than this read as zero
     JoystickAxis axisOptions = JoystickAxis::Both;
+    bool feedsAxes = false;  // also hand the direction to Input's named axes
     Ref<UiRect> background;
     Ref<UiRect> handle;
 
@@ -42,6 +44,8 @@ protected:
     void OnDisable() override;
 
 private:
+    void SetDirection(Vec2 d);
+
     Vec2 direction_;
     Vec2 centre_;  // screen pixels where the finger went down
     Vec2 pixelsPerUnit_{1.0f, 1.0f};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input_system.h"
@@ -105,6 +107,28 @@ TEST_F(InputFrameTest, AxesMoveAtThreeUnitsPerSecondAndSnapOnReversal) {
     Frame([] { Input::SetKey(Key::W, true); });
     EXPECT_EQ(Input::GetAxisRaw("Vertical"), 1.0f);
     EXPECT_EQ(Input::GetAxis("Sideways"), 0.0f);
+}
+
+TEST_F(InputFrameTest, AxisFeedAddsToTheKeysClampedAndIgnoresOtherNames) {
+    Input::SetAxisFeed("Vertical", 0.5f);
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.5f);
+    EXPECT_EQ(Input::GetAxisRaw("Vertical"), 0.5f);
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    Frame([] { Input::SetKey(Key::Up, true); });
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_EQ(Input::GetAxis("Vertical"), 1.0f);
+    Frame([] { Input::SetKey(Key::Up, false); Input::SetKey(Key::Down, true); });
+    EXPECT_EQ(Input::GetAxisRaw("Vertical"), -0.5f);
+
+    Input::SetAxisFeed("Horizontal", -7.0f);
+    EXPECT_EQ(Input::GetAxis("Horizontal"), -1.0f);
+    Input::SetAxisFeed("Horizontal", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    Input::SetAxisFeed("Sideways", 1.0f);
+    EXPECT_EQ(Input::GetAxis("Sideways"), 0.0f);
+    Input::Reset();
+    EXPECT_EQ(Input::GetAxisRaw("Vertical"), 0.0f);
 }
 
 TEST(InputTest, TopLeftPixelsFlipAgainstTheScreenHeight) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/core/world.h"
 #include "engine/spline/bezier_spline.h"
 
@@ -83,6 +86,20 @@ TEST_F(BezierSplineTest, LoopingPathEndsWhereItBegins) {
     EXPECT_NEAR(loop->GetLength(400), 2.0f * 3.14159f, 0.02f);
     BezierSpline* open = Make(pts, false);
     ExpectNear(open->GetPoint(1.0f), {5, 5, 5});
+}
+
+// A NaN parameter (a progress divided by a zero length) once became a segment index far
+// outside the points; every non-finite parameter now reads as the start of the path.
+TEST_F(BezierSplineTest, NonFiniteParameterReadsAsTheStart) {
+    BezierSpline* b = Make(TwoStraightSegments());
+    b->transform()->SetPosition({0, 1, 0});
+    for (float t : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(t);
+        ExpectNear(b->GetPoint(t), {0, 1, 0});
+        ExpectNear(b->GetDirection(t), {1, 0, 0});
+        ExpectNear(b->GetVelocity(t), {3, 0, 0});
+    }
 }
 
 TEST_F(BezierSplineTest, TooFewPointsGiveTheFirstPointOrTheObject) {

@@ -319,5 +319,38 @@ TEST_F(JoystickTest, ButtonsOverTheAreaWinAndDeactivationReleases) {
     EXPECT_EQ(ui->screenDrawList().size(), 1u);  // the pause button only
 }
 
+// A stick that feeds the axes steers whatever reads the arrow keys; one that does not
+// leaves them alone, and letting go or switching the stick off hands the axes back.
+TEST_F(JoystickTest, FeedsTheNamedAxesOnlyWhenAskedAndClearsThemOnRelease) {
+    pointer->Queue({270, 200}, true);
+    Frame();
+    pointer->Queue({300, 240}, true);
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+    pointer->Queue({300, 240}, false);
+    Frame();
+
+    stick->feedsAxes = true;
+    pointer->Queue({270, 200}, true);
+    Frame();
+    pointer->Queue({300, 240}, true);
+    Frame();
+    EXPECT_NEAR(Input::GetAxis("Horizontal"), 0.6f, 1e-4f);
+    EXPECT_NEAR(Input::GetAxisRaw("Vertical"), 0.8f, 1e-4f);
+    pointer->Queue({300, 240}, false);
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+
+    pointer->Queue({270, 200}, true);
+    Frame();
+    pointer->Queue({270, 140}, true);
+    Frame();
+    EXPECT_NEAR(Input::GetAxis("Vertical"), -1.0f, 1e-4f);
+    area->SetActive(false);
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+}
+
 }  // namespace
 }  // namespace bz
