@@ -154,6 +154,10 @@ int Run(const bz::app::Options& o) {
         std::string err;
         platform = app::CreateWindow(world, limits, err);
         if (!platform) return Fail(kExitEnvironment, err);
+        if (o.mute)
+            app::MuteSound(world);
+        else
+            app::OpenSoundDevice(world);
     } else if (o.screenshot) {
         // The picture shows the frame that reaches --at seconds (the first frame for 0), laid
         // out at the picture's size.

@@ -32,6 +32,11 @@
 #include "engine/fx/register.h"
 #define BZ_REGISTER_FX 1
 #endif
+#if BUZZLINE_HAS_ENGINE_AUDIO && __has_include("engine/audio/register.h")
+#include "engine/audio/audio_system.h"
+#include "engine/audio/register.h"
+#define BZ_REGISTER_AUDIO 1
+#endif
 #if BUZZLINE_HAS_ENGINE_SLICING && __has_include("engine/slicing/register.h")
 #include "engine/slicing/register.h"
 #define BZ_REGISTER_SLICING 1
@@ -138,6 +143,25 @@ namespace {
     };
     RegisterAssetLoader(AnimatorController::kAssetKind, animators);
 #endif
+#ifdef BZ_REGISTER_AUDIO
+    // Sounds are named by their file under sounds/, extension included ("coin.wav"), so
+    // WAV and Ogg Vorbis files sit side by side.
+    AssetKindLoader sounds;
+    sounds.folder = "sounds";
+    sounds.extension = "";
+    sounds.fromFile = [](const std::filesystem::path& file, std::shared_ptr<Asset>& out) {
+        std::string error;
+        auto clip = LoadAudioClip(file, error);
+        if (!clip) {
+            // The loader names the file already; keep only the problem.
+            const std::string prefix = file.generic_string() + ": ";
+            return error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+        }
+        out = clip;
+        return std::string();
+    };
+    RegisterAssetLoader(AudioClip::kAssetKind, sounds);
+#endif
 #ifdef BZ_REGISTER_PHYSICS
     RegisterSettingsFile("physics.json",
                          [](const std::filesystem::path& file) { return Physics::LoadLayerMatrix(file.string()); });
@@ -174,6 +198,9 @@ void RegisterModuleTypes() {
 #ifdef BZ_REGISTER_FX
     RegisterFxTypes();
 #endif
+#ifdef BZ_REGISTER_AUDIO
+    RegisterAudioTypes();
+#endif
 #ifdef BZ_REGISTER_SLICING
     RegisterSlicingTypes();
 #endif
@@ -190,6 +217,22 @@ void InstallModuleSystems([[maybe_unused]] World& world) {
     // Layout and hit-testing run without a window too, so that scripted input can press
     // controls in a headless run.
     UiSystem::Of(world);
+#endif
+#ifdef BZ_REGISTER_AUDIO
+    // Silent until OpenSoundDevice: headless runs and tests never touch a sound device.
+    AudioSystem::Of(world);
+#endif
+}
+
+void OpenSoundDevice([[maybe_unused]] World& world) {
+#ifdef BZ_REGISTER_AUDIO
+    AudioSystem::Of(world).OpenOutput(AudioOutput::Device);
+#endif
+}
+
+void MuteSound([[maybe_unused]] World& world) {
+#ifdef BZ_REGISTER_AUDIO
+    AudioSystem::Of(world).SetMuted(true);
 #endif
 }
 

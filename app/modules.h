@@ -20,6 +20,12 @@ void RegisterModuleTypes();
 // caller adds first).
 void InstallModuleSystems(World& world);
 
+// Plays the world's sound on the machine's sound device; silent (and no error) when there
+// is none. Windowed runs only.
+void OpenSoundDevice(World& world);
+// The master switch off (--mute).
+void MuteSound(World& world);
+
 struct SceneList {
     std::vector<SceneEntry> scenes;
     std::string error;  // a scene file problem: the program exits 3

@@ -40,6 +40,7 @@ const char* Usage() {
            "  --autoplay            let a built-in player steer\n"
            "  --seed N              a deterministic level: the clock the game seeds from\n"
            "                        reads as a sequence from N (0 to 2^32-1)\n"
+           "  --mute                no sound (headless runs are always silent)\n"
            "  --screenshot FILE     render the frame at --at S (default 0) to a PNG and exit\n"
            "  --at S                time of the screenshot, seconds\n"
            "  --size WxH            size of the screenshot in pixels\n"
@@ -53,7 +54,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options& o = r.options;
     using Setter = std::function<std::string(const std::string&)>;
     std::map<std::string, bool*> flags = {
-        {"--help", &o.help}, {"--headless", &o.headless}, {"--validate", &o.validate}, {"--autoplay", &o.autoplay}};
+        {"--help", &o.help}, {"--headless", &o.headless}, {"--validate", &o.validate}, {"--autoplay", &o.autoplay},
+        {"--mute", &o.mute}};
     std::map<std::string, Setter> valued = {
         {"--frames",
          [&](const std::string& v) -> std::string {

@@ -22,6 +22,7 @@ struct Options {
     bool validate = false;
     bool autoplay = false;
     std::optional<uint32_t> seed;  // the clock reads as a sequence from it
+    bool mute = false;  // no sound in a window
     std::optional<std::string> screenshot;
     std::optional<double> at;  // seconds
     std::optional<int> width, height;

@@ -31,7 +31,7 @@ endfunction()
 # game), so it installs the same module set as the program. Extra DEFINES are added as well.
 function(bz_link_all_modules target)
   set(defs BUZZLINE_HAS_ENGINE_PLATFORM=1 BUZZLINE_HAS_GAME=1)
-  foreach(module physics nav anim spline text ui render fx slicing io)
+  foreach(module physics nav anim spline text ui render fx audio slicing io)
     if(TARGET engine_${module})
       string(TOUPPER ${module} upper)
       list(APPEND defs BUZZLINE_HAS_ENGINE_${upper}=1)

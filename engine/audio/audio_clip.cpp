@@ -1,0 +1,234 @@
+#include "engine/audio/audio_clip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
+namespace bz {
+
+namespace {
+
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatFloat = 3;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+constexpr int kMaxSampleRate = 384000;
+// Longer than any clip the game needs; keeps a corrupt header from asking for gigabytes.
+constexpr size_t kMaxFileBytes = size_t{256} << 20;
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+int16_t ToInt16(float v) {
+    v = std::clamp(v, -1.0f, 1.0f);
+    return static_cast<int16_t>(std::lround(v * 32767.0f));
+}
+
+std::shared_ptr<AudioClip> DecodeWav(const std::vector<uint8_t>& b, std::string& error) {
+    const size_t n = b.size();
+    if (n < 12 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
+        error = "not a WAV file (no WAVE header)";
+        return nullptr;
+    }
+    uint16_t format = 0, channels = 0, bits = 0, blockAlign = 0;
+    uint32_t rate = 0;
+    bool haveFormat = false;
+    const uint8_t* data = nullptr;
+    size_t dataBytes = 0;
+    size_t at = 12;
+    while (at + 8 <= n) {
+        const uint8_t* chunk = b.data() + at;
+        const size_t size = U32(chunk + 4);
+        const size_t body = at + 8;
+        const size_t available = n - body;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (size < 16 || size > available) {
+                error = "WAV format chunk is cut short";
+                return nullptr;
+            }
+            format = U16(chunk + 8);
+            channels = U16(chunk + 10);
+            rate = U32(chunk + 12);
+            blockAlign = U16(chunk + 20);
+            bits = U16(chunk + 22);
+            if (format == kFormatExtensible) {
+                if (size < 40) {
+                    error = "WAV extensible format chunk is cut short";
+                    return nullptr;
+                }
+                format = U16(chunk + 8 + 24);  // the sub-format's first two bytes
+            }
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            data = chunk + 8;
+            // Streaming writers leave the size open (0 or all ones): the data runs to the end.
+            dataBytes = std::min(size == 0 ? available : size, available);
+            break;
+        }
+        if (size > available) break;
+        at = body + size + (size & 1);  // chunks are padded to even sizes
+    }
+    if (!haveFormat) {
+        error = "WAV file has no format chunk";
+        return nullptr;
+    }
+    if (!data) {
+        error = "WAV file has no data chunk";
+        return nullptr;
+    }
+    if (channels != 1 && channels != 2) {
+        error = "WAV file has " + std::to_string(channels) + " channels; only mono and stereo are played";
+        return nullptr;
+    }
+    if (rate == 0 || rate > kMaxSampleRate) {
+        error = "WAV sample rate " + std::to_string(rate) + " is outside 1 to " + std::to_string(kMaxSampleRate);
+        return nullptr;
+    }
+    const bool pcm = format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool flt = format == kFormatFloat && bits == 32;
+    if (!pcm && !flt) {
+        error = "WAV encoding " + std::to_string(format) + " with " + std::to_string(bits) +
+                " bits is not supported (PCM 8/16/24/32 or float 32)";
+        return nullptr;
+    }
+    const size_t bytesPerSample = bits / 8;
+    if (blockAlign != bytesPerSample * channels) {
+        error = "WAV block size " + std::to_string(blockAlign) + " does not match its channels and bits";
+        return nullptr;
+    }
+    auto clip = std::make_shared<AudioClip>();
+    clip->channels = channels;
+    clip->sampleRate = static_cast<int>(rate);
+    const size_t count = dataBytes / blockAlign * channels;
+    clip->samples.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* s = data + i * bytesPerSample;
+        int16_t v = 0;
+        if (flt) {
+            float f;
+            std::memcpy(&f, s, 4);
+            v = ToInt16(std::isfinite(f) ? f : 0.0f);
+        } else if (bits == 8) {
+            v = static_cast<int16_t>((static_cast<int>(s[0]) - 128) * 256);
+        } else {
+            // The two most significant bytes of a little-endian sample.
+            v = static_cast<int16_t>(U16(s + bytesPerSample - 2));
+        }
+        clip->samples[i] = v;
+    }
+    return clip;
+}
+
+std::shared_ptr<AudioClip> DecodeOgg(const std::vector<uint8_t>& b, std::string& error) {
+    if (b.size() > static_cast<size_t>(INT32_MAX)) {
+        error = "Ogg file is too large";
+        return nullptr;
+    }
+    int channels = 0, rate = 0;
+    short* out = nullptr;
+    const int frames = stb_vorbis_decode_memory(b.data(), static_cast<int>(b.size()), &channels, &rate, &out);
+    if (frames < 0 || !out) {
+        std::free(out);
+        error = "not a readable Ogg Vorbis file";
+        return nullptr;
+    }
+    auto clip = std::make_shared<AudioClip>();
+    clip->channels = channels;
+    clip->sampleRate = rate;
+    clip->samples.assign(out, out + static_cast<size_t>(frames) * static_cast<size_t>(channels));
+    std::free(out);
+    if (channels != 1 && channels != 2) {
+        error = "Ogg file has " + std::to_string(channels) + " channels; only mono and stereo are played";
+        return nullptr;
+    }
+    if (rate <= 0 || rate > kMaxSampleRate) {
+        error = "Ogg sample rate " + std::to_string(rate) + " is outside 1 to " + std::to_string(kMaxSampleRate);
+        return nullptr;
+    }
+    return clip;
+}
+
+void Put16(std::ofstream& out, uint16_t v) {
+    const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    out.write(b, 2);
+}
+void Put32(std::ofstream& out, uint32_t v) {
+    Put16(out, static_cast<uint16_t>(v & 0xFFFF));
+    Put16(out, static_cast<uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> DecodeAudio(const std::vector<uint8_t>& bytes, std::string& error) {
+    std::shared_ptr<AudioClip> clip;
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0)
+        clip = DecodeWav(bytes, error);
+    else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0)
+        clip = DecodeOgg(bytes, error);
+    else
+        error = bytes.empty() ? "the file is empty" : "not a WAV or Ogg Vorbis file";
+    if (clip && clip->samples.empty()) {
+        error = "the sound has no samples";
+        return nullptr;
+    }
+    return clip;
+}
+
+std::shared_ptr<AudioClip> LoadAudioClip(const std::filesystem::path& file, std::string& error) {
+    const std::string where = file.generic_string() + ": ";
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        error = where + "cannot be read: " + ec.message();
+        return nullptr;
+    }
+    if (size > kMaxFileBytes) {
+        error = where + "is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
+        return nullptr;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        error = where + "cannot be read";
+        return nullptr;
+    }
+    std::string problem;
+    auto clip = DecodeAudio(bytes, problem);
+    if (!clip) {
+        error = where + problem;
+        return nullptr;
+    }
+    clip->name = file.filename().string();
+    return clip;
+}
+
+bool WriteWav(const std::filesystem::path& file, const AudioClip& clip) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    const uint32_t dataBytes = static_cast<uint32_t>(clip.samples.size() * 2);
+    const uint16_t channels = static_cast<uint16_t>(clip.channels);
+    out.write("RIFF", 4);
+    Put32(out, 36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    Put32(out, 16);
+    Put16(out, kFormatPcm);
+    Put16(out, channels);
+    Put32(out, static_cast<uint32_t>(clip.sampleRate));
+    Put32(out, static_cast<uint32_t>(clip.sampleRate) * channels * 2);
+    Put16(out, static_cast<uint16_t>(channels * 2));
+    Put16(out, 16);
+    out.write("data", 4);
+    Put32(out, dataBytes);
+    for (int16_t s : clip.samples) Put16(out, static_cast<uint16_t>(s));
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+}  // namespace bz

@@ -1,0 +1,126 @@
+// The world's sound: one output (a sound device, OpenAL Soft's loopback device for tests,
+// or none), the master volume and mute, the one-shot voices, and the per-frame sync of
+// listener and sources. Without an output everything still keeps time (a source plays, a
+// clip ends, a voice is dropped), so game code behaves the same whether it is heard or not.
+//
+// Place in the frame: sources and voices are synced in the rendering step (after
+// LateUpdate), so they play from where their objects ended the frame.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/core/world.h"
+#include "engine/math/vec.h"
+
+namespace bz {
+
+class AudioListener;
+class AudioSource;
+
+enum class AudioOutput {
+    Silent,    // nothing is opened: headless runs, tests, --mute
+    Device,    // the machine's default sound device; silent when there is none
+    Loopback,  // OpenAL Soft's loopback device, mixed on demand by RenderLoopback (tests)
+};
+
+class AudioSystem : public WorldSystem {
+public:
+    static constexpr int kLoopbackRate = 48000;  // frames per second of RenderLoopback
+    static constexpr int kDefaultOneShotVoices = 16;
+
+    // The world's audio system, made (silent) on first use.
+    static AudioSystem& Of(World& world);
+
+    explicit AudioSystem(World& world);
+    ~AudioSystem() override;
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    // Closes the current output and opens another; playing sources carry on where they are.
+    // A missing device is not an error: the system stays silent and this returns false.
+    bool OpenOutput(AudioOutput output);
+    // What is open now (Silent when a device was asked for and none was there).
+    AudioOutput output() const { return output_; }
+
+    // Master switch and volume (0..1) over everything this world plays.
+    void SetMuted(bool muted);
+    bool muted() const { return muted_; }
+    void SetMasterVolume(float volume);
+    float masterVolume() const { return masterVolume_; }
+
+    // Plays a clip once, at a world position (spatial) or straight to the ears. When all
+    // voices are busy, the quietest one (the oldest of equals) gives way. False when
+    // nothing was started (no clip, volume 0 or no voices at all).
+    bool PlayOneShot(std::shared_ptr<AudioClip> clip, Vec3 position, float volume = 1.0f, float pitch = 1.0f,
+                     bool spatial = true);
+    void SetMaxOneShotVoices(int voices);
+    int maxOneShotVoices() const { return maxOneShotVoices_; }
+    int activeOneShots() const { return static_cast<int>(voices_.size()); }
+    // Clips of the voices now sounding, oldest first (for tests and the debug summary).
+    std::vector<const AudioClip*> oneShotClips() const;
+
+    // Mixes the next `frames` frames of stereo float samples into out (2 * frames floats).
+    // False (and out zeroed) unless the loopback output is open.
+    bool RenderLoopback(float* out, int frames);
+
+    // Brings listener, sources and voices up to date with the frame just run.
+    void Sync(float frameSeconds);
+
+    void Render() override;
+    void OnSceneUnloaded() override;
+
+    // Bookkeeping of the components (they call these themselves).
+    void Add(AudioSource* source);
+    void Remove(AudioSource* source);
+    void Add(AudioListener* listener);
+    void Remove(AudioListener* listener);
+    void StartSource(AudioSource& source);
+    void StopSource(AudioSource& source);
+    void UpdateSourceParameters(AudioSource& source);
+    // The listener that hears the world: the first enabled one, or none (then the ears
+    // are at the origin, looking along +z).
+    AudioListener* activeListener() const { return listeners_.empty() ? nullptr : listeners_.front(); }
+
+private:
+    struct Backend;
+    struct Voice {
+        std::shared_ptr<AudioClip> clip;
+        unsigned handle = 0;  // device source, 0 when silent
+        float volume = 1.0f;
+        float pitch = 1.0f;
+        Vec3 position;
+        bool spatial = true;
+        double remaining = 0.0;  // seconds
+        uint64_t order = 0;
+    };
+
+    void Close();
+    void ApplyMaster();
+    void SyncListener();
+    void StopVoice(Voice& v);
+
+    World& world_;
+    std::unique_ptr<Backend> backend_;
+    AudioOutput output_ = AudioOutput::Silent;
+    bool muted_ = false;
+    float masterVolume_ = 1.0f;
+    int maxOneShotVoices_ = kDefaultOneShotVoices;
+    uint64_t nextOrder_ = 1;
+    std::vector<AudioSource*> sources_;
+    std::vector<AudioListener*> listeners_;
+    std::vector<Voice> voices_;
+};
+
+// The master switch of the current world, for game code and the settings panel.
+struct Audio {
+    static void SetMuted(bool muted);
+    static bool muted();
+    static void SetMasterVolume(float volume);
+    static float masterVolume();
+    static bool PlayOneShot(std::shared_ptr<AudioClip> clip, Vec3 position, float volume = 1.0f, float pitch = 1.0f,
+                            bool spatial = true);
+};
+
+}  // namespace bz
