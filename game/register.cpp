@@ -13,10 +13,12 @@
 #include "game/player/example_sower.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement_controller.h"
+#include "game/player/saw_sound_controller.h"
 #include "game/player/saw_spike_controller.h"
 #include "game/presentation/adaptive_camera_controller.h"
 #include "game/presentation/camera_controller.h"
 #include "game/presentation/effects_manager.h"
+#include "game/presentation/game_audio.h"
 #include "game/presentation/money_manager.h"
 #include "game/presentation/ray_fire_bomb_manager.h"
 #include "game/presentation/reward_text_controller.h"
@@ -64,6 +66,19 @@ void RegisterGameTypes() {
                                                 {"ChainsawScale", EffectType::ChainsawScale},
                                                 {"RewardEffect", EffectType::RewardEffect}});
 
+    bz::RegisterEnum<SoundType>("SoundType", {{"GateBlue", SoundType::GateBlue},
+                                              {"GateRed", SoundType::GateRed},
+                                              {"ObstacleHit", SoundType::ObstacleHit},
+                                              {"SawDamage", SoundType::SawDamage},
+                                              {"SceneryBreak", SoundType::SceneryBreak},
+                                              {"EnemyCut", SoundType::EnemyCut},
+                                              {"Coin", SoundType::Coin},
+                                              {"EnemyHit", SoundType::EnemyHit},
+                                              {"ChestLand", SoundType::ChestLand},
+                                              {"Win", SoundType::Win},
+                                              {"Lose", SoundType::Lose},
+                                              {"UiClick", SoundType::UiClick}});
+
     bz::RegisterType<GameManager>("GameManager");
     bz::RegisterType<MenuManager>("MenuManager");
     bz::RegisterType<PlayerMovementController>("PlayerMovementController");
@@ -86,6 +101,8 @@ void RegisterGameTypes() {
     bz::RegisterType<ObstacleController>("ObstacleController");
     bz::RegisterType<TrampolineController>("TrampolineController");
     bz::RegisterType<EnvironmentRFController>("EnvironmentRFController");
+    bz::RegisterType<GameAudio>("GameAudio");
+    bz::RegisterType<SawSoundController>("SawSoundController");
     bz::RegisterType<EnemyManager>("EnemyManager");
     bz::RegisterType<EnemyController>("EnemyController");
     bz::RegisterType<FinishController>("FinishController");

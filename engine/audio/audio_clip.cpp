@@ -69,7 +69,13 @@ std::shared_ptr<AudioClip> DecodeWav(const std::vector<uint8_t>& b, std::string&
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             data = chunk + 8;
             // Streaming writers leave the size open (0 or all ones): the data runs to the end.
-            dataBytes = std::min(size == 0 ? available : size, available);
+            const bool open = size == 0 || size == 0xFFFFFFFFu;
+            if (!open && size > available) {
+                error = "WAV data is cut short (" + std::to_string(available) + " of " + std::to_string(size) +
+                        " bytes)";
+                return nullptr;
+            }
+            dataBytes = open ? available : size;
             break;
         }
         if (size > available) break;

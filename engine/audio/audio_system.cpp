@@ -371,11 +371,6 @@ void AudioSystem::Sync(float frameSeconds) {
 
 void AudioSystem::Render() { Sync(Time::deltaTime); }
 
-void AudioSystem::OnSceneUnloaded() {
-    for (Voice& v : voices_) StopVoice(v);
-    voices_.clear();
-}
-
 void Audio::SetMuted(bool muted) {
     if (World* w = World::current()) AudioSystem::Of(*w).SetMuted(muted);
 }

@@ -52,7 +52,8 @@ public:
 
     // Plays a clip once, at a world position (spatial) or straight to the ears. When all
     // voices are busy, the quietest one (the oldest of equals) gives way. False when
-    // nothing was started (no clip, volume 0 or no voices at all).
+    // nothing was started (no clip, volume 0 or no voices at all). A voice rings to its
+    // end through a scene load (the click of the button that reloads the level).
     bool PlayOneShot(std::shared_ptr<AudioClip> clip, Vec3 position, float volume = 1.0f, float pitch = 1.0f,
                      bool spatial = true);
     void SetMaxOneShotVoices(int voices);
@@ -69,7 +70,6 @@ public:
     void Sync(float frameSeconds);
 
     void Render() override;
-    void OnSceneUnloaded() override;
 
     // Bookkeeping of the components (they call these themselves).
     void Add(AudioSource* source);

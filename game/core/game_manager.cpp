@@ -6,6 +6,7 @@
 #include "engine/services/settings.h"
 #include "engine/services/vibration.h"
 #include "game/enemies/enemy_manager.h"
+#include "game/presentation/game_audio.h"
 #include "game/ui/menu_manager.h"
 
 namespace game {
@@ -47,6 +48,7 @@ void GameManager::StartGame() {
 void GameManager::GameOver() {
     if (gameState_ != GameState::Started) return;
     gameState_ = GameState::GameOver;
+    GameAudio::Play(SoundType::Lose);
     Invoke("ShowGOMenu", gOUIDelay);
     bz::Analytics::LevelEvent(bz::LevelEventKind::Fail, currentLevel);
     EnemyManager::instance()->StopActiveCoroutines();
@@ -59,6 +61,7 @@ void GameManager::ShowGOMenu() {
 void GameManager::GameFinished() {
     if (gameState_ != GameState::Started) return;
     gameState_ = GameState::GameFinished;
+    GameAudio::Play(SoundType::Win);
     MenuManager::instance()->TogglePanel(PanelType::GameFinished, true);
     bz::Analytics::LevelEvent(bz::LevelEventKind::Complete, currentLevel);
     // A saved level number at the top of the range stays there instead of overflowing.

@@ -9,6 +9,7 @@
 #include "game/player/dynamic_tiled_saw_controller.h"
 #include "game/player/player_movement_controller.h"
 #include "game/presentation/effects_manager.h"
+#include "game/presentation/game_audio.h"
 #include "game/presentation/money_manager.h"
 #include "game/ui/menu_manager.h"
 
@@ -115,6 +116,7 @@ void PlayerManager::SpeedChainsaws(float multiplier, SignType signType) {
 
 void PlayerManager::SawDamageEffect() {
     if (bz::Vibration::IsMobilePlatform()) bz::Vibration::Vibrate(100);
+    GameAudio::Play(SoundType::SawDamage, transform()->position());
     EffectsManager* effects = EffectsManager::Instance();
     for (size_t i = 0; i < chainsaws.size(); ++i) {
         EffectType type = EffectType::SawDamageRight;
@@ -145,6 +147,7 @@ void PlayerManager::UpdateCoins(int value) {
     currentCoins_ = static_cast<int32_t>(sum < lo ? lo : (sum > hi ? hi : sum));
     bz::Settings::SetInt(kCoinsKey, currentCoins_);
     ShowCoins();
+    if (value > 0) GameAudio::Play(SoundType::Coin);
 }
 
 void PlayerManager::ToggleBladeType(BladeAction actionType) {

@@ -14,6 +14,7 @@
 #include "game/player/player_manager.h"
 #include "game/presentation/camera_controller.h"
 #include "game/presentation/effects_manager.h"
+#include "game/presentation/game_audio.h"
 #include "game/ui/menu_manager.h"
 
 namespace game {
@@ -270,6 +271,7 @@ void PlayerMovementController::Launch(bz::Transform* targetObjectTr) {
 
 void PlayerMovementController::UpdateHealthBar(float damageValue) {
     currentHealth_ = currentHealth_ - damageValue;
+    if (damageValue > 0.0f) GameAudio::Play(SoundType::EnemyHit, transform()->position());
     if (currentHealth_ <= 0.0f) {
         DidDie();
         if (!playerManager) playerManager = PlayerManager::instance();

@@ -117,6 +117,10 @@ TEST(AudioClipTest, BrokenFilesSayWhatIsWrong) {
     WavSpec empty;  // a data chunk with no samples
     std::vector<uint8_t> cutFormat = MakeWav(WavSpec{});
     cutFormat.resize(12 + 8 + 10);
+    WavSpec full;
+    full.data = {1, 0, 2, 0, 3, 0, 4, 0};
+    std::vector<uint8_t> cutData = MakeWav(full);
+    cutData.resize(cutData.size() - 3);
     struct Row {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -128,6 +132,7 @@ TEST(AudioClipTest, BrokenFilesSayWhatIsWrong) {
         {"no format", MakeWav(noFormat), "WAV file has no format chunk"},
         {"no data", MakeWav(noData), "WAV file has no data chunk"},
         {"cut format", cutFormat, "WAV format chunk is cut short"},
+        {"cut data", cutData, "WAV data is cut short (5 of 8 bytes)"},
         {"three channels", MakeWav(threeChannels), "WAV file has 3 channels; only mono and stereo are played"},
         {"adpcm", MakeWav(adpcm), "WAV encoding 2 with 4 bits is not supported (PCM 8/16/24/32 or float 32)"},
         {"rate 0", MakeWav(badRate), "WAV sample rate 0 is outside 1 to 384000"},

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_listener.h"
@@ -251,8 +252,12 @@ TEST_F(SilentAudioTest, FullVoicesDropTheQuietestThenTheOldest) {
     audio->SetMaxOneShotVoices(1);
     EXPECT_EQ(audio->oneShotClips(), (std::vector<const AudioClip*>{e.get()}));
 
-    world.ClearScene();
-    EXPECT_EQ(audio->activeOneShots(), 1) << "clearing objects alone keeps the voices";
+    world.SetScenes({{"Empty", [](World& w) {
+        w.CreateObject("Root");
+        return std::string();
+    }}});
+    ASSERT_EQ(world.LoadSceneNow(0), "");
+    EXPECT_EQ(audio->activeOneShots(), 1) << "a voice rings on through a scene load";
 }
 
 TEST_F(SilentAudioTest, MasterSwitchIsReachedThroughTheCurrentWorld) {

@@ -1,0 +1,70 @@
+#include "game/player/saw_sound_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "game/core/game_manager.h"
+#include "game/player/player_movement_controller.h"
+
+namespace game {
+
+void SawSoundController::Reflect(bz::TypeBuilder<SawSoundController>& t) {
+    t.Base<bz::Component>()
+        .Field("basePitch", &SawSoundController::basePitch, bz::Range(0.1, 4))
+        .Field("detune", &SawSoundController::detune, bz::Range(0.5, 2))
+        .Field("speedPitch", &SawSoundController::speedPitch, bz::Range(0, 2))
+        .Field("maxPitch", &SawSoundController::maxPitch, bz::Range(0.1, 4))
+        .Field("cutPitch", &SawSoundController::cutPitch, bz::Range(1, 2))
+        .Field("cutSeconds", &SawSoundController::cutSeconds, bz::Range(0, 5))
+        .Field("pitchSmoothing", &SawSoundController::pitchSmoothing, bz::Range(0, 100))
+        .Field("dieSeconds", &SawSoundController::dieSeconds, bz::Range(0, 10))
+        .Method("Rev", &SawSoundController::Rev);
+}
+
+void SawSoundController::Start() {
+    source = GetComponent<bz::AudioSource>();
+    runner = GetComponentInParent<PlayerMovementController>();
+    gameManager = world()->FindObjectOfType<GameManager>();
+    if (bz::AudioSource* s = source.get()) {
+        startVolume_ = s->volume;
+        s->SetPitch(TargetPitch());
+    }
+}
+
+void SawSoundController::Rev() { cutTimer_ = cutSeconds; }
+
+float SawSoundController::SpeedLevel() const {
+    const PlayerMovementController* r = runner.get();
+    return r ? std::max(r->sawSpeed(), 1.0f) : 1.0f;
+}
+
+float SawSoundController::TargetPitch() const {
+    float p = basePitch * detune * (1.0f + speedPitch * std::log(SpeedLevel()));
+    p = std::min(p, maxPitch);
+    if (isCutting()) p *= cutPitch;
+    return p;
+}
+
+void SawSoundController::Update() {
+    bz::AudioSource* s = source.get();
+    if (!s) return;
+    const float dt = bz::Time::deltaTime;
+    const GameManager* gm = gameManager.get();
+    if (gm && gm->gameState() == GameState::GameOver) {
+        // The motor dies: down in pitch and volume, then off.
+        if (!s->isPlaying()) return;
+        const float step = dieSeconds > 0.0f ? dt / dieSeconds : 1.0f;
+        s->SetVolume(s->volume - startVolume_ * step);
+        s->SetPitch(s->pitch * (1.0f - 0.5f * step));
+        if (s->volume <= 0.0f) s->Stop();
+        return;
+    }
+    cutTimer_ = std::max(0.0f, cutTimer_ - dt);
+    // Exponential approach: the same glide at any frame rate.
+    const float k = 1.0f - std::exp(-pitchSmoothing * dt);
+    s->SetPitch(s->pitch + (TargetPitch() - s->pitch) * k);
+}
+
+}  // namespace game
