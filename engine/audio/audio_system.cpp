@@ -38,10 +38,6 @@ bool MaySoundDeviceExist() {
 #endif
 }
 
-// World units: one-shots fall off like a source with the default distances.
-constexpr float kOneShotMinDistance = 4.0f;
-constexpr float kOneShotMaxDistance = 60.0f;
-
 ALenum FormatOf(const AudioClip& clip) { return clip.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16; }
 
 }  // namespace
@@ -190,8 +186,8 @@ bool AudioSystem::OpenOutput(AudioOutput output) {
         v.handle = backend_->Acquire();
         if (v.handle) {
             const double played = v.clip->length() - v.remaining;
-            backend_->Start(v.handle, v.clip, false, v.spatial, v.position, v.volume, v.pitch, kOneShotMinDistance,
-                                kOneShotMaxDistance, played);
+            backend_->Start(v.handle, v.clip, false, v.spatial, v.position, v.volume, v.pitch, oneShotMinDistance,
+                                oneShotMaxDistance, played);
         }
     }
     return true;
@@ -254,11 +250,17 @@ bool AudioSystem::PlayOneShot(std::shared_ptr<AudioClip> clip, Vec3 position, fl
         backend_->Bind();
         v.handle = backend_->Acquire();
         if (v.handle)
-            backend_->Start(v.handle, v.clip, false, spatial, position, volume, pitch, kOneShotMinDistance,
-                            kOneShotMaxDistance, 0.0);
+            backend_->Start(v.handle, v.clip, false, spatial, position, volume, pitch, oneShotMinDistance,
+                            oneShotMaxDistance, 0.0);
     }
     voices_.push_back(std::move(v));
     return true;
+}
+
+std::vector<AudioSystem::OneShot> AudioSystem::oneShots() const {
+    std::vector<OneShot> out;
+    for (const Voice& v : voices_) out.push_back({v.clip.get(), v.volume, v.pitch, v.spatial, v.position});
+    return out;
 }
 
 std::vector<const AudioClip*> AudioSystem::oneShotClips() const {

@@ -56,10 +56,22 @@ public:
     // end through a scene load (the click of the button that reloads the level).
     bool PlayOneShot(std::shared_ptr<AudioClip> clip, Vec3 position, float volume = 1.0f, float pitch = 1.0f,
                      bool spatial = true);
+    // World units: how spatial one-shots fall off with distance, as a source's min and
+    // max distance do.
+    float oneShotMinDistance = 4.0f;
+    float oneShotMaxDistance = 60.0f;
     void SetMaxOneShotVoices(int voices);
     int maxOneShotVoices() const { return maxOneShotVoices_; }
     int activeOneShots() const { return static_cast<int>(voices_.size()); }
-    // Clips of the voices now sounding, oldest first (for tests and the debug summary).
+    // The voices now sounding, oldest first (for tests).
+    struct OneShot {
+        const AudioClip* clip = nullptr;
+        float volume = 1.0f;
+        float pitch = 1.0f;
+        bool spatial = true;
+        Vec3 position;
+    };
+    std::vector<OneShot> oneShots() const;
     std::vector<const AudioClip*> oneShotClips() const;
 
     // Mixes the next `frames` frames of stereo float samples into out (2 * frames floats).

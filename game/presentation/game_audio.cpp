@@ -17,7 +17,8 @@ void GameAudio::Reflect(bz::TypeBuilder<GameAudio>& t) {
         .Field("music", &GameAudio::music)
         .Field("menuMusicVolume", &GameAudio::menuMusicVolume, bz::Range(0, 1))
         .Field("runMusicVolume", &GameAudio::runMusicVolume, bz::Range(0, 1))
-        .Field("musicFadeSeconds", &GameAudio::musicFadeSeconds, bz::Range(0, 10));
+        .Field("musicFadeSeconds", &GameAudio::musicFadeSeconds, bz::Range(0, 10))
+        .Field("minDistance", &GameAudio::minDistance, bz::Range(0.01, 1000));
 }
 
 void GameAudio::Awake() {
@@ -75,7 +76,9 @@ void GameAudio::PlayEntry(SoundType sound, const bz::Vec3& position, bool spatia
     float pitch = 1.0f;
     if (e->pitchVariation > 0.0f) pitch += e->pitchVariation * static_cast<float>(playCount_ % 3 - 1);
     ++playCount_;
-    bz::AudioSystem::Of(*world()).PlayOneShot(e->clip, position, e->volume, pitch, spatial);
+    bz::AudioSystem& audio = bz::AudioSystem::Of(*world());
+    audio.oneShotMinDistance = minDistance;
+    audio.PlayOneShot(e->clip, position, e->volume, pitch, spatial);
 }
 
 void GameAudio::Play(SoundType sound, const bz::Vec3& position) {

@@ -56,6 +56,7 @@ public:
     float menuMusicVolume = 0.3f;
     float runMusicVolume = 0.22f;
     float musicFadeSeconds = 1.5f;  // how long the music takes to fade out after the level ends
+    float minDistance = 8.0f;  // world units: sounds this near the camera play at full volume
 
     // Plays the sound at a world position (heard from the camera) or, without a position,
     // the same in both ears.

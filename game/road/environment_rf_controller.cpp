@@ -1,3 +1,4 @@
+#include "game/presentation/game_audio.h"
 #include "game/road/environment_rf_controller.h"
 
 #include "engine/core/game_object.h"
@@ -39,6 +40,7 @@ void EnvironmentRFController::OnTriggerEnter(bz::Collider& other) {
     if (EffectsManager* effects = EffectsManager::Instance())
         effects->RequestEffect(EffectType::ObjectSlice, pos + bz::Vec3{0.0f, 2.0f, 0.0f}, transform()->eulerAngles());
     isCut = true;
+    GameAudio::PlayCut(SoundType::SceneryBreak, pos);
     RayFireBombManager::instance()->RequestBomb(pos);
 }
 

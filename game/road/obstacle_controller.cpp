@@ -1,3 +1,4 @@
+#include "game/presentation/game_audio.h"
 #include "game/road/obstacle_controller.h"
 
 #include <cmath>
@@ -80,6 +81,7 @@ void ObstacleController::OnTriggerEnter(bz::Collider& other) {
     // After the level has ended a spinner may still sweep into the runner: nothing happens.
     if (GameManager::instance()->gameState() != GameState::Started) return;
     ++ObstacleManager::instance()->obstaclesHit;
+    GameAudio::Play(SoundType::ObstacleHit, other.transform()->position());
     PlayerManager::instance()->ResizeChainsaws(2.0f, SignType::Divide);
     CameraController::instance()->FOVSpring(false);
     gameObject()->SetActive(false);

@@ -1,3 +1,4 @@
+#include "game/presentation/game_audio.h"
 #include "game/road/portal_controller.h"
 
 #include <cmath>
@@ -148,6 +149,7 @@ void PortalController::OnTriggerEnter(bz::Collider& other) {
                                    transform()->eulerAngles());
     }
     CameraController::instance()->FOVSpring(bluePortal);
+    GameAudio::Play(bluePortal ? SoundType::GateBlue : SoundType::GateRed, runner->position());
     ++PortalManager::instance()->gatesPassed;
     if (multiplierType == MultiplierType::Speed)
         PlayerManager::instance()->SpeedChainsaws(multiplier, signType);

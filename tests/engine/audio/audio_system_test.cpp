@@ -12,6 +12,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/register.h"
 #include "engine/core/world.h"
+#include "tests/support/loopback_mix.h"
 
 namespace bz {
 namespace {
@@ -28,26 +29,7 @@ std::shared_ptr<AudioClip> Tone(double hz, double seconds, double amplitude = 0.
     return clip;
 }
 
-struct Block {
-    std::vector<float> samples;  // stereo, interleaved
-    double Rms(int channel) const {
-        double sum = 0.0;
-        for (size_t i = channel; i < samples.size(); i += 2) sum += samples[i] * samples[i];
-        return std::sqrt(sum / (samples.size() / 2));
-    }
-    double Peak() const {
-        double peak = 0.0;
-        for (float s : samples) peak = std::max(peak, static_cast<double>(std::fabs(s)));
-        return peak;
-    }
-    // Frequency of the left channel from its zero crossings, Hz.
-    double Frequency() const {
-        int crossings = 0;
-        for (size_t i = 2; i < samples.size(); i += 2)
-            if ((samples[i - 2] < 0.0f) != (samples[i] < 0.0f)) ++crossings;
-        return crossings / 2.0 / (samples.size() / 2.0 / AudioSystem::kLoopbackRate);
-    }
-};
+using Block = testing::MixBlock;
 
 class AudioTest : public ::testing::Test {
 protected:
@@ -68,13 +50,7 @@ protected:
         return s;
     }
 
-    Block Render(double seconds = 0.1) {
-        Block b;
-        const int frames = static_cast<int>(seconds * AudioSystem::kLoopbackRate);
-        b.samples.resize(2 * static_cast<size_t>(frames));
-        audio->RenderLoopback(b.samples.data(), frames);
-        return b;
-    }
+    Block Render(double seconds = 0.1) { return testing::RenderMix(*audio, seconds); }
 
     World world;
     AudioSystem* audio = nullptr;
