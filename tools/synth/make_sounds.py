@@ -8,11 +8,13 @@ clips and all strike the ear alike; how loud each plays against the others is se
 volumes of GameAudio in the scene (tools/synth/README.md has the measurements).
 
     python3 tools/synth/make_sounds.py [--out DIR]
+    python3 tools/synth/make_sounds.py --check assets/sounds   (exit 1 unless they match)
 """
 import argparse
 import math
 import os
 import struct
+import sys
 
 RATE = 22050
 TAU = 2.0 * math.pi
@@ -408,28 +410,40 @@ SOUNDS = {
 LOOPS = {"saw_idle", "music_loop"}
 
 
-def write_wav(path, samples):
+def wav_bytes(samples):
     data = b"".join(struct.pack("<h", max(-32767, min(32767, int(round(v * 32767.0))))) for v in samples)
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVE")
-        f.write(b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, RATE, RATE * 2, 2, 16))
-        f.write(b"data" + struct.pack("<I", len(data)) + data)
+    return (b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVE" +
+            b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, RATE, RATE * 2, 2, 16) +
+            b"data" + struct.pack("<I", len(data)) + data)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=OUT, help="folder to write into (default assets/sounds)")
     parser.add_argument("--only", nargs="*", help="names of the sounds to make (default all)")
+    parser.add_argument("--check", metavar="DIR", help="compare with the files in DIR instead of writing")
     args = parser.parse_args()
-    os.makedirs(args.out, exist_ok=True)
+    if not args.check:
+        os.makedirs(args.out, exist_ok=True)
+    stale = []
     for name, make in SOUNDS.items():
         if args.only and name not in args.only:
             continue
         x = make()
         if name not in LOOPS:
             x = fade_edges(x)
-        write_wav(os.path.join(args.out, name + ".wav"), normalise(x, LOUDNESS, PEAK))
+        data = wav_bytes(normalise(x, LOUDNESS, PEAK))
+        if args.check:
+            path = os.path.join(args.check, name + ".wav")
+            if not os.path.exists(path) or open(path, "rb").read() != data:
+                stale.append(path)
+            continue
+        with open(os.path.join(args.out, name + ".wav"), "wb") as f:
+            f.write(data)
         print(f"{name}.wav  {len(x) / RATE:.2f} s")
+    if stale:
+        print("not what tools/synth/make_sounds.py makes (run it again): " + ", ".join(stale))
+        sys.exit(1)
 
 
 if __name__ == "__main__":
