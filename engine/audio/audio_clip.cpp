@@ -1,6 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -132,9 +133,59 @@ std::shared_ptr<AudioClip> DecodeWav(const std::vector<uint8_t>& b, std::string&
     return clip;
 }
 
+// CRC-32 of Ogg pages: polynomial 0x04c11db7, most significant bit first, no final xor.
+uint32_t OggCrc(const uint8_t* p, size_t n) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    uint32_t crc = 0;
+    for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ p[i]) & 0xFF];
+    return crc;
+}
+
+// Walks the Ogg pages and checks each one's checksum. The decoder trusts its input, and a
+// damaged file could take it out of bounds; every damage short of a forged checksum is
+// caught here first.
+std::string CheckOggPages(const std::vector<uint8_t>& b) {
+    size_t at = 0;
+    int pages = 0;
+    bool ended = false;
+    while (at < b.size() && !ended) {
+        if (b.size() - at < 27 || std::memcmp(b.data() + at, "OggS", 4) != 0)
+            return "Ogg page " + std::to_string(pages) + " is damaged (no page header)";
+        const size_t segments = b[at + 26];
+        if (b.size() - at < 27 + segments) return "Ogg file is cut short";
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += b[at + 27 + i];
+        const size_t size = 27 + segments + body;
+        if (b.size() - at < size) return "Ogg file is cut short";
+        std::vector<uint8_t> page(b.begin() + static_cast<std::ptrdiff_t>(at),
+                                  b.begin() + static_cast<std::ptrdiff_t>(at + size));
+        const uint32_t stored = U32(page.data() + 22);
+        std::memset(page.data() + 22, 0, 4);
+        if (OggCrc(page.data(), page.size()) != stored)
+            return "Ogg page " + std::to_string(pages) + " is damaged (checksum)";
+        ended = (b[at + 5] & 0x04) != 0;  // the stream's last page
+        at += size;
+        ++pages;
+    }
+    if (!ended) return "Ogg file is cut short";
+    return {};
+}
+
 std::shared_ptr<AudioClip> DecodeOgg(const std::vector<uint8_t>& b, std::string& error) {
     if (b.size() > static_cast<size_t>(INT32_MAX)) {
         error = "Ogg file is too large";
+        return nullptr;
+    }
+    if (std::string damage = CheckOggPages(b); !damage.empty()) {
+        error = damage;
         return nullptr;
     }
     int channels = 0, rate = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,34 @@ TEST(AudioClipTest, BrokenFilesSayWhatIsWrong) {
         {"adpcm", MakeWav(adpcm), "WAV encoding 2 with 4 bits is not supported (PCM 8/16/24/32 or float 32)"},
         {"rate 0", MakeWav(badRate), "WAV sample rate 0 is outside 1 to 384000"},
         {"no samples", MakeWav(empty), "the sound has no samples"},
-        {"broken ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0}, "not a readable Ogg Vorbis file"},
+        {"broken ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0}, "Ogg page 0 is damaged (no page header)"},
+    };
+    for (const Row& r : rows) {
+        std::string error;
+        EXPECT_FALSE(DecodeAudio(r.bytes, error)) << r.name;
+        EXPECT_EQ(error, r.problem) << r.name;
+    }
+}
+
+TEST(AudioClipTest, DamagedOrCutOggFilesAreRefusedBeforeDecoding) {
+    std::ifstream in(std::string(AUDIO_TEST_DATA) + "/tone440.ogg", std::ios::binary);
+    const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(good.size(), 3000u);
+    std::vector<uint8_t> flipped = good;
+    flipped[3800] ^= 0x10;  // inside the audio page
+    std::vector<uint8_t> header = good;
+    header[40] ^= 0x01;  // inside the identification page
+    // The file's pages start at 0, 58 and 3424; the last carries the end-of-stream mark.
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* problem;
+    } rows[] = {
+        {"a flipped bit in the audio", flipped, "Ogg page 2 is damaged (checksum)"},
+        {"a flipped bit in the header", header, "Ogg page 0 is damaged (checksum)"},
+        {"cut inside a page", {good.begin(), good.begin() + 1000}, "Ogg file is cut short"},
+        {"cut after a whole page", {good.begin(), good.begin() + 3424}, "Ogg file is cut short"},
+        {"cut in a page header", {good.begin(), good.begin() + 70}, "Ogg page 1 is damaged (no page header)"},
     };
     for (const Row& r : rows) {
         std::string error;
