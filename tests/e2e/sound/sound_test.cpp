@@ -2,8 +2,11 @@
 // rendered by OpenAL Soft's loopback device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "game/road/portal_manager.h"
 #include "tests/e2e/level/level_harness.h"
 #include "tests/support/loopback_mix.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -202,6 +206,38 @@ TEST_F(SoundTest, TheMixNeverClipsAndTheSawsNeverDrownTheRest) {
     const MixBlock busiest = RenderMix(*audio, 1.0);
     std::printf("%-14s peak %6.1f dBFS\n", "all at once", Decibels(busiest.Peak()));
     EXPECT_LT(Decibels(busiest.Peak()), -1.0) << "the mix comes too near clipping";
+}
+
+// A missing or broken sound is a problem that names it, in --validate's list.
+TEST(SoundFilesTest, BrokenOrMissingSoundsAreNamedByValidation) {
+    namespace fs = std::filesystem;
+    // Assets loaded before (by the level, or the last validation) stay in the process's
+    // registry, where a name is looked up last: each validation starts from the built-in ones.
+    auto validate = [](const fs::path& folder) {
+        bz::AssetRegistry::Get().Clear();
+        bz::app::RegisterModuleTypes();
+        return bz::app::ValidateAssets(folder);
+    };
+    bz::testing::TempDir dir("buzzline-sound");
+    const fs::path assets = dir.path() / "assets";
+    fs::copy(BUZZLINE_ASSETS_DIR, assets, fs::copy_options::recursive);
+    EXPECT_EQ(validate(assets), std::vector<std::string>{});
+
+    auto has = [](const std::vector<std::string>& problems, const std::string& text) {
+        return std::any_of(problems.begin(), problems.end(),
+                           [&](const std::string& p) { return p.find(text) != std::string::npos; });
+    };
+    fs::remove(assets / "sounds" / "win.wav");
+    std::vector<std::string> problems = validate(assets);
+    EXPECT_TRUE(has(problems, "scenes/main.json: Audio: sounds: item 9: clip: no audioclip named \"win.wav\""))
+        << ::testing::PrintToString(problems);
+
+    // Loading a scene stops at its first problem, so a broken clip is named instead.
+    fs::resize_file(assets / "sounds" / "gate_red.wav", 100);
+    std::ofstream(assets / "sounds" / "draft.ogg") << "not yet a sound";
+    problems = validate(assets);
+    EXPECT_TRUE(has(problems, "sounds/gate_red.wav: WAV data is cut short")) << ::testing::PrintToString(problems);
+    EXPECT_TRUE(has(problems, "sounds/draft.ogg: not a WAV or Ogg Vorbis file")) << ::testing::PrintToString(problems);
 }
 
 }  // namespace
