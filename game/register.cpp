@@ -5,6 +5,7 @@
 #include "game/core/game_types.h"
 #include "game/enemies/enemy_controller.h"
 #include "game/enemies/enemy_manager.h"
+#include "game/enemies/enemy_sliced_controller.h"
 #include "game/enemies/finish_controller.h"
 #include "game/periphery/track_creator.h"
 #include "game/periphery/track_driver.h"
@@ -105,6 +106,7 @@ void RegisterGameTypes() {
     bz::RegisterType<SawSoundController>("SawSoundController");
     bz::RegisterType<EnemyManager>("EnemyManager");
     bz::RegisterType<EnemyController>("EnemyController");
+    bz::RegisterType<EnemySlicedController>("EnemySlicedController");
     bz::RegisterType<FinishController>("FinishController");
     bz::RegisterType<TrackCreator>("TrackCreator");
     bz::RegisterType<TrackDriver>("TrackDriver");

@@ -3,6 +3,7 @@
 #include "engine/core/world.h"
 #include "engine/services/run_summary.h"
 #include "game/core/game_manager.h"
+#include "game/enemies/enemy_manager.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement_controller.h"
 #include "game/road/obstacle_manager.h"
@@ -19,6 +20,9 @@ void FillGameSummary(nlohmann::json& summary) {
     summary["visiblePanel"] = nullptr;
     for (const char* key : {"planesLaid", "sawSize", "sawSpeed", "gatesPassed", "obstaclesHit", "runnerZ"})
         summary[key] = nullptr;
+    summary["enemiesLeft"] = nullptr;
+    summary["kills"] = nullptr;
+    summary["health"] = nullptr;
     bz::World* world = bz::World::current();
     if (!world) return;
     if (const GameManager* gm = world->FindObjectOfType<GameManager>()) {
@@ -36,6 +40,12 @@ void FillGameSummary(nlohmann::json& summary) {
         summary["obstaclesHit"] = obstacles->obstaclesHit;
     if (const PlayerMovementController* runner = world->FindObjectOfType<PlayerMovementController>())
         summary["runnerZ"] = runner->transform()->position().z;
+    if (const EnemyManager* enemies = world->FindObjectOfType<EnemyManager>()) {
+        summary["enemiesLeft"] = enemies->enemiesLeft();
+        summary["kills"] = enemies->enemiesKilledCount();
+    }
+    if (const PlayerMovementController* runner = world->FindObjectOfType<PlayerMovementController>())
+        summary["health"] = runner->currentHealth();
     if (const MenuManager* menu = world->FindObjectOfType<MenuManager>()) {
         std::string panel = menu->VisiblePanelName();
         if (!panel.empty()) summary["visiblePanel"] = panel;

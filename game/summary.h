@@ -6,7 +6,8 @@
 namespace game {
 
 // Sets "gameState" ("NotStarted", "Started", "GameOver", "GameFinished"), "currentLevel",
-// "coins" and "visiblePanel" ("Menu", "GamePlay", "GameOver", "GameFinished" or null).
+// "coins", "visiblePanel" ("Menu", "GamePlay", "GameOver", "GameFinished" or null), and the
+// fight's "enemiesLeft" (kills still needed), "kills" and "health" (the runner's).
 // Managers missing from the scene leave their keys null; none is created for it.
 void FillGameSummary(nlohmann::json& summary);
 

@@ -1,5 +1,7 @@
 #include "engine/nav/nav_mesh.h"
 
+#include <cstring>
+
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
@@ -198,6 +200,39 @@ std::shared_ptr<NavMesh> NavMesh::Bake(const NavGeometry& geometry, const Vec3& 
     impl.filter.setIncludeFlags(kWalkableFlag);
     impl.filter.setExcludeFlags(0);
     out->settings_ = s;
+    out->version_ = gNextVersion++;
+    return out;
+}
+
+std::shared_ptr<NavMesh> NavMesh::Translated(const Vec3& offset) const {
+    const dtNavMesh* src = impl_->mesh;
+    const dtMeshTile* tile = src ? src->getTile(0) : nullptr;
+    if (!tile || !tile->header || !tile->data) return nullptr;
+    auto* data = static_cast<unsigned char*>(dtAlloc(tile->dataSize, DT_ALLOC_PERM));
+    if (!data) return nullptr;
+    std::memcpy(data, tile->data, static_cast<size_t>(tile->dataSize));
+    // The header's box sets the mesh's origin when it is set up; the bounding-volume tree
+    // is kept relative to that box, so it needs no change.
+    auto* header = reinterpret_cast<dtMeshHeader*>(data);
+    const float d[3] = {offset.x, offset.y, offset.z};
+    for (int k = 0; k < 3; ++k) {
+        header->bmin[k] += d[k];
+        header->bmax[k] += d[k];
+    }
+    std::shared_ptr<NavMesh> out(new NavMesh());
+    Impl& impl = *out->impl_;
+    impl.mesh = dtAllocNavMesh();
+    if (!impl.mesh || dtStatusFailed(impl.mesh->init(data, tile->dataSize, DT_TILE_FREE_DATA))) {
+        dtFree(data);
+        return nullptr;
+    }
+    const dtMeshTile* moved = static_cast<const dtNavMesh*>(impl.mesh)->getTile(0);
+    for (int i = 0; i < moved->header->vertCount * 3; ++i) moved->verts[i] += d[i % 3];
+    for (int i = 0; i < moved->header->detailVertCount * 3; ++i) moved->detailVerts[i] += d[i % 3];
+    impl.query = dtAllocNavMeshQuery();
+    if (!impl.query || dtStatusFailed(impl.query->init(impl.mesh, 2048))) return nullptr;
+    impl.filter = impl_->filter;
+    out->settings_ = settings_;
     out->version_ = gNextVersion++;
     return out;
 }

@@ -30,6 +30,10 @@ public:
     static std::shared_ptr<NavMesh> Bake(const NavGeometry& geometry, const Vec3& boundsMin, const Vec3& boundsMax,
                                          const NavBakeSettings& settings, std::string& error);
 
+    // A copy of this mesh moved by offset: a mesh baked once can serve every copy of the
+    // same piece of level wherever it is laid, at the cost of copying its data.
+    std::shared_ptr<NavMesh> Translated(const Vec3& offset) const;
+
     // The nearest point of the mesh within maxDistance (along each axis) of point.
     bool SamplePosition(const Vec3& point, float maxDistance, Vec3& hit) const;
     // The walkable polygons of the mesh.

@@ -49,6 +49,10 @@ public:
     bool hasPath() const { return hasPath_; }
     // The path to the destination is still being found.
     bool pathPending() const { return pathPending_; }
+    // The crowd has taken up the destination and the agent is done with it: it stands at
+    // the nearest point of the mesh it could reach, or no path was found. An agent off the
+    // mesh never arrives.
+    bool hasArrived() const { return hasDestination_ && !destinationDirty_ && !hasPath_ && !pathPending_ && crowdIndex_ >= 0; }
     // Units left along the path; 0 without a destination, infinity while unknown.
     float remainingDistance() const { return remaining_; }
     // Units per second, world space.

@@ -6,6 +6,12 @@
 // The box is axis-aligned, centred at the object's position plus center. Baking runs at
 // the first frame when bakeOnStart is set (once every collider of the scene exists), and
 // whenever BuildNavMesh is called: an arena laid during play is baked after it is laid.
+//
+// With collectObjects Children the surface bakes only its own object's colliders and
+// those below it: the mesh then depends only on the piece, so it is baked relative to the
+// surface, kept by the world's navigation, and every later copy of the piece (or one
+// prepared from its template at scene load with Prebake) takes a moved copy in a fraction
+// of a millisecond instead of baking.
 #pragma once
 
 #include <memory>
@@ -18,6 +24,11 @@
 
 namespace bz {
 
+class Template;
+class World;
+
+enum class NavCollectObjects { Volume = 0, Children = 1 };
+
 class NavMeshSurface : public Component {
 public:
     int layerMask = -1;                 // bit per layer whose colliders are baked
@@ -29,6 +40,7 @@ public:
     float maxClimb = 0.4f;              // units
     float maxSlope = 45.0f;             // degrees
     float voxelSize = 0.2f;             // units; finer is slower
+    NavCollectObjects collectObjects = NavCollectObjects::Volume;  // every collider in the box, or only its own
 
     static void Reflect(TypeBuilder<NavMeshSurface>& t);
 
@@ -41,6 +53,12 @@ public:
     void RemoveData();
     // The static colliders of the layers in the box, as bake input.
     void CollectGeometry(NavGeometry& out) const;
+    // Bakes the meshes of the Children surfaces in a template (as laid with no rotation)
+    // for the world's navigation, so that laying the template later costs no bake.
+    // Returns how many surfaces were prepared (already kept ones count too).
+    static int Prebake(World& world, const Template& piece);
+    // Whether the last bake took a kept mesh instead of baking.
+    bool lastBakeShared() const { return shared_; }
 
     const std::shared_ptr<NavMesh>& navMesh() const { return mesh_; }
     const std::string& bakeError() const { return error_; }
@@ -55,10 +73,15 @@ protected:
 private:
     NavBakeSettings Settings() const;
     bool Bake(const NavGeometry& geometry);
+    // The key of a Children bake: the geometry (relative to the surface) and the settings.
+    uint64_t SharedKey(const NavGeometry& relative) const;
+    // Bakes (or takes the kept bake of) relative geometry, placed at origin.
+    bool BakeShared(const NavGeometry& relative, const Vec3& origin);
 
     std::shared_ptr<NavMesh> mesh_;
     std::string error_;
     double bakeMs_ = 0.0;
+    bool shared_ = false;
 };
 
 }  // namespace bz

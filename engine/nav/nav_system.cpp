@@ -75,6 +75,19 @@ void NavSystem::SetMesh(ObjectId owner, std::shared_ptr<NavMesh> mesh) {
     active_ = std::move(next);
 }
 
+std::shared_ptr<NavMesh> NavSystem::FindSharedBake(uint64_t key) const {
+    for (const Shared& b : shared_)
+        if (b.key == key) return b.mesh;
+    return nullptr;
+}
+
+void NavSystem::KeepSharedBake(uint64_t key, std::shared_ptr<NavMesh> mesh) {
+    std::erase_if(shared_, [&](const Shared& b) { return b.key == key; });
+    if (!mesh) return;
+    if (static_cast<int>(shared_.size()) >= kMaxSharedBakes) shared_.erase(shared_.begin());
+    shared_.push_back({key, std::move(mesh)});
+}
+
 bool NavSystem::SamplePosition(const Vec3& point, float maxDistance, Vec3& hit) const {
     return active_ && active_->SamplePosition(point, maxDistance, hit);
 }

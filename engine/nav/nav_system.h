@@ -38,6 +38,14 @@ public:
 
     int agentCount() const { return static_cast<int>(agents_.size()); }
 
+    // Meshes baked from a piece's own colliders, relative to the piece, by a key of that
+    // geometry and the bake settings: a surface whose piece matches one takes a moved copy
+    // instead of baking. Kept across scene loads (a level reloads the same pieces).
+    std::shared_ptr<NavMesh> FindSharedBake(uint64_t key) const;
+    void KeepSharedBake(uint64_t key, std::shared_ptr<NavMesh> mesh);
+    int sharedBakeCount() const { return static_cast<int>(shared_.size()); }
+    static constexpr int kMaxSharedBakes = 16;
+
     void PhysicsStep(float dt) override;
     void OnSceneUnloaded() override;
 
@@ -56,7 +64,12 @@ private:
     void Prepare(NavMeshAgent& a);
     void Apply(NavMeshAgent& a, float dt);
 
+    struct Shared {
+        uint64_t key = 0;
+        std::shared_ptr<NavMesh> mesh;
+    };
     std::vector<Owned> meshes_;
+    std::vector<Shared> shared_;
     std::shared_ptr<NavMesh> active_;
     dtCrowd* crowd_ = nullptr;
     int capacity_ = 0;

@@ -16,6 +16,7 @@ void Bomb::Reflect(TypeBuilder<Bomb>& t) {
         .Field("strength", &Bomb::strength, Range(0, 100000))
         .Field("upwardsModifier", &Bomb::upwardsModifier, Range(0, 100))
         .Field("affectBodies", &Bomb::affectBodies)
+        .Field("layerMask", &Bomb::layerMask)
         .Method("Detonate", &Bomb::Detonate);
 }
 
@@ -41,14 +42,19 @@ void Bomb::Detonate() {
     World* w = world();
     if (!w) return;
     Vec3 centre = transform()->position();
+    auto inMask = [this](const Component& c) {
+        const int layer = c.gameObject()->layer();
+        return layer >= 0 && layer < 32 && (static_cast<uint32_t>(layerMask) & (1u << layer)) != 0;
+    };
 
     for (Breakable* b : w->FindObjectsOfType<Breakable>())
-        if (b->explosionBreaks && b->isActiveAndEnabled() && !b->isBroken() && b->DistanceTo(centre) <= radius)
+        if (b->explosionBreaks && b->isActiveAndEnabled() && !b->isBroken() && inMask(*b) &&
+            b->DistanceTo(centre) <= radius)
             b->Demolish(centre);
 
     if (affectBodies) {
         for (Rigidbody* body : w->FindObjectsOfType<Rigidbody>()) {
-            if (!body->isActiveAndEnabled() || body->isKinematic) continue;
+            if (!body->isActiveAndEnabled() || body->isKinematic || !inMask(*body)) continue;
             if (Distance(body->transform()->position(), centre) > radius) continue;
             body->AddExplosionForce(strength, centre, radius, upwardsModifier, ForceMode::Impulse);
         }

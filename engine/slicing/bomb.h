@@ -2,7 +2,8 @@
 // (counted in frame time, checked every frame) it pushes every rigid body within radius
 // away (an explosion force, falling off to 0 at the radius), demolishes every breakable
 // within radius whose explosionBreaks is set (their pieces get the push too), and then
-// deactivates its own object so that its pool can hand it out again.
+// deactivates its own object so that its pool can hand it out again. Only objects on the
+// layers of layerMask are touched (a game keeps its player and its live enemies out).
 #pragma once
 
 #include <functional>
@@ -20,6 +21,7 @@ public:
     float strength = 10.0f;        // impulse at the centre; falls linearly to 0 at radius
     float upwardsModifier = 0.5f;  // lifts the push: the centre is taken this far below
     bool affectBodies = true;      // push rigid bodies, not only break breakables
+    int layerMask = -1;            // bit per layer of the bodies it pushes and the breakables it breaks
 
     // Arms the bomb: it explodes once delaySeconds of frame time have passed (at the next
     // frame's update at the earliest; at once for a delay of 0 or less). Re-arming restarts it.

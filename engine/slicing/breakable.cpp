@@ -60,6 +60,7 @@ void Breakable::Reflect(TypeBuilder<Breakable>& t) {
         .Field("innerMaterial", &Breakable::innerMaterial)
         .Field("fragments", &Breakable::fragments, Range(1, 64))
         .Field("explosionBreaks", &Breakable::explosionBreaks)
+        .Field("cutOnContact", &Breakable::cutOnContact)
         .Field("remains", &Breakable::remains)
         .Field("separationSpeed", &Breakable::separationSpeed, Range(0, 50))
         .Field("pieceDensity", &Breakable::pieceDensity, Range(0.05, 1000));

@@ -38,6 +38,7 @@ public:
     std::shared_ptr<Material> innerMaterial;  // faces a cut exposes; none: the mesh's last material
     int fragments = 4;                        // pieces per mesh from Demolish
     bool explosionBreaks = true;              // a bomb in range demolishes it
+    bool cutOnContact = true;                 // a blade's contact cuts it; clear: only Cut from code
     std::shared_ptr<Template> remains;        // put in place of the object instead of cut pieces
     float separationSpeed = 1.0f;             // units per second, pieces moving apart
     float pieceDensity = 1.0f;                // mass per cubic unit of a piece's box (at least 0.05)

@@ -20,7 +20,18 @@ bool SliceBlade::Cut(Breakable& target) {
 void SliceBlade::OnTriggerEnter(Collider& other) {
     if (coolDown) return;
     Breakable* target = other.GetComponentInParent<Breakable>();
-    if (target) Cut(*target);
+    if (!target || !target->cutOnContact) return;
+    for (const Ref<Breakable>& p : pending_)
+        if (p.id() == target->id()) return;
+    pending_.push_back(target);
+}
+
+void SliceBlade::Update() {
+    if (pending_.empty()) return;
+    std::vector<Ref<Breakable>> due;
+    due.swap(pending_);
+    for (const Ref<Breakable>& p : due)
+        if (Breakable* target = p.get()) Cut(*target);
 }
 
 }  // namespace bz

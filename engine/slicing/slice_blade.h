@@ -3,13 +3,21 @@
 // cuts it: Slice splits it in two by the blade's plane, Demolish breaks it into the
 // breakable's number of fragments. While coolDown is set the blade cuts nothing.
 //
+// A contact's cut waits until the physics step has delivered all its trigger callbacks
+// (it is made in the blade's next Update, in the same frame): a break deactivates the
+// target, and every other handler of the same contact (the target's own reaction) must
+// still find it whole. A Breakable whose cutOnContact is clear is left to code (Cut).
+//
 // The blade's plane: its normal is the blade's right (local +x) axis in world space, and
 // it passes through the centre of the target's meshes (the contact of a trigger has no
 // point, and a plane through the middle always cuts).
 #pragma once
 
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/reflect.h"
+#include "engine/core/ref.h"
 
 namespace bz {
 
@@ -25,11 +33,18 @@ public:
     // Cuts the target as a contact would; false when the blade is cooling down, the target
     // is already broken, or the plane misses every mesh of it.
     bool Cut(Breakable& target);
+    // Contacts met in this frame's physics steps whose cut is still to be made.
+    int pendingCuts() const { return static_cast<int>(pending_.size()); }
 
     static void Reflect(TypeBuilder<SliceBlade>& t);
 
 protected:
     void OnTriggerEnter(Collider& other) override;
+    void Update() override;
+    void OnDisable() override { pending_.clear(); }
+
+private:
+    std::vector<Ref<Breakable>> pending_;
 };
 
 }  // namespace bz

@@ -1,9 +1,13 @@
 #include "game/enemies/enemy_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/world.h"
 #include "engine/services/random.h"
 #include "game/core/layers.h"
 #include "game/enemies/enemy_controller.h"
+#include "game/enemies/finish_controller.h"
+#include "game/presentation/effects_manager.h"
 #include "game/ui/menu_manager.h"
 
 namespace game {
@@ -12,15 +16,16 @@ void EnemyManager::Reflect(bz::TypeBuilder<EnemyManager>& t) {
     t.Base<bz::Component>()
         .Field("enemies", &EnemyManager::enemies)
         .Field("EnemiesHolder", &EnemyManager::EnemiesHolder)
-        .Field("enemiesCount", &EnemyManager::enemiesCount)
-        .Field("maxEyeEnemiesCount", &EnemyManager::maxEyeEnemiesCount)
-        .Field("delayedDeactivationTime", &EnemyManager::delayedDeactivationTime)
-        .Field("delayedActivationTime", &EnemyManager::delayedActivationTime)
-        .Field("spawnRadius", &EnemyManager::spawnRadius)
+        .Field("enemiesCount", &EnemyManager::enemiesCount, bz::Range(0, 500))
+        .Field("maxEyeEnemiesCount", &EnemyManager::maxEyeEnemiesCount, bz::Range(0, 500))
+        .Field("delayedDeactivationTime", &EnemyManager::delayedDeactivationTime, bz::Range(0, 10))
+        .Field("delayedActivationTime", &EnemyManager::delayedActivationTime, bz::Range(0, 10))
+        .Field("spawnRadius", &EnemyManager::spawnRadius, bz::Range(0, 200))
         .Field("enemyColors", &EnemyManager::enemyColors)
         .Field("innerSlicedMats", &EnemyManager::innerSlicedMats)
         .Method("ActivateEnemies", &EnemyManager::ActivateEnemies)
-        .Method("StopActiveCoroutines", &EnemyManager::StopActiveCoroutines);
+        .Method("StopActiveCoroutines", &EnemyManager::StopActiveCoroutines)
+        .Method("EnterFight", &EnemyManager::EnterFight);
 }
 
 void EnemyManager::Init() {
@@ -37,6 +42,18 @@ void EnemyManager::Start() {
     menuManager = MenuManager::instance();
 }
 
+std::shared_ptr<bz::Material> EnemyManager::GetRandomInnerMat() const {
+    if (maxInnerMats <= 0 || innerSlicedMats.empty()) return nullptr;
+    const int r = bz::Random::Range(0, maxInnerMats);
+    return innerSlicedMats[static_cast<size_t>(std::min(r, static_cast<int>(innerSlicedMats.size()) - 1))];
+}
+
+bz::ColorRGBA EnemyManager::GetRandomEnemyColor() const {
+    if (maxEnemyColors <= 0 || enemyColors.empty()) return bz::ColorRGBA::White();
+    const int r = bz::Random::Range(0, maxEnemyColors);
+    return enemyColors[static_cast<size_t>(std::min(r, static_cast<int>(enemyColors.size()) - 1))];
+}
+
 void EnemyManager::SpawnEnemiesInRadius(const bz::Vec3& centerPos) {
     if (spawningEnemies) return;
     finishCenter = centerPos;
@@ -50,36 +67,40 @@ bz::Routine EnemyManager::DelayedEnemySpawn() {
     int eyeEnemyCounter = 0;
     const int n = static_cast<int>(enemies.size());
     for (int i = 0; i < enemiesCount;) {
-        int k = 0;
+        int k;
         if (eyeEnemyCounter < maxEyeEnemiesCount) {
+            if (n < 1) break;
             k = bz::Random::Range(0, n);
             if (k == 0) ++eyeEnemyCounter;
         } else {
+            // Past the cap only the other kinds can be chosen.
+            if (n < 2) break;
             k = bz::Random::Range(1, n);
         }
-        // No template to choose: the enemies made so far stay, and the spawn ends.
-        if (k < 0 || k >= n || !enemies[k]) co_return;
+        const bz::Template* kind = enemies[static_cast<size_t>(k)].get();
+        if (!kind) break;
         const bz::Vec3 u = bz::Random::insideUnitSphere();
         const bz::Vec3 at{finishCenter.x + u.x * spawnRadius, finishCenter.y + 0.1f, finishCenter.z + u.z * spawnRadius};
-        bz::GameObject* enemy = world()->Instantiate(*enemies[k], at, bz::Quat::Identity());
-        if (bz::GameObject* holder = EnemiesHolder.get()) enemy->transform()->SetParent(holder->transform(), true);
-        enemy->transform()->SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
-        EnemyController* controller = enemy->GetComponent<EnemyController>();
-        spawnedEnemies.push_back({enemy, controller});
+        bz::GameObject* made = world()->Instantiate(*kind, at, bz::Quat::Identity());
+        if (!made) break;
+        if (bz::GameObject* holder = EnemiesHolder.get()) made->transform()->SetParent(holder->transform(), true);
+        made->transform()->SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+        bz::Ref<EnemyController> controller = made->GetComponent<EnemyController>();
+        spawnedEnemies.push_back({made, controller});
+        // Once the runner has woken the arena, a late enemy stays in sight: the reveal may
+        // already have passed it, and its hiding step would hide it for the whole fight.
+        if (enemiesActivated) {
+            if (EnemyController* c = controller.get()) c->ToggleObjectLayer(Layers::enemy);
+        }
         co_await bz::WaitForSeconds{wait};
-        if (controller) controller->ToggleObjectLayer(Layers::nonRendering);
+        if (!enemiesActivated) {
+            if (EnemyController* c = controller.get()) c->ToggleObjectLayer(Layers::nonRendering);
+        }
         ++i;
     }
-}
-
-std::shared_ptr<bz::Material> EnemyManager::GetRandomInnerMat() {
-    const int r = bz::Random::Range(0, maxInnerMats);
-    return r >= 0 && r < static_cast<int>(innerSlicedMats.size()) ? innerSlicedMats[r] : nullptr;
-}
-
-bz::ColorRGBA EnemyManager::GetRandomEnemyColor() {
-    const int r = bz::Random::Range(0, maxEnemyColors);
-    return r >= 0 && r < static_cast<int>(enemyColors.size()) ? enemyColors[r] : bz::ColorRGBA::White();
+    spawnDone_ = true;
+    // A spawn cut short may leave the fight already won.
+    if (fightEntered_ && enemiesKilled >= KillsToWin()) StartRoutine(CallChestAfter(kChestDelay));
 }
 
 void EnemyManager::ActivateEnemies() {
@@ -100,6 +121,66 @@ bz::Routine EnemyManager::DelayedActivateEnemies() {
 void EnemyManager::StopActiveCoroutines() {
     if (delayedSpawnCor) StopRoutine(delayedSpawnCor);
     if (delayedActivationCor) StopRoutine(delayedActivationCor);
+}
+
+int EnemyManager::KillsToWin() const {
+    if (!spawningEnemies) return enemiesCount;
+    // While the spawn runs the full count is still coming; once it has ended (or stopped
+    // short) only the enemies actually made can be killed.
+    if (IsRunning(delayedSpawnCor)) return enemiesCount;
+    return static_cast<int>(spawnedEnemies.size());
+}
+
+int EnemyManager::enemiesLeft() const {
+    return std::max(0, KillsToWin() - enemiesKilled);
+}
+
+void EnemyManager::RemoveEnemy(bz::Transform* enemy) {
+    const int target = KillsToWin();
+    if (enemiesKilled >= target) return;
+    if (enemy) {
+        const bz::ObjectId id = enemy->gameObject()->id();
+        if (std::find(countedEnemies.begin(), countedEnemies.end(), id) != countedEnemies.end()) return;
+        countedEnemies.push_back(id);
+    }
+    StartRoutine(FadeAfterDeath(enemy));
+}
+
+bz::Routine EnemyManager::FadeAfterDeath(bz::Ref<bz::Transform> enemy) {
+    ++enemiesKilled;
+    const int target = KillsToWin();
+    if (MenuManager* menu = menuManager ? menuManager.get() : MenuManager::instance()) menu->UpdateEnemiesLeft(enemiesKilled, target);
+    if (enemiesKilled >= target && !chestCalled_) {
+        co_await bz::WaitForSeconds{kChestDelay};
+        CallChest();
+    }
+    co_await bz::WaitForSeconds{kBodyFadeDelay};
+    if (bz::Transform* tr = enemy.get()) tr->gameObject()->SetActive(false);
+}
+
+void EnemyManager::EnterFight() {
+    fightEntered_ = true;
+    // No enemy to fight (none made, or none left after a short spawn): the chest still comes.
+    if (spawningEnemies && IsRunning(delayedSpawnCor)) return;
+    if (enemiesKilled >= KillsToWin() && !chestCalled_) StartRoutine(CallChestAfter(kEmptyArenaDelay));
+}
+
+bz::Routine EnemyManager::CallChestAfter(float seconds) {
+    co_await bz::WaitForSeconds{seconds};
+    CallChest();
+}
+
+void EnemyManager::CallChest() {
+    if (chestCalled_) return;
+    chestCalled_ = true;
+    if (FinishController* finish = FinishController::laid()) finish->RemoveFinalCollider();
+}
+
+void EnemyManager::InstantiateRewardText(bz::Vec3 position, int enemyValue) {
+    EffectsManager* effects = EffectsManager::Instance();
+    if (!effects) return;
+    effects->RequestEffect(EffectType::RewardEffect, position, bz::Vec3::Zero(), nullptr,
+                           "+$" + std::to_string(enemyValue));
 }
 
 }  // namespace game

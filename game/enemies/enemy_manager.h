@@ -1,9 +1,13 @@
-// The level's arena enemies: their count, their hiding and reveal, and the kill count.
-// This holds the part the run needs now (the count, the reveal, stopping the routines at
-// game over); the arena spawn and the kills arrive with the arena.
+// The level's arena enemies. When the finish is laid it creates enemiesCount of them one
+// at a time on a disc around the arena's centre and hides each a moment after it is made;
+// the activation trigger reveals them one at a time. During the fight it counts the kills,
+// keeps the enemies-left display up to date, switches off each body ten seconds after its
+// death, shows the reward texts and, half a second after the last kill, calls for the
+// chest. It also hands out the random body colours and cut-face materials.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/reflect.h"
@@ -24,32 +28,45 @@ struct EnemyModel {
 
 class EnemyManager : public MonoSingleton<EnemyManager> {
 public:
+    static constexpr float kChestDelay = 0.5f;       // seconds from the last kill to the chest
+    static constexpr float kBodyFadeDelay = 10.0f;   // seconds from a kill to its body's switch-off
+    static constexpr float kEmptyArenaDelay = 0.5f;  // seconds from EnterFinish to the chest with no enemies
+
     std::vector<std::shared_ptr<bz::Template>> enemies;  // entry 0 is the eye kind
-    bz::Ref<bz::GameObject> EnemiesHolder;
-    int enemiesCount = 0;
-    int maxEyeEnemiesCount = 5;
-    float delayedDeactivationTime = 0.3f;  // seconds
+    bz::Ref<bz::GameObject> EnemiesHolder;               // parent of every arena enemy
+    int enemiesCount = 0;                                // enemies placed, and kills that win
+    int maxEyeEnemiesCount = 5;                          // cap on enemies of entry 0
+    float delayedDeactivationTime = 0.3f;  // seconds an enemy stays visible; also between creations
     float delayedActivationTime = 0.1f;    // seconds between two reveals
-    float spawnRadius = 10.0f;
+    float spawnRadius = 10.0f;             // units, disc around the arena centre
     std::vector<bz::ColorRGBA> enemyColors;
     std::vector<std::shared_ptr<bz::Material>> innerSlicedMats;
 
-    int GetEnemiesCount() const { return enemiesCount; }
-    // Starts creating the arena's enemies around centerPos, one at a time; only the first
-    // call acts.
+    // Arena spawn around centerPos; only the first call acts.
     void SpawnEnemiesInRadius(const bz::Vec3& centerPos);
-    // A material for faces that a cut exposes, drawn at random (none when the table is empty).
-    std::shared_ptr<bz::Material> GetRandomInnerMat();
-    // A body colour drawn at random (white when the table is empty).
-    bz::ColorRGBA GetRandomEnemyColor();
-    bz::Vec3 GetFinishCenter() const { return finishCenter; }
     // Reveals the arena's enemies one at a time; only the first call acts.
     void ActivateEnemies();
     // Stops the spawn routine, then the activation routine, when they are held.
     void StopActiveCoroutines();
+    // Counts a kill (once per enemy, up to enemiesCount) and switches its body off later.
+    void RemoveEnemy(bz::Transform* enemy);
+    // The floating "+$value" text at position.
+    void InstantiateRewardText(bz::Vec3 position, int enemyValue);
+    // The chest comes when the fight is entered with no enemy in the arena (none created,
+    // or the spawn cut short): called by the finish when the runner crosses its line.
+    void EnterFight();
+
+    std::shared_ptr<bz::Material> GetRandomInnerMat() const;
+    bz::ColorRGBA GetRandomEnemyColor() const;
+    int GetEnemiesCount() const { return enemiesCount; }
+    bz::Vec3 GetFinishCenter() const { return finishCenter; }
 
     const std::vector<EnemyModel>& spawned() const { return spawnedEnemies; }
     int enemiesKilledCount() const { return enemiesKilled; }
+    // Kills still needed to win: the enemies actually created minus those counted.
+    int enemiesLeft() const;
+    bool isSpawning() const { return IsRunning(delayedSpawnCor); }
+    bool chestCalled() const { return chestCalled_; }
 
     void Init() override;
 
@@ -63,14 +80,23 @@ protected:
 private:
     bz::Routine DelayedEnemySpawn();
     bz::Routine DelayedActivateEnemies();
+    bz::Routine FadeAfterDeath(bz::Ref<bz::Transform> enemy);
+    bz::Routine CallChestAfter(float seconds);
+    // The number of kills that wins: enemiesCount, or fewer when the spawn made fewer.
+    int KillsToWin() const;
+    void CallChest();
 
     int maxEnemyColors = 0;
     int maxInnerMats = 0;
     int enemiesKilled = 0;
     bz::Ref<MenuManager> menuManager;
     std::vector<EnemyModel> spawnedEnemies;
+    std::vector<bz::ObjectId> countedEnemies;  // bodies whose kill was counted
     bool spawningEnemies = false;
     bool enemiesActivated = false;
+    bool spawnDone_ = false;   // the spawn routine ran to its end (or stopped short)
+    bool fightEntered_ = false;
+    bool chestCalled_ = false;
     bz::RoutineHandle delayedSpawnCor;
     bz::RoutineHandle delayedActivationCor;
     bz::Vec3 finishCenter;

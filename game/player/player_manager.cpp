@@ -168,7 +168,17 @@ void PlayerManager::RotateChainsaws() {
 
 void PlayerManager::ChainsawColliderState(bool newState) {
     for (const auto& box : boxColliders)
-        if (bz::BoxCollider* b = box.get()) b->SetEnabled(newState);
+        if (bz::BoxCollider* b = box.get())
+            if (b->enabled() != newState) b->SetEnabled(newState);
+}
+
+bool PlayerManager::IsCuttingCollider(const bz::Collider& other) const {
+    bool any = false;
+    for (const auto& box : boxColliders) {
+        if (box.id() == other.id()) return true;
+        any = any || box.id() != bz::ObjectId{};
+    }
+    return !any;
 }
 
 }  // namespace game

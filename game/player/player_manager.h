@@ -47,7 +47,12 @@ public:
     void DeactivateBlades();
     // The saws take their arena angles; the entries of slicingBladeRots bound the walk.
     void RotateChainsaws();
+    // Switches the saws' cutting colliders; a collider already in that state is left
+    // alone, so holding a state keeps its contacts (no new trigger entries) and costs nothing.
     void ChainsawColliderState(bool newState);
+    // Whether other is one of the cutting colliders this rig switches (with none listed,
+    // every collider counts).
+    bool IsCuttingCollider(const bz::Collider& other) const;
 
     const std::vector<bz::Ref<bz::BoxCollider>>& colliders() const { return boxColliders; }
 

@@ -123,12 +123,15 @@ void PlayerMovementController::RunnerMovement() {
 
 void PlayerMovementController::FightInput() {
     PlayerManager* rig = playerManager.get();
-    if (rig) rig->ChainsawColliderState(false);
     if (bz::Rigidbody* rb = Body()) rb->isKinematic = false;
     if (inputState_ && bz::Input::GetMouseButtonUp(0)) inputState_ = false;
     if (!inputState_ && bz::Input::GetMouseButtonDown(0)) inputState_ = true;
     const bz::Vec2 d = floatingJoystick ? floatingJoystick->Direction() : bz::Vec2{};
     const float m = d.Length();
+    // The saws cut only in frames where the runner walks with the finger down. The frame's
+    // state is worked out first and set once: switching the colliders off and on again in
+    // one frame would rebuild their shapes and make every contact enter anew.
+    bool cutting = false;
     if (isMoving_ && m < kJoystickThreshold) {
         isMoving_ = false;
         SetRunning(false);
@@ -136,13 +139,12 @@ void PlayerMovementController::FightInput() {
     } else if (!isMoving_ && m >= kJoystickThreshold) {
         isMoving_ = true;
         SetRunning(true);
-    } else if (!isMoving_) {
-        return;
     }
     if (isMoving_ && inputState_) {
-        if (rig) rig->ChainsawColliderState(true);
+        cutting = true;
         moveDir_ = {d.x, 0.0f, d.y};
     }
+    if (rig) rig->ChainsawColliderState(cutting);
 }
 
 void PlayerMovementController::FixedUpdate() {

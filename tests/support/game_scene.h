@@ -9,6 +9,7 @@
 #include "engine/core/template.h"
 #include "engine/core/world.h"
 #include "engine/fx/register.h"
+#include "engine/nav/register.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/register.h"
 #include "engine/render/material.h"
@@ -31,6 +32,7 @@ inline constexpr float kDt = 1.0f / 60.0f;
 
 inline void RegisterAllTypes() {
     bz::RegisterPhysicsTypes();
+    bz::RegisterNavTypes();
     bz::RegisterAnimTypes();
     bz::RegisterSplineTypes();
     bz::RegisterRenderTypes();
