@@ -53,6 +53,16 @@ void DynamicTiledSawController::ApplyLength(float baseScaleY) {
         lp.x = -d;
         tip->SetLocalPosition(lp);
     }
+    // The cutting collider (the saw's second child, switched by the rig in the arena)
+    // reaches from the motor to the tip, so the whole visible blade cuts.
+    if (transform()->childCount() > 1)
+        if (auto* cutter = transform()->GetChild(1)->gameObject()->GetComponent<bz::BoxCollider>()) {
+            const float reach = d + kCutterPastTip;
+            if (cutter->size.x != reach) {
+                cutter->size.x = reach;
+                cutter->center.x = -reach * 0.5f;
+            }
+        }
     bz::Spline* spline = sawSpline.get();
     if (!spline) return;
     for (size_t k = 0; k < sawNodeOffsets.size(); ++k) {

@@ -41,7 +41,8 @@ public:
     bool canSlice = true;                        // whether the blade may be switched to Demolish
     bz::Ref<bz::Transform> particleHolderTr;     // where the growth burst is attached
 
-    static constexpr float tipOffset = 0.92f;  // base scale to tip distance
+    static constexpr float tipOffset = 0.92f;       // base scale to tip distance
+    static constexpr float kCutterPastTip = 0.34f;  // units the cutting collider reaches past the tip
 
     // Animates to newLength clamped to [minLength, maxLength], continuing from the current
     // scale; Add and Multiply also request the growth burst. Then flashes.
