@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/physics/register.h"
+
+#include "engine/core/template.h"
+
 #include <cmath>
 
 #include "engine/core/world.h"
@@ -179,6 +183,80 @@ TEST_F(SurfaceTest, NothingToWalkOnLeavesNoMeshAndSaysWhy) {
     world.Step(0.02f);
     EXPECT_EQ(s->navMesh(), nullptr);
     EXPECT_EQ(s->bakeError(), "no geometry in the bake box");
+}
+
+// A piece of level laid during play: a floor with a pillar, its surface baking only its
+// own colliders.
+GameObject* MakePiece(World& world, const Vec3& at) {
+    GameObject* root = world.CreateObject("Piece");
+    root->transform()->SetPosition(at);
+    GameObject* floor = world.CreateObject("Floor", root->transform());
+    floor->transform()->SetLocalPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->size = {12, 1, 12};
+    GameObject* pillar = world.CreateObject("Pillar", root->transform());
+    pillar->transform()->SetLocalPosition({2, 1, 0});
+    pillar->AddComponent<BoxCollider>()->size = {2, 2, 2};
+    auto* s = root->AddComponent<NavMeshSurface>();
+    s->collectObjects = NavCollectObjects::Children;
+    s->size = {14, 6, 14};
+    s->voxelSize = 0.25f;
+    s->bakeOnStart = false;
+    return root;
+}
+
+TEST_F(SurfaceTest, ACopyOfAPieceTakesTheKeptBakeMovedToItsPlace) {
+    Box("Elsewhere", {40, -0.5f, 0}, {10, 1, 10});  // not part of any piece
+    GameObject* a = MakePiece(world, {0, 0, 0});
+    GameObject* b = MakePiece(world, {0, 3, 200});
+    auto* sa = a->GetComponent<NavMeshSurface>();
+    auto* sb = b->GetComponent<NavMeshSurface>();
+    sa->BuildNavMesh();
+    ASSERT_NE(sa->navMesh(), nullptr) << sa->bakeError();
+    EXPECT_FALSE(sa->lastBakeShared());
+    sb->BuildNavMesh();
+    ASSERT_NE(sb->navMesh(), nullptr);
+    EXPECT_TRUE(sb->lastBakeShared());
+    EXPECT_EQ(sb->navMesh()->polygonCount(), sa->navMesh()->polygonCount());
+    // The same walkable ground, where each piece lies; the pillar's hole moves too.
+    for (const Vec3& local : {Vec3{-3, 0, 3}, Vec3{4.5f, 0, -4}, Vec3{-5, 0, -5}}) {
+        EXPECT_TRUE(Walkable(*sa, local));
+        EXPECT_TRUE(Walkable(*sb, local + Vec3{0, 3, 200})) << local.x << "," << local.z;
+        EXPECT_FALSE(Walkable(*sb, local));
+    }
+    EXPECT_FALSE(Walkable(*sa, {2, 0, 0}));
+    EXPECT_FALSE(Walkable(*sb, Vec3{2, 3, 200}));
+    EXPECT_FALSE(Walkable(*sa, {40, 0, 0})) << "only the piece's own colliders are baked";
+    // A piece that differs bakes afresh.
+    GameObject* c = MakePiece(world, {0, 0, 400});
+    c->transform()->GetChild(1)->SetLocalPosition({-2, 1, 0});
+    c->GetComponent<NavMeshSurface>()->BuildNavMesh();
+    EXPECT_FALSE(c->GetComponent<NavMeshSurface>()->lastBakeShared());
+    EXPECT_FALSE(Walkable(*c->GetComponent<NavMeshSurface>(), Vec3{-2, 0, 400}));
+}
+
+TEST_F(SurfaceTest, APrebakedTemplateCostsItsCopiesNoBake) {
+    RegisterPhysicsTypes();  // copies take only registered components
+    Template piece;
+    GameObject* root = piece.root();
+    GameObject* floor = piece.CreateObject("Floor", root->transform());
+    floor->transform()->SetLocalPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->size = {12, 1, 12};
+    GameObject* hidden = piece.CreateObject("Hidden", root->transform());
+    hidden->SetActive(false);  // switched off in the template: not part of the ground
+    hidden->AddComponent<BoxCollider>()->size = {2, 4, 2};
+    auto* s = root->AddComponent<NavMeshSurface>();
+    s->collectObjects = NavCollectObjects::Children;
+    s->size = {14, 6, 14};
+    s->voxelSize = 0.25f;
+    EXPECT_EQ(NavMeshSurface::Prebake(world, piece), 1);
+    EXPECT_EQ(NavSystem::Of(world).sharedBakeCount(), 1);
+    GameObject* laid = world.Instantiate(piece, Vec3{5, 0, 120}, Quat::Identity());
+    world.Step(1.0f / 60.0f);  // its first frame bakes
+    auto* surface = laid->GetComponent<NavMeshSurface>();
+    ASSERT_NE(surface->navMesh(), nullptr) << surface->bakeError() << " " << surface->lastBakeMilliseconds();
+    EXPECT_TRUE(surface->lastBakeShared());
+    EXPECT_TRUE(Walkable(*surface, {5, 0, 120}));
+    EXPECT_EQ(NavSystem::Of(world).mesh(), surface->navMesh().get());
 }
 
 TEST(NavRegisterTest, ComponentsAreRegisteredWithTheirFields) {

@@ -160,6 +160,69 @@ TEST_F(SlicingTest, TriggerContactCutsOnlyWhenNotCoolingDown) {
     }
 }
 
+// The target's own reaction to a blade's contact: counts the contacts it sees whole.
+struct ContactSpy : Component {
+    int wholeContacts = 0;
+    int contacts = 0;
+    void OnTriggerEnter(Collider&) override {
+        ++contacts;
+        wholeContacts += gameObject()->activeInHierarchy() && !GetComponent<Breakable>()->isBroken();
+    }
+};
+
+TEST_F(SlicingTest, AContactCutWaitsForTheTargetsOwnReactionAndComesInTheSameFrame) {
+    for (bool bladeFirst : {true, false}) {
+        SCOPED_TRACE(bladeFirst ? "blade made first" : "target made first");
+        // The pair's callbacks go out in the order the colliders were made.
+        SliceBlade* blade = nullptr;
+        Breakable* crate = nullptr;
+        ContactSpy* spy = nullptr;
+        auto makeBlade = [&] {
+            blade = MakeBlade({0, 0, -3});
+            blade->gameObject()->AddComponent<BoxCollider>()->isTrigger = true;
+            blade->gameObject()->AddComponent<Rigidbody>()->isKinematic = true;
+            world.Step(kFrame);
+        };
+        auto makeCrate = [&] {
+            crate = MakeCube({0, 0, 0});
+            crate->gameObject()->AddComponent<BoxCollider>()->isTrigger = true;
+            spy = crate->gameObject()->AddComponent<ContactSpy>();
+            world.Step(kFrame);
+        };
+        if (bladeFirst) {
+            makeBlade();
+            makeCrate();
+        } else {
+            makeCrate();
+            makeBlade();
+        }
+        world.Step(kFrame);
+        blade->transform()->SetPosition({0, 0, 0});
+        world.Step(kFrame);
+        // The reaction ran once, on the whole target, and the cut followed in that frame.
+        EXPECT_EQ(spy->contacts, 1);
+        EXPECT_EQ(spy->wholeContacts, 1);
+        EXPECT_TRUE(crate->isBroken());
+        EXPECT_EQ(blade->pendingCuts(), 0);
+        world.Destroy(crate->gameObject());
+        world.Destroy(blade->gameObject());
+        for (auto& piece : crate->pieces()) world.Destroy(piece.get());
+        world.Step(kFrame);
+    }
+}
+
+TEST_F(SlicingTest, ATargetLeftToCodeIsNotCutByAContact) {
+    Breakable* crate = MakeCube({0, 0, 0});
+    crate->cutOnContact = false;
+    crate->gameObject()->AddComponent<BoxCollider>()->isTrigger = true;
+    SliceBlade* blade = MakeBlade({0, 0, 0});
+    blade->gameObject()->AddComponent<BoxCollider>()->isTrigger = true;
+    blade->gameObject()->AddComponent<Rigidbody>()->isKinematic = true;
+    for (int i = 0; i < 3; ++i) world.Step(kFrame);
+    EXPECT_FALSE(crate->isBroken());
+    EXPECT_TRUE(blade->Cut(*crate)) << "code still cuts it";
+}
+
 TEST_F(SlicingTest, DemolishGivesTheFragmentCountAndKeepsTheVolume) {
     for (int fragments : {1, 2, 3, 5, 8}) {
         SCOPED_TRACE(fragments);
@@ -286,6 +349,25 @@ TEST_F(BombTest, BreaksBreakablesInRangePushesBodiesAndSwitchesItselfOff) {
     world.Step(kFrame);
     EXPECT_TRUE(next->isBroken());
     EXPECT_FALSE(far->isBroken());
+}
+
+TEST_F(BombTest, OnlyObjectsOnItsLayersArePushedOrBroken) {
+    Breakable* kept = MakeCube({2, 0, 0}, "Kept");
+    kept->gameObject()->SetLayer(7);
+    Breakable* broken = MakeCube({-2, 0, 0}, "Broken");
+    GameObject* runner = world.CreateObject("Runner");
+    runner->SetLayer(6);
+    runner->transform()->SetPosition({0, 0, 2});
+    runner->AddComponent<SphereCollider>();
+    auto* runnerBody = runner->AddComponent<Rigidbody>();
+    runnerBody->useGravity = false;
+    Bomb* bomb = MakeBomb({0, 0, 0});
+    bomb->layerMask = ~((1 << 6) | (1 << 7));
+    bomb->Explode(0.0f);
+    world.Step(kFrame);
+    EXPECT_FALSE(kept->isBroken());
+    EXPECT_TRUE(broken->isBroken());
+    EXPECT_LT(runnerBody->velocity().Length(), 1e-4f);
 }
 
 TEST(SlicingRegistryTest, TypesAndEnumAreRegistered) {
