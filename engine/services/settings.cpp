@@ -22,6 +22,7 @@ struct Store {
     std::map<std::string, int, std::less<>> values;
     fs::path file;  // empty in memory mode
     bool persistent = false;
+    bool pending = false;  // changes kept in memory, not yet written
 };
 
 Store& store() {
@@ -130,6 +131,7 @@ fs::path AsideName(const fs::path& file) {
 std::string Settings::Open(const fs::path& dataDir) {
     Store& s = store();
     s.values.clear();
+    s.pending = false;
     s.file = dataDir / kFileName;
     s.persistent = true;
 
@@ -164,6 +166,7 @@ std::string Settings::Open(const fs::path& dataDir) {
 void Settings::OpenInMemory() {
     Store& s = store();
     s.values.clear();
+    s.pending = false;
     s.file.clear();
     s.persistent = false;
 }
@@ -182,6 +185,22 @@ void Settings::SetInt(std::string_view key, int value) {
     Save();
 }
 
+void Settings::SetIntDeferred(std::string_view key, int value) {
+    Store& s = store();
+    auto it = s.values.find(key);
+    if (it != s.values.end() && it->second == value) return;
+    s.values[std::string(key)] = value;
+    s.pending = true;
+}
+
+bool Settings::hasPendingChanges() {
+    return store().pending;
+}
+
+std::string Settings::Flush() {
+    return store().pending ? Save() : std::string();
+}
+
 bool Settings::HasKey(std::string_view key) {
     return store().values.find(key) != store().values.end();
 }
@@ -197,6 +216,7 @@ void Settings::DeleteKey(std::string_view key) {
 void Settings::DeleteAll() {
     Store& s = store();
     s.values.clear();
+    s.pending = false;
     Save();
 }
 
@@ -206,6 +226,7 @@ size_t Settings::count() {
 
 std::string Settings::Save() {
     Store& s = store();
+    s.pending = false;
     if (!s.persistent) return {};
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : s.values) doc[key] = value;

@@ -25,6 +25,13 @@ public:
 
     static int GetInt(std::string_view key, int defaultValue = 0);
     static void SetInt(std::string_view key, int value);
+    // Changes the value in memory only, for values that change often in play (a write costs
+    // two syncs to the disk, several milliseconds on a phone): it is written with the next
+    // save (any SetInt, DeleteKey, DeleteAll or Save) or by Flush.
+    static void SetIntDeferred(std::string_view key, int value);
+    // Writes the file when deferred changes are waiting. Empty on success or when none wait.
+    static std::string Flush();
+    static bool hasPendingChanges();
     static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();

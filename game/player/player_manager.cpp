@@ -44,6 +44,15 @@ void PlayerManager::Start() {
     playerMovementController = PlayerMovementController::instance();
 }
 
+void PlayerManager::OnDestroy() {
+    bz::Settings::Flush();
+}
+
+void PlayerManager::OnApplicationQuit() {
+    bz::Settings::Flush();
+    MonoSingleton<PlayerManager>::OnApplicationQuit();
+}
+
 void PlayerManager::ShowCoins() {
     MoneyManager* money = MoneyManager::Instance();
     if (!money) return;
@@ -145,7 +154,9 @@ void PlayerManager::UpdateCoins(int value) {
     const int64_t lo = std::numeric_limits<int32_t>::min();
     const int64_t hi = std::numeric_limits<int32_t>::max();
     currentCoins_ = static_cast<int32_t>(sum < lo ? lo : (sum > hi ? hi : sum));
-    bz::Settings::SetInt(kCoinsKey, currentCoins_);
+    // Kills come several a second in the fight: the total is written with the level's next
+    // save (the win saves the level number) or when the scene goes, never on a kill's frame.
+    bz::Settings::SetIntDeferred(kCoinsKey, currentCoins_);
     ShowCoins();
     if (value > 0) GameAudio::Play(SoundType::Coin);
 }

@@ -41,7 +41,8 @@ public:
     // Speed arithmetic, the same operations without a loss: a change that would go below 1
     // leaves the level as it was.
     void SpeedChainsaws(float multiplier, SignType signType);
-    // Adds to the coin total (saturating at the 32-bit limits), saves and shows it.
+    // Adds to the coin total (saturating at the 32-bit limits), saves and shows it. The save
+    // is deferred: written with the next settings save, or when the rig goes (scene load, quit).
     void UpdateCoins(int value);
     void ToggleBladeType(BladeAction actionType);
     void DeactivateBlades();
@@ -62,6 +63,8 @@ public:
 
 protected:
     void Start() override;
+    void OnDestroy() override;
+    void OnApplicationQuit() override;
 
 private:
     void SawDamageEffect();
