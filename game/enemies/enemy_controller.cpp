@@ -50,8 +50,17 @@ void EnemyController::SetRandomInnerColor() {
     bz::Breakable* breakable = GetComponentInChildren<bz::Breakable>();
     if (!breakable) return;
     breakable->SetInnerMaterial(enemyManager->GetRandomInnerMat());
-    if (bz::MeshRenderer* r = GetComponentInChildren<bz::MeshRenderer>())
-        if (bz::Material* m = r->material()) m->SetColor("_Color", enemyManager->GetRandomEnemyColor());
+    bz::MeshRenderer* first = GetComponentInChildren<bz::MeshRenderer>();
+    if (!first) return;
+    const bz::ColorRGBA color = enemyManager->GetRandomEnemyColor();
+    // The body is made of several meshes: every one drawn with the first one's material
+    // (the skin) takes the colour, each on its own material instance.
+    const bz::Material* skin = first->sharedMaterial();
+    std::vector<bz::MeshRenderer*> renderers;
+    gameObject()->GetComponentsInChildren<bz::MeshRenderer>(renderers);
+    for (bz::MeshRenderer* r : renderers)
+        if (r == first || (skin && r->sharedMaterial() == skin))
+            if (bz::Material* m = r->material()) m->SetColor("_Color", color);
 }
 
 void EnemyController::DrawPatrolTarget() {
@@ -90,8 +99,16 @@ void EnemyController::ToggleObjectLayer(int newLayer) {
 }
 
 void EnemyController::ToggleRagdoll(bool active) {
-    for (const auto& rb : ragdollRbs)
-        if (bz::Rigidbody* b = rb.get()) b->isKinematic = !active;
+    for (const auto& rb : ragdollRbs) {
+        bz::Rigidbody* b = rb.get();
+        if (!b) continue;
+        b->isKinematic = !active;
+        // A ragdoll hanging still inside the living body has nothing to collide with; its
+        // shapes would only be tested against the body's own trigger and its neighbours'
+        // every step. They join the physics when the body falls.
+        for (const auto& c : b->gameObject()->components())
+            if (auto* collider = dynamic_cast<bz::Collider*>(c.get())) collider->SetEnabled(active);
+    }
 }
 
 void EnemyController::OnTriggerEnter(bz::Collider& other) {

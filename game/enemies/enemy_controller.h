@@ -36,7 +36,8 @@ public:
 
     // Moves every renderable object (not its children) to newLayer.
     void ToggleObjectLayer(int newLayer);
-    // Every ragdoll body falls under physics (true) or hangs still in the animated body.
+    // Every ragdoll body falls under physics (true) or hangs still in the animated body,
+    // kinematic and with the colliders on its own object switched off.
     void ToggleRagdoll(bool active);
 
     bool isRagdoll() const { return isRagdoll_; }
