@@ -135,23 +135,12 @@ private:
         const float dist = r.Length();
         r = dist > 1e-3f ? r / dist : bz::Vec3{0.0f, 0.0f, -1.0f};
         const bz::Vec3 tangent{-r.z, 0.0f, r.x};
-        bz::Vec3 d = tangent + r * std::clamp((circleRadius - dist) * 0.5f, -1.0f, 1.0f);
-        // The last few stragglers are hunted down instead.
-        if (auto* enemies = level_.world.FindObjectOfType<game::EnemyManager>(); enemies && enemies->enemiesLeft() <= 3) {
-            float bestD = std::numeric_limits<float>::infinity();
-            for (const game::EnemyModel& m : enemies->spawned()) {
-                game::EnemyController* e = m.enemyController.get();
-                if (!e || !e->alive || !e->gameObject()->activeInHierarchy()) continue;
-                const bz::Vec3 q = e->transform()->position();
-                const float dq = bz::Distance(q, p);
-                if (dq >= bestD) continue;
-                bestD = dq;
-                // Pass beside it, so that a saw, not the body, meets it.
-                const bz::Vec3 to{q.x - p.x, 0.0f, q.z - p.z};
-                const bz::Vec3 side{to.z, 0.0f, -to.x};
-                d = to + side.Normalized() * 1.5f;
-            }
-        }
+        // The circle breathes and turns back now and then, so the saws sweep across the
+        // enemies trailing behind instead of leading them round for ever.
+        const float t = static_cast<float>(frames_++) * kDt;
+        const float radius = circleRadius + 3.0f * std::sin(t * 0.7f);
+        const float turn = std::fmod(t, 12.0f) < 6.0f ? 1.0f : -1.0f;
+        bz::Vec3 d = tangent * turn + r * std::clamp((radius - dist) * 0.5f, -1.0f, 1.0f);
         d = d.Normalized();
         const float range = 70.0f;
         f.position = {centre.x + d.x * range, centre.y + d.z * range * yUp};
@@ -159,6 +148,7 @@ private:
 
     Level& level_;
     bool fightStarted_ = false;
+    int frames_ = 0;
 
 public:
     float yUp = 1.0f;  // +1 when screen y grows upwards
