@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -227,6 +228,29 @@ void BM_PrebakeFinishAtLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PrebakeFinishAtLoad)->Unit(benchmark::kMillisecond);
+
+// What a kill's coin save costs the frame: writing the settings file at once (two syncs
+// to the disk) against keeping the total for the level's next save.
+void CoinSave(benchmark::State& state, bool deferred) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "buzzline-bench-coins";
+    std::filesystem::create_directories(dir);
+    bz::Settings::Open(dir);
+    int coins = 0;
+    for (auto _ : state) {
+        coins += 10;
+        if (deferred)
+            bz::Settings::SetIntDeferred("key_coins", coins);
+        else
+            bz::Settings::SetInt("key_coins", coins);
+    }
+    bz::Settings::Flush();
+    bz::Settings::OpenInMemory();
+    std::filesystem::remove_all(dir);
+}
+void BM_KillCoinSaveAtOnce(benchmark::State& state) { CoinSave(state, false); }
+void BM_KillCoinSaveDeferred(benchmark::State& state) { CoinSave(state, true); }
+BENCHMARK(BM_KillCoinSaveAtOnce)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KillCoinSaveDeferred)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -61,6 +61,31 @@ TEST_F(SettingsTest, FileIsAFlatObjectOfIntegers) {
     EXPECT_EQ(doc, nlohmann::json({{"key_coins", 250}, {"key_lvl", 4}}));
 }
 
+TEST_F(SettingsTest, DeferredValuesWaitForTheNextSaveOrAFlush) {
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    Settings::SetInt("key_lvl", 2);
+    Settings::SetIntDeferred("key_coins", 40);
+    EXPECT_EQ(Settings::GetInt("key_coins", 0), 40) << "read back at once";
+    EXPECT_TRUE(Settings::hasPendingChanges());
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(file())), nlohmann::json({{"key_lvl", 2}})) << "not on disk yet";
+    // The next ordinary save writes it too.
+    Settings::SetInt("key_lvl", 3);
+    EXPECT_FALSE(Settings::hasPendingChanges());
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(file())), nlohmann::json({{"key_coins", 40}, {"key_lvl", 3}}));
+    // Or a flush; with nothing waiting a flush writes nothing.
+    Settings::SetIntDeferred("key_coins", 55);
+    ASSERT_EQ(Settings::Flush(), "");
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(file())).value("key_coins", 0), 55);
+    fs::remove(file());
+    ASSERT_EQ(Settings::Flush(), "");
+    EXPECT_FALSE(fs::exists(file()));
+    // Reopening forgets what was never written.
+    Settings::SetIntDeferred("key_coins", 99);
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_FALSE(Settings::hasPendingChanges());
+    EXPECT_EQ(Settings::GetInt("key_coins", 0), 0);
+}
+
 TEST_F(SettingsTest, CrashBeforeRenameKeepsTheLastCommittedFile) {
     ASSERT_EQ(Settings::Open(dir.path()), "");
     Settings::SetInt("key_lvl", 5);
