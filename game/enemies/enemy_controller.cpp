@@ -77,6 +77,11 @@ void EnemyController::Update() {
     const bz::Vec3 q = runner->transform()->position();
     if (playerDetected_ || bz::Distance(p, q) < kDetectionDistance) {
         playerDetected_ = true;
+        // The look of the chase: a run, and a swing once in reach.
+        if (bz::Animator* anim = animator.get()) {
+            anim->SetBool("run", true);
+            anim->SetBool("attack", bz::Distance(p, q) < kAttackLookDistance);
+        }
         Movement(q);
         return;
     }
@@ -136,13 +141,18 @@ void EnemyController::Kill(bz::Collider& saw) {
     manager->InstantiateRewardText(p, enemyValue);
     manager->RemoveEnemy(parentTr ? parentTr.get() : transform());
     alive = false;
+    if (bz::Animator* anim = animator.get()) anim->SetBool("dead", true);
     // A dead enemy walks nowhere: its agent would keep going to its last destination.
     if (bz::NavMeshAgent* a = agent_.get()) {
         a->ResetPath();
         a->isStopped = true;
     }
     RayFireBombManager::instance()->RequestBomb(p);
-    if (isRagdoll_) ToggleRagdoll(true);
+    if (isRagdoll_) {
+        // The bodies fall under physics alone: the animator lets go of them.
+        if (bz::Animator* anim = animator.get()) anim->SetEnabled(false);
+        ToggleRagdoll(true);
+    }
     CutBody(saw);
 }
 

@@ -25,10 +25,11 @@ public:
     static constexpr float kDetectionDistance = 25.0f;  // units, all three axes
     static constexpr float kArrivalDistance = 0.1f;     // units, horizontal
     static constexpr float kContactDamage = 20.0f;
+    static constexpr float kAttackLookDistance = 2.0f;  // units: the animator's "attack" swing
     static constexpr float radiusPosition = 30.0f;      // units around the arena centre for patrol targets
 
     bool alive = true;  // moves and reacts to contacts only while set
-    bz::Ref<bz::Animator> animator;                          // bool "walk"
+    bz::Ref<bz::Animator> animator;                          // bools "walk", and for the look "run", "attack", "dead"
     std::vector<bz::Ref<bz::Rigidbody>> ragdollRbs;          // kinematic until the death
     int enemyValue = 10;                                     // coins paid, and the reward text's number
     std::vector<bz::Ref<bz::GameObject>> renderableObjects;  // the visible meshes
