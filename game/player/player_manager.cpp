@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/core/time.h"
 #include "engine/services/random.h"
 #include "engine/services/settings.h"
 #include "engine/services/vibration.h"
@@ -42,6 +43,14 @@ void PlayerManager::Start() {
         boxColliders.push_back(box);
     }
     playerMovementController = PlayerMovementController::instance();
+}
+
+void PlayerManager::LateUpdate() {
+    // A crash loses at most the last second's coins, and no kill's frame waits on the disk.
+    if (coinsUnsaved_ && bz::Time::time - lastCoinsTime_ >= 1.0) {
+        coinsUnsaved_ = false;
+        bz::Settings::Flush();
+    }
 }
 
 void PlayerManager::OnDestroy() {
@@ -154,9 +163,11 @@ void PlayerManager::UpdateCoins(int value) {
     const int64_t lo = std::numeric_limits<int32_t>::min();
     const int64_t hi = std::numeric_limits<int32_t>::max();
     currentCoins_ = static_cast<int32_t>(sum < lo ? lo : (sum > hi ? hi : sum));
-    // Kills come several a second in the fight: the total is written with the level's next
-    // save (the win saves the level number) or when the scene goes, never on a kill's frame.
+    // Kills come several a second in the fight: the total is written a calm second later,
+    // with the level's next save, or when the scene goes; never on a kill's frame.
     bz::Settings::SetIntDeferred(kCoinsKey, currentCoins_);
+    coinsUnsaved_ = true;
+    lastCoinsTime_ = bz::Time::time;
     ShowCoins();
     if (value > 0) GameAudio::Play(SoundType::Coin);
 }

@@ -63,6 +63,8 @@ public:
 
 protected:
     void Start() override;
+    // Writes the coins a kill left unsaved once the fight has been calm for a second.
+    void LateUpdate() override;
     void OnDestroy() override;
     void OnApplicationQuit() override;
 
@@ -74,6 +76,8 @@ private:
     std::vector<bz::Ref<bz::BoxCollider>> boxColliders;
     bz::Ref<PlayerMovementController> playerMovementController;
     int32_t currentCoins_ = 0;
+    bool coinsUnsaved_ = false;
+    double lastCoinsTime_ = 0.0;  // Time::time of the last unsaved change
 };
 
 }  // namespace game

@@ -39,3 +39,30 @@ TEST_F(RigRoundingTest, ARealShortfallStillLoses) {
 
 }  // namespace
 }  // namespace game::test
+
+namespace game::test {
+namespace {
+
+class CoinSaveTest : public LevelTest {
+protected:
+    void SetUp() override {
+        BuildLevel();
+        Step();
+        gameManager->StartGame();
+    }
+};
+
+TEST_F(CoinSaveTest, KillCoinsAreWrittenOnceTheFightIsCalmForASecond) {
+    rig->UpdateCoins(10);
+    EXPECT_TRUE(bz::Settings::hasPendingChanges()) << "not written on the kill's frame";
+    StepSeconds(0.5f);
+    rig->UpdateCoins(10);  // another kill: the calm second starts again
+    StepSeconds(0.9f);
+    EXPECT_TRUE(bz::Settings::hasPendingChanges());
+    StepSeconds(0.2f);
+    EXPECT_FALSE(bz::Settings::hasPendingChanges());
+    EXPECT_EQ(bz::Settings::GetInt("key_coins"), 20);
+}
+
+}  // namespace
+}  // namespace game::test
