@@ -291,6 +291,26 @@ void World::RunHook(Hook hook) {
     }
 }
 
+void World::InsertSystem(std::unique_ptr<WorldSystem> system) {
+    SystemOrder order = system->order();
+    auto at = std::upper_bound(systems_.begin(), systems_.end(), order,
+                               [](SystemOrder o, const std::unique_ptr<WorldSystem>& s) { return o < s->order(); });
+    systems_.insert(at, std::move(system));
+}
+
+template <class Call>
+void World::RunSystems(Call call) {
+    // A hook may add a system (the first effect of its kind): one placed after the running
+    // system still runs in this step, one placed before it waits for the next.
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        WorldSystem* running = systems_[i].get();
+        size_t count = systems_.size();
+        call(*running);
+        if (systems_.size() != count)
+            while (systems_[i].get() != running) ++i;
+    }
+}
+
 void World::Step(float frameSeconds) {
     float dt = std::clamp(frameSeconds, 0.0f, Time::maximumDeltaTime);
     ++frame_;
@@ -298,8 +318,7 @@ void World::Step(float frameSeconds) {
     Time::time += dt;
     Time::deltaTime = dt;
 
-    // By index: a hook may add a system (the first effect of its kind), growing the list.
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PollInput();
+    RunSystems([](WorldSystem& s) { s.PollInput(); });
     RunStarts();
 
     accumulator_ += dt;
@@ -309,7 +328,7 @@ void World::Step(float frameSeconds) {
         Time::deltaTime = fixed;
         Time::inFixedStep = true;
         RunHook([](Component* c) { c->FixedUpdate(); });
-        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PhysicsStep(fixed);
+        RunSystems([fixed](WorldSystem& s) { s.PhysicsStep(fixed); });
         Time::inFixedStep = false;
     }
     Time::deltaTime = dt;
@@ -318,7 +337,7 @@ void World::Step(float frameSeconds) {
     RunDelayedCalls();
     ResumeDue(WaitKind::NextFrame);
     RunHook([](Component* c) { c->LateUpdate(); });
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
+    RunSystems([](WorldSystem& s) { s.Render(); });
     ResumeDue(WaitKind::EndOfFrame);
     ReleaseDestroyed();
     if (requestedScene_ >= 0) {
@@ -336,7 +355,7 @@ std::string World::LoadSceneNow(int index) {
     if (index < 0 || index >= sceneCount())
         return "no scene " + std::to_string(index) + " (the list has " + std::to_string(sceneCount()) + ")";
     ClearScene();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneUnloaded();
+    RunSystems([](WorldSystem& s) { s.OnSceneUnloaded(); });
     activeScene_ = index;
     BeginBatch();
     std::string error = scenes_[static_cast<size_t>(index)].build(*this);

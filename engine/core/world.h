@@ -10,6 +10,8 @@
 //   7. rendering (systems' Render)
 //   8. routines waiting for the end of the frame
 //   9. destroyed objects are released; a requested scene load happens
+// Within steps 1, 3 and 7 the systems run in their SystemOrder, never in the order a scene
+// happened to make them.
 #pragma once
 
 #include <functional>
@@ -25,10 +27,22 @@
 
 namespace bz {
 
+// Each system's fixed place in the frame. Within a step of the frame, systems run in this
+// order (lower first):
+//   input step:   Input reads this frame's events, then Ui hit-tests the pointer
+//   physics step: Navigation moves the crowd's agents, then Physics pushes moved bodies
+//                 (agents' kinematic bodies follow them in the same step), simulates,
+//                 pulls and reports triggers
+//   render step:  Ui lays out and builds its draw lists, Audio places the listener and
+//                 sources, Render draws cameras and then the UI
+enum class SystemOrder : int { Input = 0, Ui = 1, Navigation = 2, Physics = 3, Audio = 4, Render = 5 };
+
 // An engine module hooked into the frame (physics, input, rendering...).
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
+    // Where the system runs within each step of the frame.
+    virtual SystemOrder order() const = 0;
     virtual void PollInput() {}
     virtual void PhysicsStep(float /*dt*/) {}
     virtual void Render() {}
@@ -96,12 +110,13 @@ public:
     void Step(float frameSeconds);
     int64_t frame() const { return frame_; }
 
-    // The world owns its systems; they outlive every object of the world.
+    // The world owns its systems; they outlive every object of the world. A system takes
+    // its place by its order(), after those of the same order.
     template <class S, class... Args>
     S* AddSystem(Args&&... args) {
         auto owned = std::make_unique<S>(std::forward<Args>(args)...);
         S* raw = owned.get();
-        systems_.push_back(std::move(owned));
+        InsertSystem(std::move(owned));
         return raw;
     }
     template <class S>
@@ -167,6 +182,9 @@ private:
     GameObject* CloneHierarchy(const GameObject& original, Transform* parent);
     template <class Hook>
     void RunHook(Hook hook);
+    void InsertSystem(std::unique_ptr<WorldSystem> system);
+    template <class Call>
+    void RunSystems(Call call);
 
     static inline World* current_ = nullptr;
 
@@ -177,7 +195,7 @@ private:
     std::vector<std::unique_ptr<Component>> graveyard_;
     std::vector<ScheduledRoutine> routines_;
     std::vector<DelayedCall> delayed_;
-    std::vector<std::unique_ptr<WorldSystem>> systems_;
+    std::vector<std::unique_ptr<WorldSystem>> systems_;  // sorted by order(), stable
     std::vector<SceneEntry> scenes_;
     uint64_t nextRoutineId_ = 1;
     int64_t frame_ = 0;

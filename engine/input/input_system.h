@@ -32,6 +32,7 @@ public:
     }
     void AddSource(std::unique_ptr<InputSource> source) { sources_.push_back(std::move(source)); }
 
+    SystemOrder order() const override { return SystemOrder::Input; }
     void PollInput() override;
 
 private:

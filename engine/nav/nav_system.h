@@ -1,9 +1,9 @@
 // The navigation of one world: the mesh agents walk on and the crowd that moves them.
 //
 // The crowd advances in the world's physics steps (PhysicsStep), at the fixed step, so
-// agents move the same whatever the frame rate and in step with the rigid bodies (a
-// kinematic body on an agent follows it in the next step). Within a step it runs after
-// the systems added before it. Baking a mesh rebuilds the crowd at once: agents keep
+// agents move the same whatever the frame rate and in step with the rigid bodies. It runs
+// before the physics system in each step (SystemOrder), so a kinematic body on an agent
+// follows it in the same step. Baking a mesh rebuilds the crowd at once: agents keep
 // their places and destinations on the new mesh.
 #pragma once
 
@@ -46,6 +46,7 @@ public:
     int sharedBakeCount() const { return static_cast<int>(shared_.size()); }
     static constexpr int kMaxSharedBakes = 16;
 
+    SystemOrder order() const override { return SystemOrder::Navigation; }
     void PhysicsStep(float dt) override;
     void OnSceneUnloaded() override;
 

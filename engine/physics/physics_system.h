@@ -21,6 +21,7 @@ public:
     // The world's physics system, made when it has none.
     static PhysicsSystem& Of(World& world);
 
+    SystemOrder order() const override { return SystemOrder::Physics; }
     void PhysicsStep(float dt) override;
     // Nothing to do: the old scene's components took themselves out as they went.
     void OnSceneUnloaded() override;

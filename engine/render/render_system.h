@@ -21,6 +21,7 @@ public:
 
     // Call with the GL context current; false with error set on failure.
     bool Init(std::string* error = nullptr);
+    SystemOrder order() const override { return SystemOrder::Render; }
     void Render() override;
 
     // Frame size in pixels; 0 follows Screen::width / Screen::height.

@@ -29,6 +29,7 @@ public:
     // The world's UI system, added on first use.
     static UiSystem& Of(World& world);
 
+    SystemOrder order() const override { return SystemOrder::Ui; }
     void PollInput() override;
     void Render() override;
     void OnSceneUnloaded() override;

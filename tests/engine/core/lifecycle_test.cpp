@@ -114,6 +114,60 @@ TEST_F(LifecycleTest, ApplicationQuitReachesLiveComponents) {
     EXPECT_EQ(Journal(), (Lines{"a.OnApplicationQuit"}));
 }
 
+// A system that records each of its steps in the journal.
+struct SpySystem : WorldSystem {
+    SpySystem(std::string l, SystemOrder o) : label(std::move(l)), place(o) {}
+    std::string label;
+    SystemOrder place;
+    SystemOrder order() const override { return place; }
+    void PollInput() override { Journal().push_back(label + ".PollInput"); }
+    void PhysicsStep(float) override { Journal().push_back(label + ".PhysicsStep"); }
+    void Render() override { Journal().push_back(label + ".Render"); }
+};
+
+Routine RecordAfter(std::string line, bool endOfFrame) {
+    if (endOfFrame)
+        co_await EndOfFrame{};
+    else
+        co_await NextFrame{};
+    Journal().push_back(std::move(line));
+}
+
+// Every step of one frame leaves a line: swapping any two steps of World::Step changes the
+// journal.
+TEST_F(LifecycleTest, OneFrameRunsEveryStepInItsPlace) {
+    world.AddSystem<SpySystem>("render", SystemOrder::Render);
+    world.AddSystem<SpySystem>("input", SystemOrder::Input);
+    world.SetScenes({{"next", [](World&) {
+                          Journal().push_back("scene.build");
+                          return std::string();
+                      }}});
+    Spy* a = AddSpy(world, "a");
+    a->StartRoutine(RecordAfter("routine.nextFrame", false));
+    a->StartRoutine(RecordAfter("routine.endOfFrame", true));
+    a->Invoke("Ping", 0.0f);
+    world.LoadScene(0);
+    Journal().clear();
+    world.Step(0.02f);
+    EXPECT_EQ(Journal(), (Lines{"input.PollInput", "render.PollInput", "a.Start", "a.FixedUpdate",
+                                "input.PhysicsStep", "render.PhysicsStep", "a.Update", "a.Ping",
+                                "routine.nextFrame", "a.LateUpdate", "input.Render", "render.Render",
+                                "routine.endOfFrame", "a.OnDisable", "a.OnDestroy", "scene.build"}));
+}
+
+TEST_F(LifecycleTest, SystemsRunInTheirFixedPlaceWhateverTheOrderTheyWereMadeIn) {
+    const std::pair<const char*, SystemOrder> places[] = {
+        {"input", SystemOrder::Input},     {"ui", SystemOrder::Ui},       {"nav", SystemOrder::Navigation},
+        {"physics", SystemOrder::Physics}, {"audio", SystemOrder::Audio}, {"render", SystemOrder::Render}};
+    for (int i = 5; i >= 0; --i) world.AddSystem<SpySystem>(places[i].first, places[i].second);
+    Journal().clear();
+    world.Step(0.02f);
+    Lines steps;
+    for (const std::string& line : Journal())
+        if (line.ends_with(".PhysicsStep")) steps.push_back(line.substr(0, line.find('.')));
+    EXPECT_EQ(steps, (Lines{"input", "ui", "nav", "physics", "audio", "render"}));
+}
+
 struct Counter {
     static inline int builds = 0;
 };
@@ -171,10 +225,12 @@ namespace {
 // break the loop that is walking the systems.
 struct Late : WorldSystem {
     int steps = 0;
+    SystemOrder order() const override { return SystemOrder::Physics; }
     void PhysicsStep(float) override { ++steps; }
 };
 struct Spawner : WorldSystem {
     World* world = nullptr;
+    SystemOrder order() const override { return SystemOrder::Physics; }
     void PhysicsStep(float) override {
         if (!world->FindSystem<Late>())
             for (int i = 0; i < 8; ++i) world->AddSystem<Late>();

@@ -139,11 +139,29 @@ TEST_F(RoutineTest, DelayedCallsFireWhenDueAndCancelByName) {
     EXPECT_EQ(marks, (std::vector<std::string>{"mark@5"}));
 }
 
+// A call that falls due in the frame its object is destroyed in (the object's memory still
+// lives until the frame ends) must not run, nor any later one.
 TEST_F(RoutineTest, DelayedCallsDieWithTheirObject) {
-    runner->Invoke("Mark", 0.05f);
-    world.Destroy(runner->gameObject());
+    struct Killer : Component {
+        Ref<GameObject> victim;
+        void Update() override { World::current()->Destroy(victim.get()); }
+    };
+    static int marks = 0;
+    struct Marker : Component {
+        static void Reflect(TypeBuilder<Marker>& t) { t.Method("Mark", &Marker::Mark); }
+        void Mark() { ++marks; }
+    };
+    RegisterType<Marker>("Marker");
+    marks = 0;
+    Marker* soon = world.CreateObject("soon")->AddComponent<Marker>();
+    Marker* later = world.CreateObject("later")->AddComponent<Marker>();
+    soon->Invoke("Mark", 0.01f);
+    later->Invoke("Mark", 0.05f);
+    world.CreateObject("k")->AddComponent<Killer>()->victim = soon->gameObject();
+    world.Destroy(later->gameObject());
+    EXPECT_FALSE(later->IsInvoking("Mark"));
     for (int i = 0; i < 5; ++i) world.Step(0.02f);
-    SUCCEED();
+    EXPECT_EQ(marks, 0);
 }
 
 }  // namespace

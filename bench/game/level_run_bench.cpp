@@ -1,0 +1,95 @@
+// The real level from assets/, headless, as the program runs it: the time from an empty
+// world to the end of the first frame (scene load included), then a steady run at 1/60 s
+// after the play control: median frame time, heap allocations per frame, and the UI's
+// share of the frame (the UI system's steps, timed on their own each frame).
+// Settings and analytics stay in memory. Run it pinned to one core: taskset -c N bench_level_run
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/modules.h"
+#include "bench/support/heap_counter.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/input/input_system.h"
+#include "engine/io/scene_file_loader.h"
+#include "engine/services/analytics.h"
+#include "engine/services/random.h"
+#include "engine/services/settings.h"
+#include "engine/ui/ui_system.h"
+#include "game/ui/menu_manager.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    using namespace bz;
+    constexpr float kDt = 1.0f / 60.0f;
+    constexpr int kWarmFrames = 120;
+    constexpr int kFrames = 600;
+
+    Settings::OpenInMemory();
+    Analytics::OpenInMemory();
+    Random::InitState(11);
+    Screen::width = 540;
+    Screen::height = 960;
+
+    Clock::time_point start = Clock::now();
+    app::RegisterModuleTypes();
+    World world;
+    world.MakeCurrent();
+    InputSystem::Of(world);
+    app::InstallModuleSystems(world);
+    std::string error;
+    world.SetScenes(LoadSceneList(BUZZLINE_ASSETS_DIR, error));
+    if (error.empty()) error = world.LoadSceneNow(0);
+    if (!error.empty()) {
+        std::fprintf(stderr, "level_run: %s\n", error.c_str());
+        return 1;
+    }
+    Clock::time_point loaded = Clock::now();
+    world.Step(kDt);
+    Clock::time_point firstFrame = Clock::now();
+
+    game::MenuManager* menu = world.FindObjectOfType<game::MenuManager>();
+    if (!menu) {
+        std::fprintf(stderr, "level_run: the scene has no MenuManager\n");
+        return 1;
+    }
+    menu->PlayGame();
+    for (int i = 0; i < kWarmFrames; ++i) world.Step(kDt);
+
+    UiSystem& ui = UiSystem::Of(world);
+    std::vector<double> frame(kFrames), uiMs(kFrames);
+    long long allocations = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        long long before = bench::HeapAllocations();
+        Clock::time_point t0 = Clock::now();
+        world.Step(kDt);
+        Clock::time_point t1 = Clock::now();
+        allocations += bench::HeapAllocations() - before;
+        frame[f] = Ms(t0, t1);
+        ui.PollInput();
+        ui.Render();
+        uiMs[f] = Ms(t1, Clock::now());
+    }
+    double median = Median(frame);
+    std::printf(
+        "level_run: first frame %.2f ms after start (scene load %.2f ms, the frame %.2f ms); steady: median %.4f "
+        "ms/frame, %.2f heap allocations/frame, UI %.4f ms/frame = %.1f %% of the frame\n",
+        Ms(start, firstFrame), Ms(start, loaded), Ms(loaded, firstFrame), median,
+        static_cast<double>(allocations) / kFrames, Median(uiMs), 100.0 * Median(uiMs) / median);
+    return 0;
+}
