@@ -50,7 +50,8 @@ find_file(BZ_MESA_SWRAST swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTU
 
 # bz_add_gl_test(NAME target): a test that runs the GoogleTest program `target` on a real
 # GL context: under its own Xvfb server when xvfb-run is installed, else directly (the
-# program then skips its cases when no display can be opened). Labelled "gl", so the suite
+# program then skips its cases when no display can be opened, and ctest reports it skipped).
+# Labelled "gl", so the suite
 # can run these one at a time.
 # Leak checking stays on. Mesa unloads its driver when the display closes, leaving a few
 # blocks the leak checker can then neither reach nor name; preloading the driver keeps it
@@ -63,9 +64,12 @@ function(bz_add_gl_test name target)
     list(APPEND run "LD_PRELOAD=${BZ_MESA_SWRAST}" "ASAN_OPTIONS=verify_asan_link_order=0")
   endif()
   if(BZ_XVFB_RUN)
-    add_test(NAME ${name} COMMAND ${BZ_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${run} $<TARGET_FILE:${target}>)
+    # Under its own Xvfb a context must open: the program fails instead of skipping.
+    add_test(NAME ${name} COMMAND ${BZ_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${run} BZ_GL_REQUIRED=1
+                                  $<TARGET_FILE:${target}>)
   else()
     add_test(NAME ${name} COMMAND ${run} $<TARGET_FILE:${target}>)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "gl" TIMEOUT 300)
+  # A program whose cases skipped (no display) counts as skipped, not passed.
+  set_tests_properties(${name} PROPERTIES LABELS "gl" TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()

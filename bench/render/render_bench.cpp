@@ -92,6 +92,7 @@ void BM_RenderFrame(benchmark::State& state) {
     s.renderer.msaaSamples = static_cast<int>(state.range(2));
     s.light->shadows = state.range(3) != 0;
     s.renderer.fxaa = state.range(4) != 0;
+    s.renderer.lowEnd = state.range(5) != 0;
     s.renderer.RenderFrame(s.world, w, h);
     s.renderer.Finish();
     for (auto _ : state) {
@@ -107,13 +108,15 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderFrame)
-    ->ArgNames({"w", "h", "msaa", "shadows", "fxaa"})
-    ->Args({540, 960, 0, 1, 1})
-    ->Args({540, 960, 0, 1, 0})
-    ->Args({540, 960, 0, 0, 1})
-    ->Args({540, 960, 4, 1, 0})
-    ->Args({1080, 1920, 0, 1, 1})
-    ->Args({1080, 1920, 4, 1, 0})
+    ->ArgNames({"w", "h", "msaa", "shadows", "fxaa", "lowEnd"})
+    ->Args({540, 960, 0, 1, 1, 0})
+    ->Args({540, 960, 0, 1, 0, 0})
+    ->Args({540, 960, 0, 0, 1, 0})
+    ->Args({540, 960, 4, 1, 0, 0})
+    ->Args({540, 960, 0, 1, 1, 1})
+    ->Args({1080, 1920, 0, 1, 1, 0})
+    ->Args({1080, 1920, 4, 1, 0, 0})
+    ->Args({1080, 1920, 0, 1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -30,4 +30,14 @@ bool RenderSystem::SaveScreenshot(const std::string& path, std::string* error) c
     return Renderer::WritePng(path, renderer_.frameWidth(), renderer_.frameHeight(), renderer_.ReadPixels(), error);
 }
 
+void SetLowEndRendering(bool on) {
+    if (World* w = World::current()) RenderSystem::Of(*w).renderer().lowEnd = on;
+}
+
+bool LowEndRendering() {
+    World* w = World::current();
+    RenderSystem* s = w ? w->FindSystem<RenderSystem>() : nullptr;
+    return s && s->renderer().lowEnd;
+}
+
 }  // namespace bz

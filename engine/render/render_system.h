@@ -39,4 +39,9 @@ private:
     Renderer renderer_;
 };
 
+// The renderer's low-end mode (Renderer::lowEnd: no shadows, no FXAA, a smaller 3D scene
+// enlarged sharply) on the current world, for a settings panel; it lasts across scene loads.
+void SetLowEndRendering(bool on);
+bool LowEndRendering();
+
 }  // namespace bz

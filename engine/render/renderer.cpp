@@ -165,7 +165,7 @@ struct Renderer::Impl {
     };
 
     bool ready = false;
-    Program mesh, shadow, sky, particle, quad, fxaa;
+    Program mesh, shadow, sky, particle, quad, fxaa, upscale;
     GLuint emptyVao = 0;
     GLuint quadVao = 0, quadVbo = 0;      // unit corners (0..1) for UI, (-0.5..0.5) for particles
     GLuint particleVao = 0, particleCornerVbo = 0;
@@ -175,10 +175,12 @@ struct Renderer::Impl {
     GLuint postFbo = 0, postColor = 0;
     GLuint outputFbo = 0;  // where the finished frame is (resolveFbo or postFbo)
     bool fxaaOn = true;
+    bool lowEnd = false;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
     float shadowTexelWorld = 0.0f;  // world units per shadow-map texel
-    int width = 0, height = 0, samples = 0;
+    int width = 0, height = 0, samples = 0;  // the output (frame) size
+    int sceneWidth = 0, sceneHeight = 0;     // the 3D scene's size (smaller in the low-end mode)
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Font*, FontTexture> fonts;
     RenderStats stats;
@@ -190,7 +192,9 @@ struct Renderer::Impl {
 
     bool Init(std::string* error);
     void Release();
-    void EnsureTargets(int w, int h, int wantSamples);
+    void EnsureTargets(int w, int h, int sceneW, int sceneH, int wantSamples);
+    // Runs a full-screen pass of `program` reading `source` into postFbo.
+    void PostPass(Program& program, GLuint source);
     void EnsureShadowMap(int size);
     GpuMesh* Upload(const std::shared_ptr<Mesh>& m);
     void SweepMeshes();
@@ -217,7 +221,8 @@ bool Renderer::Impl::Init(std::string* error) {
     particle.id = Link(shaders::kParticleVertex, shaders::kParticleFragment, log);
     quad.id = Link(shaders::kQuadVertex, shaders::kQuadFragment, log);
     fxaa.id = Link(shaders::kSkyVertex, shaders::kFxaaFragment, log);
-    if (!mesh.id || !shadow.id || !sky.id || !particle.id || !quad.id || !fxaa.id) {
+    upscale.id = Link(shaders::kSkyVertex, shaders::kUpscaleFragment, log);
+    if (!mesh.id || !shadow.id || !sky.id || !particle.id || !quad.id || !fxaa.id || !upscale.id) {
         if (error) *error = "shader build failed: " + log;
         return false;
     }
@@ -244,7 +249,7 @@ void Renderer::Impl::Release() {
         glDeleteBuffers(1, &g.ebo);
     }
     for (auto& [_, f] : fonts) glDeleteTextures(1, &f.tex);
-    for (GLuint p : {mesh.id, shadow.id, sky.id, particle.id, quad.id, fxaa.id}) glDeleteProgram(p);
+    for (GLuint p : {mesh.id, shadow.id, sky.id, particle.id, quad.id, fxaa.id, upscale.id}) glDeleteProgram(p);
     GLuint vaos[] = {emptyVao, quadVao, particleVao};
     glDeleteVertexArrays(3, vaos);
     GLuint bufs[] = {quadVbo, particleCornerVbo, instanceVbo, shadowInstanceVbo, particleVbo, quadInstanceVbo};
@@ -259,16 +264,20 @@ void Renderer::Impl::Release() {
     ready = false;
 }
 
-void Renderer::Impl::EnsureTargets(int w, int h, int wantSamples) {
+void Renderer::Impl::EnsureTargets(int w, int h, int sceneW, int sceneH, int wantSamples) {
     if (wantSamples > 1) {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         wantSamples = std::min(wantSamples, static_cast<int>(maxSamples));
     }
     if (wantSamples <= 1) wantSamples = 0;
-    if (w == width && h == height && wantSamples == samples && resolveFbo) return;
+    if (w == width && h == height && sceneW == sceneWidth && sceneH == sceneHeight && wantSamples == samples &&
+        resolveFbo)
+        return;
     width = w;
     height = h;
+    sceneWidth = sceneW;
+    sceneHeight = sceneH;
     samples = wantSamples;
     if (!resolveFbo) {
         glGenFramebuffers(1, &resolveFbo);
@@ -276,10 +285,10 @@ void Renderer::Impl::EnsureTargets(int w, int h, int wantSamples) {
         glGenRenderbuffers(1, &resolveDepth);
     }
     glBindTexture(GL_TEXTURE_2D, resolveColor);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sceneW, sceneH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     SetLinearSampling();
     glBindRenderbuffer(GL_RENDERBUFFER, resolveDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, sceneW, sceneH);
     glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, resolveDepth);
@@ -299,9 +308,9 @@ void Renderer::Impl::EnsureTargets(int w, int h, int wantSamples) {
             glGenRenderbuffers(1, &msaaDepth);
         }
         glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, sceneW, sceneH);
         glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, sceneW, sceneH);
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
@@ -813,7 +822,7 @@ void Renderer::Impl::Frame(World& world, int w, int h, const UiDrawList* ui,
     float aspect = static_cast<float>(w) / h;
     Mat4 lightViewProj;
     bool shadowsOn = false;
-    if (!cams.empty()) {
+    if (!cams.empty() && !lowEnd) {
         World* prev = World::current();
         world.MakeCurrent();
         Camera* mainCam = Camera::main();
@@ -823,7 +832,7 @@ void Renderer::Impl::Frame(World& world, int w, int h, const UiDrawList* ui,
 
     GLuint sceneFbo = samples ? msaaFbo : resolveFbo;
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-    glViewport(0, 0, w, h);
+    glViewport(0, 0, sceneWidth, sceneHeight);
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -833,24 +842,19 @@ void Renderer::Impl::Frame(World& world, int w, int h, const UiDrawList* ui,
     if (samples) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
     }
     outputFbo = resolveFbo;
-    if (fxaaOn && !samples) {
-        glBindFramebuffer(GL_FRAMEBUFFER, postFbo);
-        glViewport(0, 0, w, h);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
+    if (sceneWidth != w || sceneHeight != h) {
+        glUseProgram(upscale.id);
+        glUniform2f(upscale.Loc("uSceneSize"), static_cast<float>(sceneWidth), static_cast<float>(sceneHeight));
+        glUniform2f(upscale.Loc("uScale"), static_cast<float>(w) / sceneWidth, static_cast<float>(h) / sceneHeight);
+        PostPass(upscale, resolveColor);
+    } else if (fxaaOn && !samples) {
         glUseProgram(fxaa.id);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, resolveColor);
-        glUniform1i(fxaa.Loc("uScene"), 0);
         glUniform2f(fxaa.Loc("uTexel"), 1.0f / w, 1.0f / h);
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats.drawCalls;
-        outputFbo = postFbo;
+        PostPass(fxaa, resolveColor);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, outputFbo);
     glViewport(0, 0, w, h);
@@ -864,6 +868,22 @@ void Renderer::Impl::Frame(World& world, int w, int h, const UiDrawList* ui,
     }
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::PostPass(Program& program, GLuint source) {
+    glBindFramebuffer(GL_FRAMEBUFFER, postFbo);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(program.id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glUniform1i(program.Loc("uScene"), 0);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    outputFbo = postFbo;
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -880,8 +900,14 @@ void Renderer::Release() {
 void Renderer::RenderFrame(World& world, int width, int height, const UiDrawList* screenUi,
                            const std::vector<WorldCanvasDraw>* worldCanvases) {
     if (!impl_->ready) return;
-    impl_->fxaaOn = fxaa;
-    impl_->EnsureTargets(std::max(width, 1), std::max(height, 1), msaaSamples);
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    impl_->fxaaOn = fxaa && !lowEnd;
+    impl_->lowEnd = lowEnd;
+    float scale = lowEnd ? std::clamp(lowEndScale, 0.25f, 1.0f) : 1.0f;
+    int sceneW = std::max(static_cast<int>(std::lround(width * scale)), 1);
+    int sceneH = std::max(static_cast<int>(std::lround(height * scale)), 1);
+    impl_->EnsureTargets(width, height, sceneW, sceneH, lowEnd ? 0 : msaaSamples);
     impl_->Frame(world, width, height, screenUi, worldCanvases);
 }
 

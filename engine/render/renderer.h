@@ -46,6 +46,11 @@ public:
     // the FXAA pass costs a few percent.
     int msaaSamples = 0;
     bool fxaa = true;
+    // The low-end mode, for slow devices: no shadows, no FXAA and no multisampling; the 3D
+    // scene is drawn at lowEndScale of the frame's size and enlarged with a sharp filter,
+    // while the screen-space UI stays at the full size (text keeps its edges).
+    bool lowEnd = false;
+    float lowEndScale = 2.0f / 3.0f;  // 0.25..1
 
     // Draws one frame of width × height pixels. The UI lists may be null.
     void RenderFrame(World& world, int width, int height, const UiDrawList* screenUi = nullptr,

@@ -1,10 +1,12 @@
 // A GoogleTest fixture for tests that draw for real: a hidden window's GL context and an
-// initialised renderer. Without a display the test is skipped, not failed (the gl tests
-// run under xvfb-run; see bz_add_gl_test).
+// initialised renderer. Without a context the test fails when it runs under its own Xvfb
+// (bz_add_gl_test sets BZ_GL_REQUIRED: a context should have opened there); elsewhere it
+// is skipped, and ctest reports it as skipped, not passed.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,18 @@
 #include "engine/render/renderer.h"
 
 namespace bz::test {
+
+inline bool GlRequired() {
+    const char* v = std::getenv("BZ_GL_REQUIRED");
+    return v && *v && std::string(v) != "0";
+}
+
+// Ends the test when no GL context or display could be had: a failure or a skip (above).
+#define BZ_GL_UNAVAILABLE(why)                   \
+    do {                                         \
+        if (::bz::test::GlRequired()) FAIL() << why; \
+        GTEST_SKIP() << why;                     \
+    } while (0)
 
 class GlTest : public ::testing::Test {
 protected:
@@ -23,7 +37,7 @@ protected:
         hidden.height = 64;
         std::string error;
         window = GlWindow::Create(hidden, &error);
-        if (!window) GTEST_SKIP() << "no GL context: " << error;
+        if (!window) BZ_GL_UNAVAILABLE("no GL context: " << error);
         ASSERT_TRUE(renderer.Init(&error)) << error;
     }
     // The renderer's GL objects go while the context is still current.

@@ -64,13 +64,9 @@ out vec4 fragColor;
 float ShadowFactor() {
     vec3 p = vShadowPos.xyz / vShadowPos.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    // Four filtered taps (each compares 2×2 texels): a soft 3×3-texel edge.
-    float t = uShadow.z * 0.75;
-    float lit = texture(uShadowMap, p + vec3(-t, -t, 0.0));
-    lit += texture(uShadowMap, p + vec3(t, -t, 0.0));
-    lit += texture(uShadowMap, p + vec3(-t, t, 0.0));
-    lit += texture(uShadowMap, p + vec3(t, t, 0.0));
-    return lit * 0.25;
+    // One filtered tap compares 2×2 texels: a soft one-texel edge for a quarter of the cost
+    // of a wider kernel.
+    return texture(uShadowMap, p);
 }
 
 void main() {
@@ -193,6 +189,24 @@ void main() {
     vec3 b = a * 0.5 + 0.25 * (texture(uScene, uv - dir * 0.5).rgb + texture(uScene, uv + dir * 0.5).rgb);
     float lb = Luma(b);
     fragColor = vec4((lb < lo || lb > hi) ? a : b, 1.0);
+}
+)";
+
+// The scene drawn at a lower resolution, enlarged to the output: each output pixel takes
+// its nearest scene texel, blended with the neighbour only within the last output pixel
+// before a texel edge, so enlarged texels stay sharp without stair-step shimmer.
+const char* const kUpscaleFragment = R"(
+in vec2 vNdc;
+uniform sampler2D uScene;
+uniform vec2 uSceneSize;   // texels
+uniform vec2 uScale;       // output pixels per scene texel
+out vec4 fragColor;
+void main() {
+    vec2 texel = (vNdc * 0.5 + 0.5) * uSceneSize;
+    vec2 fromCentre = fract(texel) - 0.5;
+    vec2 solid = vec2(0.5) - 0.5 / uScale;  // the part of a texel drawn as one colour
+    vec2 f = (fromCentre - clamp(fromCentre, -solid, solid)) * uScale + 0.5;
+    fragColor = vec4(texture(uScene, (floor(texel) + f) / uSceneSize).rgb, 1.0);
 }
 )";
 

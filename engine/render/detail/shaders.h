@@ -14,6 +14,7 @@ extern const char* const kSkyFragment;
 extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
 extern const char* const kFxaaFragment;
+extern const char* const kUpscaleFragment;
 extern const char* const kQuadVertex;
 extern const char* const kQuadFragment;
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "tests/support/gl_test.h"
 #include "demo_harness.h"
 #include "engine/platform/window_platform.h"
 
@@ -35,7 +36,7 @@ Picture ReadPng(const std::string& path) {
 
 TEST(DemoShots, EveryDemoSceneDrawsAPictureWithSomethingInIt) {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display: run under xvfb-run";
+    if (!display || !*display) BZ_GL_UNAVAILABLE("no display: run under xvfb-run");
     std::string error;
     std::vector<bz::SceneEntry> scenes = SceneList(error);
     ASSERT_EQ(error, "");

@@ -216,7 +216,7 @@ TEST(WindowPlatformTest, StepsDrawsAndClosingRunsTheQuitHooksOnce) {
     options.vsync = false;
     WindowPlatform platform(world, options);
     std::string error;
-    if (!platform.Open(&error)) GTEST_SKIP() << "no window: " << error;
+    if (!platform.Open(&error)) BZ_GL_UNAVAILABLE("no window: " << error);
     EXPECT_TRUE(platform.Step());
     EXPECT_TRUE(platform.Step());
     EXPECT_EQ(QuitSpy::updates, 2);
@@ -241,7 +241,7 @@ TEST(RenderScreenshotTest, WritesAPngOfTheAskedSize) {
         WindowOptions hidden;
         hidden.visible = false;
         std::string error;
-        if (!GlWindow::Create(hidden, &error)) GTEST_SKIP() << "no GL context: " << error;
+        if (!GlWindow::Create(hidden, &error)) BZ_GL_UNAVAILABLE("no GL context: " << error);
     }
     World world;
     world.MakeCurrent();

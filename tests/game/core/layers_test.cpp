@@ -1,25 +1,46 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
 #include "game/core/layers.h"
 
 namespace game {
 namespace {
 
+// The layers game code compares must be the numbers the scene files name them by.
 TEST(LayersTest, ValuesMatchTheProjectLayerTable) {
-    const std::pair<int, int> table[] = {
-        {Layers::player, 6},           {Layers::enemy, 7},
-        {Layers::bluePortal, 8},       {Layers::redPortal, 9},
-        {Layers::obstacle, 10},        {Layers::chainsaw, 11},
-        {Layers::finishLine, 12},      {Layers::environmentRF, 13},
-        {Layers::finishColliders, 14}, {Layers::goal, 15},
-        {Layers::groundBase, 18},      {Layers::groundLowerLeft, 19},
-        {Layers::groundLowerRight, 20}, {Layers::groundUpper, 21},
-        {Layers::groundLower, 22},     {Layers::groundHigher, 23},
-        {Layers::groundTrampoline, 24}, {Layers::lethalObstacles, 25},
-        {Layers::elevationTrigger, 26}, {Layers::enemyActivationTrigger, 27},
-        {Layers::nonRendering, 28},
+    std::ifstream in(std::string(BUZZLINE_ASSETS_DIR) + "/layers.json");
+    ASSERT_TRUE(in) << "cannot read " << BUZZLINE_ASSETS_DIR << "/layers.json";
+    const nlohmann::json table = nlohmann::json::parse(in);
+    const std::pair<const char*, int> layers[] = {
+        {"player", Layers::player},
+        {"enemy", Layers::enemy},
+        {"bluePortal", Layers::bluePortal},
+        {"redPortal", Layers::redPortal},
+        {"obstacle", Layers::obstacle},
+        {"chainsaw", Layers::chainsaw},
+        {"finishLine", Layers::finishLine},
+        {"environmentRF", Layers::environmentRF},
+        {"finishColliders", Layers::finishColliders},
+        {"goal", Layers::goal},
+        {"groundBase", Layers::groundBase},
+        {"groundLowerLeft", Layers::groundLowerLeft},
+        {"groundLowerRight", Layers::groundLowerRight},
+        {"groundUpper", Layers::groundUpper},
+        {"groundLower", Layers::groundLower},
+        {"groundHigher", Layers::groundHigher},
+        {"groundTrampoline", Layers::groundTrampoline},
+        {"lethalObstacles", Layers::lethalObstacles},
+        {"elevationTrigger", Layers::elevationTrigger},
+        {"enemyActivationTrigger", Layers::enemyActivationTrigger},
+        {"nonRendering", Layers::nonRendering},
     };
-    for (auto [value, expected] : table) EXPECT_EQ(value, expected);
+    for (auto [name, value] : layers) {
+        ASSERT_TRUE(table.contains(name)) << name << " is missing from layers.json";
+        EXPECT_EQ(table[name].get<int>(), value) << name;
+    }
 }
 
 }  // namespace

@@ -19,41 +19,47 @@ protected:
     }
 };
 
-TEST_F(RigTest, SizeArithmeticFollowsTheGatesAndLosesOnlyBelowOne) {
-    struct Case {
-        float start;
-        float value;
-        SignType sign;
-        float level;  // expected afterwards
-        bool loses;
-    };
-    const Case cases[] = {
-        // The worked example, one step at a time.
-        {1.0f, 20.0f, S::Add, 5.0f, false},
-        {5.0f, -15.0f, S::Substract, 2.0f, false},
-        {2.0f, 3.0f, S::Multiply, 5.0f, false},
-        {5.0f, 2.0f, S::Divide, 3.0f, false},  // 5 / 2 = 2.5 is not below 1: the divisor is subtracted
-        {3.0f, 2.0f, S::Divide, 1.0f, false},
-        {1.0f, 2.0f, S::Divide, 1.0f, true},  // 0.5 below 1: the level stays
-        // Edges of the strict tests.
-        {4.0f, -15.0f, S::Substract, 1.0f, false},
-        {3.9f, -15.0f, S::Substract, 3.9f, true},
-        {2.0f, 2.0f, S::Divide, 0.0f, false},
-        {0.0f, 2.0f, S::Divide, 0.0f, true},
-        {0.0f, -15.0f, S::Substract, 0.0f, true},
-        {1.0f, 3.0f, S::Multiply, 4.0f, false},
-        {2.0f, 1.0f, static_cast<S>(9), 2.0f, false},
-    };
-    for (const Case& c : cases) {
-        rig->scaleLevel = c.start;
-        rig->ResizeChainsaws(c.value, c.sign);
-        EXPECT_FLOAT_EQ(rig->scaleLevel, c.level)
-            << c.start << " with " << c.value << " sign " << static_cast<int>(c.sign);
-        EXPECT_EQ(gameManager->gameState() == GameState::GameOver, c.loses)
-            << c.start << " with " << c.value << " sign " << static_cast<int>(c.sign);
-        if (c.loses) break;  // the last case of the table: the level is over
-    }
+struct SizeCase {
+    float start;
+    float value;
+    SignType sign;
+    float level;  // expected afterwards
+    bool loses;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.start << " with " << c.value << " sign " << static_cast<int>(c.sign);
 }
+
+// Each row in a fresh level: a loss ends the level, so rows cannot share one.
+class SizeArithmeticTest : public RigTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SizeArithmeticTest, FollowsTheGatesAndLosesOnlyBelowOne) {
+    const SizeCase& c = GetParam();
+    rig->scaleLevel = c.start;
+    rig->ResizeChainsaws(c.value, c.sign);
+    EXPECT_FLOAT_EQ(rig->scaleLevel, c.level);
+    EXPECT_EQ(gameManager->gameState() == GameState::GameOver, c.loses);
+}
+
+INSTANTIATE_TEST_SUITE_P(RigTest, SizeArithmeticTest,
+                         ::testing::Values(
+                             // The worked example, one step at a time.
+                             SizeCase{1.0f, 20.0f, S::Add, 5.0f, false},
+                             SizeCase{5.0f, -15.0f, S::Substract, 2.0f, false},
+                             SizeCase{2.0f, 3.0f, S::Multiply, 5.0f, false},
+                             // 5 / 2 = 2.5 is not below 1: the divisor is subtracted
+                             SizeCase{5.0f, 2.0f, S::Divide, 3.0f, false},
+                             SizeCase{3.0f, 2.0f, S::Divide, 1.0f, false},
+                             SizeCase{1.0f, 2.0f, S::Divide, 1.0f, true},  // 0.5 below 1: the level stays
+                             // Edges of the strict tests.
+                             SizeCase{4.0f, -15.0f, S::Substract, 1.0f, false},
+                             SizeCase{3.9f, -15.0f, S::Substract, 3.9f, true},
+                             SizeCase{2.0f, 2.0f, S::Divide, 0.0f, false},
+                             SizeCase{0.0f, 2.0f, S::Divide, 0.0f, true},
+                             SizeCase{0.0f, -15.0f, S::Substract, 0.0f, true},
+                             SizeCase{1.0f, 3.0f, S::Multiply, 4.0f, false},
+                             SizeCase{2.0f, 1.0f, static_cast<S>(9), 2.0f, false}));
 
 TEST_F(RigTest, ResizeRequestsTheBladeLengthAndTheSawClampsIt) {
     rig->ResizeChainsaws(3.0f, S::Multiply);  // level 4, length 2
