@@ -194,6 +194,41 @@ TEST_F(RenderGlTest, ManyRenderersOfOneMeshShareOneDraw) {
     EXPECT_EQ(renderer.stats().instances, 300);
 }
 
+// The low-end mode draws no shadow map, draws the scene smaller and enlarges it to the
+// frame's size; the screen UI is drawn at the full size on top.
+TEST_F(RenderGlTest, LowEndModeDrawsNoShadowsAndKeepsTheFrameAndUiSize) {
+    GameObject* sun = world.CreateObject("Sun");
+    sun->transform()->SetEulerAngles({40, 20, 0});
+    sun->AddComponent<DirectionalLight>()->shadows = true;
+    AddBox({0, 0, 0}, std::make_shared<Material>(ColorRGBA(1, 0, 0, 1), Shading::Unlit));
+    Draw();
+    EXPECT_GT(renderer.stats().shadowCasters, 0);
+    UiDrawList ui;
+    ui.AddRect(Rect(0, 0, 3, 3), ColorRGBA(0, 0, 1, 1));  // three pixels square, bottom-left
+    renderer.lowEnd = true;
+    renderer.lowEndScale = 0.5f;
+    Draw(&ui);
+    EXPECT_EQ(renderer.stats().shadowCasters, 0);
+    EXPECT_EQ(renderer.frameWidth(), kW);
+    EXPECT_EQ(renderer.frameHeight(), kH);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kW) * kH * 4);
+    Rgb c = At(kW / 2, kH / 2);
+    EXPECT_EQ(c.r, 255);
+    EXPECT_EQ(c.g + c.b, 0);
+    // The UI square keeps its size in frame pixels (1.5 scene texels would cover four).
+    EXPECT_GT(At(1, kH - 2).b, 200);
+    EXPECT_EQ(At(4, kH - 2).b, 0);
+    EXPECT_EQ(At(1, kH - 5).b, 0);
+    // Sharp enlargement: across the box's left edge the red goes from dark to full within
+    // a scene texel (two frame pixels), with no wide blur.
+    int edge = 0;
+    while (edge < kW / 2 && At(edge, kH / 2).r < 128) ++edge;
+    ASSERT_GT(edge, 2);
+    EXPECT_LT(At(edge - 2, kH / 2).r, 40);
+    EXPECT_GT(At(edge + 1, kH / 2).r, 215);
+    renderer.lowEnd = false;
+}
+
 class QuitSpy : public Component {
 public:
     static inline int quits = 0;
