@@ -1,93 +1,34 @@
 #include "app/modules.h"
 
-#if BUZZLINE_HAS_ENGINE_PHYSICS && __has_include("engine/physics/register.h")
-#include "engine/physics/register.h"
-#define BZ_REGISTER_PHYSICS 1
-#endif
-#if BUZZLINE_HAS_ENGINE_NAV && __has_include("engine/nav/register.h")
-#include "engine/nav/register.h"
-#define BZ_REGISTER_NAV 1
-#endif
-#if BUZZLINE_HAS_ENGINE_ANIM && __has_include("engine/anim/register.h")
+#include "engine/anim/anim_json.h"
 #include "engine/anim/register.h"
-#define BZ_REGISTER_ANIM 1
-#endif
-#if BUZZLINE_HAS_ENGINE_SPLINE && __has_include("engine/spline/register.h")
-#include "engine/spline/register.h"
-#define BZ_REGISTER_SPLINE 1
-#endif
-#if BUZZLINE_HAS_ENGINE_TEXT && __has_include("engine/text/register.h")
-#include "engine/text/register.h"
-#define BZ_REGISTER_TEXT 1
-#endif
-#if BUZZLINE_HAS_ENGINE_UI && __has_include("engine/ui/register.h")
-#include "engine/ui/register.h"
-#define BZ_REGISTER_UI 1
-#endif
-#if BUZZLINE_HAS_ENGINE_RENDER && __has_include("engine/render/register.h")
-#include "engine/render/register.h"
-#define BZ_REGISTER_RENDER 1
-#endif
-#if BUZZLINE_HAS_ENGINE_FX && __has_include("engine/fx/register.h")
-#include "engine/fx/register.h"
-#define BZ_REGISTER_FX 1
-#endif
-#if BUZZLINE_HAS_ENGINE_AUDIO && __has_include("engine/audio/register.h")
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/register.h"
-#define BZ_REGISTER_AUDIO 1
-#endif
-#if BUZZLINE_HAS_ENGINE_SLICING && __has_include("engine/slicing/register.h")
-#include "engine/slicing/register.h"
-#define BZ_REGISTER_SLICING 1
-#endif
-#if BUZZLINE_HAS_ENGINE_IO && __has_include("engine/io/register.h")
-#include "engine/io/register.h"
-#define BZ_REGISTER_IO 1
-#endif
-#if BUZZLINE_HAS_GAME && __has_include("game/register.h")
-#include "game/register.h"
-#define BZ_REGISTER_GAME 1
-#endif
-#if BUZZLINE_HAS_ENGINE_UI && __has_include("engine/ui/ui_system.h")
-#include "engine/ui/ui_system.h"
-#define BZ_UI_SYSTEM 1
-#endif
-#if BUZZLINE_HAS_ENGINE_IO && __has_include("engine/io/scene_file_loader.h")
-#include "engine/io/scene_file_loader.h"
-#define BZ_SCENE_FILES 1
-#endif
-#ifdef BZ_SCENE_FILES
+#include "engine/fx/register.h"
 #include "engine/io/asset_loaders.h"
-#ifdef BZ_REGISTER_RENDER
+#include "engine/io/scene_file_loader.h"
+#include "engine/nav/register.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/register.h"
+#include "engine/platform/window_platform.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
-#endif
-#ifdef BZ_REGISTER_ANIM
-#include "engine/anim/anim_json.h"
-#endif
-#ifdef BZ_REGISTER_PHYSICS
-#include "engine/physics/physics.h"
-#endif
-#endif
-#if BUZZLINE_HAS_ENGINE_RENDER && __has_include("engine/platform/window_platform.h")
-#include "engine/platform/window_platform.h"
-#define BZ_WINDOW 1
-#define BZ_SCREENSHOTS 1
-#endif
-#if BUZZLINE_HAS_GAME && __has_include("game/autoplay.h")
+#include "engine/render/register.h"
+#include "engine/slicing/register.h"
+#include "engine/spline/register.h"
+#include "engine/text/register.h"
+#include "engine/ui/register.h"
+#include "engine/ui/ui_system.h"
 #include "game/autoplay.h"
-#define BZ_AUTOPLAY 1
-#endif
+#include "game/register.h"
 
 namespace bz::app {
 
 namespace {
 
 // Which files under assets/ hold the assets that scene files name (engine/io/asset_loaders.h).
-[[maybe_unused]] void RegisterAssetKinds() {
-#ifdef BZ_SCENE_FILES
-#ifdef BZ_REGISTER_RENDER
+void RegisterAssetKinds() {
     AssetKindLoader materials;
     materials.table = "materials.json";
     materials.fromJson = [](const nlohmann::json& j, std::shared_ptr<Asset>& out) {
@@ -120,8 +61,6 @@ namespace {
         m->name = name;
         AssetRegistry::Get().Add<Mesh>(m);
     }
-#endif
-#ifdef BZ_REGISTER_ANIM
     AssetKindLoader clips;
     clips.folder = "clips";
     clips.fromJson = [](const nlohmann::json& j, std::shared_ptr<Asset>& out) {
@@ -142,8 +81,6 @@ namespace {
         return problem;
     };
     RegisterAssetLoader(AnimatorController::kAssetKind, animators);
-#endif
-#ifdef BZ_REGISTER_AUDIO
     // Sounds are named by their file under sounds/, extension included ("coin.wav"), so
     // WAV and Ogg Vorbis files sit side by side.
     AssetKindLoader sounds;
@@ -161,12 +98,8 @@ namespace {
         return std::string();
     };
     RegisterAssetLoader(AudioClip::kAssetKind, sounds);
-#endif
-#ifdef BZ_REGISTER_PHYSICS
     RegisterSettingsFile("physics.json",
                          [](const std::filesystem::path& file) { return Physics::LoadLayerMatrix(file.string()); });
-#endif
-#endif
 }
 
 }  // namespace
@@ -174,67 +107,30 @@ namespace {
 void RegisterModuleTypes() {
     using namespace bz;
     RegisterAssetKinds();
-#ifdef BZ_REGISTER_PHYSICS
     RegisterPhysicsTypes();
-#endif
-#ifdef BZ_REGISTER_NAV
     RegisterNavTypes();
-#endif
-#ifdef BZ_REGISTER_ANIM
     RegisterAnimTypes();
-#endif
-#ifdef BZ_REGISTER_SPLINE
     RegisterSplineTypes();
-#endif
-#ifdef BZ_REGISTER_TEXT
     RegisterTextTypes();
-#endif
-#ifdef BZ_REGISTER_UI
     RegisterUiTypes();
-#endif
-#ifdef BZ_REGISTER_RENDER
     RegisterRenderTypes();
-#endif
-#ifdef BZ_REGISTER_FX
     RegisterFxTypes();
-#endif
-#ifdef BZ_REGISTER_AUDIO
     RegisterAudioTypes();
-#endif
-#ifdef BZ_REGISTER_SLICING
     RegisterSlicingTypes();
-#endif
-#ifdef BZ_REGISTER_IO
-    RegisterIoTypes();
-#endif
-#ifdef BZ_REGISTER_GAME
     game::RegisterGameTypes();
-#endif
 }
 
-void InstallModuleSystems([[maybe_unused]] World& world) {
-#ifdef BZ_UI_SYSTEM
+void InstallModuleSystems(World& world) {
     // Layout and hit-testing run without a window too, so that scripted input can press
     // controls in a headless run.
     UiSystem::Of(world);
-#endif
-#ifdef BZ_REGISTER_AUDIO
     // Silent until OpenSoundDevice: headless runs and tests never touch a sound device.
     AudioSystem::Of(world);
-#endif
 }
 
-void OpenSoundDevice([[maybe_unused]] World& world) {
-#ifdef BZ_REGISTER_AUDIO
-    AudioSystem::Of(world).OpenOutput(AudioOutput::Device);
-#endif
-}
+void OpenSoundDevice(World& world) { AudioSystem::Of(world).OpenOutput(AudioOutput::Device); }
 
-void MuteSound([[maybe_unused]] World& world) {
-#ifdef BZ_REGISTER_AUDIO
-    AudioSystem::Of(world).SetMuted(true);
-#endif
-}
+void MuteSound(World& world) { AudioSystem::Of(world).SetMuted(true); }
 
 namespace {
 
@@ -246,75 +142,36 @@ std::string BuildEmptyScene(World& world) {
 
 }  // namespace
 
-SceneList BuildSceneList([[maybe_unused]] const std::filesystem::path& assetsDir, bool assetsGiven) {
+SceneList BuildSceneList(const std::filesystem::path& assetsDir, bool assetsGiven) {
     SceneList list;
-#ifdef BZ_SCENE_FILES
     std::error_code ec;
     if (assetsGiven || std::filesystem::exists(assetsDir / "scenes" / "index.json", ec)) {
         list.scenes = LoadSceneList(assetsDir, list.error);
         if (!list.error.empty()) list.error = assetsDir.string() + ": " + list.error;
         return list;
     }
-#endif
     list.scenes.push_back({"Empty", BuildEmptyScene});
     return list;
 }
 
-std::vector<std::string> ValidateAssets([[maybe_unused]] const std::filesystem::path& assetsDir) {
-#ifdef BZ_SCENE_FILES
+std::vector<std::string> ValidateAssets(const std::filesystem::path& assetsDir) {
     return ValidateAll(assetsDir);
-#else
-    return {};
-#endif
 }
 
-bool HasSceneFiles() {
-#ifdef BZ_SCENE_FILES
-    return true;
-#else
-    return false;
-#endif
-}
+bool HasSceneFiles() { return true; }
 
-bool HasScreenshots() {
-#ifdef BZ_SCREENSHOTS
-    return true;
-#else
-    return false;
-#endif
-}
+bool HasScreenshots() { return true; }
 
-bool HasAutoplay() {
-#ifdef BZ_AUTOPLAY
-    return true;
-#else
-    return false;
-#endif
-}
+bool HasAutoplay() { return true; }
 
-std::unique_ptr<Platform> CreateWindow([[maybe_unused]] World& world, [[maybe_unused]] RunLimits limits,
-                                       std::string& error) {
-#ifdef BZ_WINDOW
+std::unique_ptr<Platform> CreateWindow(World& world, RunLimits limits, std::string& error) {
     return CreateWindowPlatform(world, WindowOptions{}, limits, error);
-#else
-    error = "this build has no window yet; run with --headless";
-    return nullptr;
-#endif
 }
 
-std::string TakeScreenshot([[maybe_unused]] World& world, [[maybe_unused]] const std::filesystem::path& file,
-                           [[maybe_unused]] int width, [[maybe_unused]] int height) {
-#ifdef BZ_SCREENSHOTS
+std::string TakeScreenshot(World& world, const std::filesystem::path& file, int width, int height) {
     return RenderScreenshot(world, file, width, height);
-#else
-    return "this build has no renderer";
-#endif
 }
 
-void StartAutoplay([[maybe_unused]] World& world) {
-#ifdef BZ_AUTOPLAY
-    EnableAutoplay(world);
-#endif
-}
+void StartAutoplay(World& world) { EnableAutoplay(world); }
 
 }  // namespace bz::app

@@ -1,6 +1,7 @@
-// What the program links in: each engine module and the game register their types here,
-// and the scene list comes from the scene files when the file loader is built in (else one
-// empty scene built in code).
+// What the program links in: every engine module and the game register their types here
+// (each by name: a module whose register.h moves fails the build instead of dropping its
+// types), and the scene list comes from the scene files (one empty scene built in code when
+// the assets folder has no scene list).
 #pragma once
 
 #include <filesystem>

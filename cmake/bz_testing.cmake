@@ -18,7 +18,8 @@ function(bz_add_subfolders)
     if(BUZZLINE_ONLY)
       string(REGEX REPLACE "^engine/" "" rest "${dir}")
       string(REGEX REPLACE "/.*$" "" first "${rest}")
-      if(NOT first IN_LIST BUZZLINE_ONLY)
+      # support/ (helpers every test may use) is always kept.
+      if(NOT first IN_LIST BUZZLINE_ONLY AND NOT first STREQUAL "support")
         continue()
       endif()
     endif()
@@ -26,21 +27,16 @@ function(bz_add_subfolders)
   endforeach()
 endfunction()
 
-# bz_link_all_modules(target [DEFINES...]): compile `target` against app/modules.cpp with
-# BUZZLINE_HAS_<MODULE>=1 for every engine module this build has (plus the platform and the
-# game), so it installs the same module set as the program. Extra DEFINES are added as well.
+# bz_link_all_modules(target [DEFINES...]): compile `target` against app/modules.cpp and link
+# every engine module and the game, so it installs the same module set as the program.
+# DEFINES are added as compile definitions.
 function(bz_link_all_modules target)
-  set(defs BUZZLINE_HAS_ENGINE_PLATFORM=1 BUZZLINE_HAS_GAME=1)
-  foreach(module physics nav anim spline text ui render fx audio slicing io)
-    if(TARGET engine_${module})
-      string(TOUPPER ${module} upper)
-      list(APPEND defs BUZZLINE_HAS_ENGINE_${upper}=1)
-    endif()
-  endforeach()
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/modules.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(${target} PRIVATE ${defs} ${ARGN})
-  target_link_libraries(${target} PRIVATE game engine_platform)
+  if(ARGN)
+    target_compile_definitions(${target} PRIVATE ${ARGN})
+  endif()
+  target_link_libraries(${target} PRIVATE ${BUZZLINE_ENGINE_LIBRARIES} game)
 endfunction()
 
 find_program(BZ_XVFB_RUN xvfb-run)

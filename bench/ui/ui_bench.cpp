@@ -6,7 +6,7 @@
 #include "engine/text/font_library.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/register.h"
-#include "engine/ui/ui_demo.h"
+#include "tests/support/demos/ui_demo.h"
 #include "engine/ui/ui_system.h"
 
 namespace bz {

@@ -7,13 +7,13 @@
 #include "engine/core/world.h"
 #include "engine/fx/register.h"
 #include "engine/platform/window_platform.h"
-#include "engine/render/demo/render_demo.h"
+#include "tests/support/demos/render_demo.h"
 #include "engine/render/register.h"
 #include "engine/ui/ui_system.h"
 
-#if __has_include("engine/ui/ui_demo.h")
+#if __has_include("tests/support/demos/ui_demo.h")
 #include "engine/ui/register.h"
-#include "engine/ui/ui_demo.h"
+#include "tests/support/demos/ui_demo.h"
 #define BZ_DEMO_UI 1
 #endif
 

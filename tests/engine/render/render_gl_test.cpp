@@ -10,7 +10,7 @@
 #include "engine/fx/register.h"
 #include "engine/platform/window_platform.h"
 #include "engine/render/camera.h"
-#include "engine/render/demo/render_demo.h"
+#include "tests/support/demos/render_demo.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/register.h"

@@ -7,7 +7,7 @@
 #include "engine/render/register.h"
 #include "engine/render/renderer.h"
 #include "engine/slicing/breakable.h"
-#include "engine/slicing/demo/slicing_demo.h"
+#include "tests/support/demos/slicing_demo.h"
 #include "engine/slicing/register.h"
 #include "tests/support/gl_test.h"
 

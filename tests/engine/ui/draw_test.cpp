@@ -1,6 +1,6 @@
 #include "engine/text/font.h"
 #include "engine/text/font_library.h"
-#include "engine/ui/ui_demo.h"
+#include "tests/support/demos/ui_demo.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace bz {

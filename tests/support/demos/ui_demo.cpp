@@ -1,4 +1,4 @@
-#include "engine/ui/ui_demo.h"
+#include "tests/support/demos/ui_demo.h"
 
 #include <memory>
 #include <string>

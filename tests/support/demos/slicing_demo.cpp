@@ -1,4 +1,4 @@
-#include "engine/slicing/demo/slicing_demo.h"
+#include "tests/support/demos/slicing_demo.h"
 
 #include <memory>
 

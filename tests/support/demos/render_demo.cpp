@@ -1,4 +1,4 @@
-#include "engine/render/demo/render_demo.h"
+#include "tests/support/demos/render_demo.h"
 
 #include <memory>
 
