@@ -360,6 +360,7 @@ std::string World::LoadSceneNow(int index) {
     BeginBatch();
     std::string error = scenes_[static_cast<size_t>(index)].build(*this);
     EndBatch();
+    RunSystems([](WorldSystem& s) { s.OnSceneLoaded(); });
     return error;
 }
 

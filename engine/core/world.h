@@ -48,6 +48,8 @@ public:
     virtual void Render() {}
     // After the old scene's objects are gone, before the new scene is built.
     virtual void OnSceneUnloaded() {}
+    // After a scene is built (its creation steps have run), before its first frame.
+    virtual void OnSceneLoaded() {}
 };
 
 // Builds one scene into the world; returns an error text, empty on success.

@@ -1,6 +1,12 @@
 #include "engine/render/render_system.h"
 
 #include "engine/core/time.h"
+#include <algorithm>
+#include <vector>
+
+#include "engine/render/world_text.h"
+#include "engine/text/font.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 
 namespace bz {
@@ -12,7 +18,39 @@ RenderSystem& RenderSystem::Of(World& world) {
     return *world.AddSystem<RenderSystem>(world);
 }
 
-bool RenderSystem::Init(std::string* error) { return renderer_.Init(error); }
+bool RenderSystem::Init(std::string* error) {
+    if (!renderer_.Init(error)) return false;
+    PrepareTexts(world_);
+    return true;
+}
+
+void RenderSystem::OnSceneLoaded() {
+    if (renderer_.initialized()) PrepareTexts(world_);
+}
+
+int RenderSystem::PrepareTexts(World& world) {
+    std::vector<const Font*> fonts;
+    int baked = 0;
+    auto prepare = [&](const Font* font, std::string_view text) {
+        if (!font) return;
+        if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) {
+            fonts.push_back(font);
+            baked += font->Prepare(Font::kCommonGlyphs);
+        }
+        baked += font->Prepare(text);
+    };
+    std::vector<Text*> texts;
+    std::vector<WorldText*> worldTexts;
+    for (GameObject* go : world.AllObjects()) {
+        texts.clear();
+        worldTexts.clear();
+        go->GetComponents(texts);
+        go->GetComponents(worldTexts);
+        for (Text* t : texts) prepare(t->font(), t->text());
+        for (WorldText* t : worldTexts) prepare(t->font(), t->text);
+    }
+    return baked;
+}
 
 void RenderSystem::Render() {
     if (!drawing || !renderer_.initialized()) return;

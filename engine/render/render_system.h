@@ -19,10 +19,17 @@ public:
     // The world's render system, added on first use.
     static RenderSystem& Of(World& world);
 
-    // Call with the GL context current; false with error set on failure.
+    // Call with the GL context current; false with error set on failure. Prepares the
+    // glyphs of the scene's texts.
     bool Init(std::string* error = nullptr);
     SystemOrder order() const override { return SystemOrder::Render; }
     void Render() override;
+    // Once drawing, bakes the glyphs every text of the new scene needs (inactive panels
+    // too), so no frame stalls on baking; headless runs bake nothing.
+    void OnSceneLoaded() override;
+    // Bakes the glyphs of every Text and WorldText in the world, and Font::kCommonGlyphs of
+    // each font they use. The number of glyphs baked.
+    static int PrepareTexts(World& world);
 
     // Frame size in pixels; 0 follows Screen::width / Screen::height.
     int width = 0;

@@ -890,7 +890,13 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 // Without a current context the GL objects die with it; nothing is called here.
 Renderer::~Renderer() = default;
 
-bool Renderer::Init(std::string* error) { return impl_->ready || impl_->Init(error); }
+bool Renderer::Init(std::string* error) {
+    if (impl_->ready) return true;
+    if (!impl_->Init(error)) return false;
+    // From now on text is drawn in this process: a glyph nothing prepared is baked when laid out.
+    Font::SetBakeOnUse(true);
+    return true;
+}
 bool Renderer::initialized() const { return impl_->ready; }
 void Renderer::Release() {
     impl_->Release();

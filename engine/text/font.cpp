@@ -7,6 +7,8 @@
 
 #include <stb/stb_truetype.h>
 
+#include "engine/text/text_layout.h"
+
 namespace bz {
 
 struct Font::Impl {
@@ -26,8 +28,7 @@ struct Font::Impl {
 
 namespace {
 
-// What every font bakes at load; anything else is baked on first use.
-constexpr char32_t kPreloaded[] = {0x2026, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x00D7, 0xFFFD};
+bool gBakeOnUse = false;
 
 }  // namespace
 
@@ -56,8 +57,6 @@ std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
     font->atlas_.width = kAtlasSize;
     font->atlas_.height = kAtlasSize;
     font->atlas_.pixels.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
-    for (char32_t c = 32; c < 127; ++c) font->Glyph(c);
-    for (char32_t c : kPreloaded) font->Glyph(c);
     auto slash = path.find_last_of('/');
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     font->name = file.size() > 4 && file.ends_with(".ttf") ? file.substr(0, file.size() - 4) : file;
@@ -80,32 +79,78 @@ bool Font::HasGlyph(char32_t codepoint) const {
     return stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(codepoint)) != 0;
 }
 
+void Font::SetBakeOnUse(bool on) { gBakeOnUse = on; }
+bool Font::bakeOnUse() { return gBakeOnUse; }
+
 const GlyphInfo& Font::Glyph(char32_t codepoint) const {
     auto it = glyphs_.find(codepoint);
-    if (it != glyphs_.end()) return it->second;
-    if (!Bake(codepoint)) return impl_->missing;
-    return glyphs_.at(codepoint);
+    GlyphInfo& g = it != glyphs_.end() ? it->second : Measure(codepoint);
+    if (!g.baked && gBakeOnUse) Bake(g, codepoint);
+    return g;
 }
 
-bool Font::Bake(char32_t codepoint) const {
+int Font::Prepare(std::string_view utf8) const {
+    int baked = 0;
+    for (char32_t c : DecodeUtf8(utf8)) {
+        auto it = glyphs_.find(c);
+        GlyphInfo& g = it != glyphs_.end() ? it->second : Measure(c);
+        if (g.baked) continue;
+        Bake(g, c);
+        ++baked;
+    }
+    return baked;
+}
+
+// The glyph's metrics without rasterising it: the distance field's box is the glyph's
+// bitmap box grown by the spread on every side (as stbtt_GetGlyphSDF makes it).
+GlyphInfo& Font::Measure(char32_t codepoint) const {
     Impl& impl = *impl_;
     int glyph = stbtt_FindGlyphIndex(&impl.info, static_cast<int>(codepoint));
     if (glyph == 0 && codepoint != 0xFFFD) {
         // Missing from the font: show the replacement character's box (or the .notdef glyph).
-        const GlyphInfo& replacement = Glyph(0xFFFD);
-        glyphs_[codepoint] = replacement;
-        return true;
+        // The copy is baked and re-copied with it (Bake of a missing codepoint bakes 0xFFFD).
+        GlyphInfo copy = Measure(0xFFFD);
+        return glyphs_[codepoint] = copy;
     }
     GlyphInfo g;
     int advance = 0, lsb = 0;
     stbtt_GetGlyphHMetrics(&impl.info, glyph, &advance, &lsb);
     g.advance = advance * impl.bakeScale;
+    g.baked = true;
+    if (!stbtt_IsGlyphEmpty(&impl.info, glyph)) {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphBitmapBoxSubpixel(&impl.info, glyph, impl.bakeScale, impl.bakeScale, 0.0f, 0.0f, &x0, &y0, &x1,
+                                        &y1);
+        if (x1 > x0 && y1 > y0) {
+            x0 -= kSdfSpread;
+            y0 -= kSdfSpread;
+            x1 += kSdfSpread;
+            y1 += kSdfSpread;
+            // The bitmap's rows run top-down; quads are y up.
+            g.offset = {static_cast<float>(x0), static_cast<float>(-y1)};
+            g.size = {static_cast<float>(x1 - x0), static_cast<float>(y1 - y0)};
+            g.visible = true;
+            g.baked = false;
+        }
+    }
+    return glyphs_[codepoint] = g;
+}
 
+void Font::Bake(GlyphInfo& g, char32_t codepoint) const {
+    Impl& impl = *impl_;
+    if (g.baked) return;
+    int glyph = stbtt_FindGlyphIndex(&impl.info, static_cast<int>(codepoint));
+    if (glyph == 0 && codepoint != 0xFFFD) {
+        GlyphInfo& replacement = glyphs_.count(0xFFFD) ? glyphs_.at(0xFFFD) : Measure(0xFFFD);
+        Bake(replacement, 0xFFFD);
+        g = replacement;
+        return;
+    }
+    g.baked = true;
     int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* sdf = nullptr;
-    if (!stbtt_IsGlyphEmpty(&impl.info, glyph))
-        sdf = stbtt_GetGlyphSDF(&impl.info, impl.bakeScale, glyph, kSdfSpread, 128, 128.0f / kSdfSpread, &w, &h, &xoff,
-                                &yoff);
+    unsigned char* sdf =
+        stbtt_GetGlyphSDF(&impl.info, impl.bakeScale, glyph, kSdfSpread, 128, 128.0f / kSdfSpread, &w, &h, &xoff, &yoff);
+    bool placed = false;
     if (sdf && w > 0 && h > 0) {
         if (impl.penX + w + 1 > atlas_.width) {
             impl.penX = 1;
@@ -118,20 +163,18 @@ bool Font::Bake(char32_t codepoint) const {
                     atlas_.pixels[static_cast<size_t>(impl.penY + row) * atlas_.width + impl.penX + col] =
                         sdf[row * w + col];
             float W = static_cast<float>(atlas_.width), H = static_cast<float>(atlas_.height);
-            // The bitmap's rows run top-down; quads are y up.
             g.offset = {static_cast<float>(xoff), static_cast<float>(-(yoff + h))};
             g.size = {static_cast<float>(w), static_cast<float>(h)};
             g.uv0 = {impl.penX / W, (impl.penY + h) / H};
             g.uv1 = {(impl.penX + w) / W, impl.penY / H};
-            g.visible = true;
             impl.penX += w + 1;
             impl.rowHeight = std::max(impl.rowHeight, h);
             ++atlas_.version;
+            placed = true;
         }
     }
     if (sdf) stbtt_FreeSDF(sdf, nullptr);
-    glyphs_[codepoint] = g;
-    return true;
+    g.visible = placed;
 }
 
 float Font::Kerning(char32_t left, char32_t right, float size) const {

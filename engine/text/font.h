@@ -5,8 +5,10 @@
 // the distance to the glyph's outline: 0.5 (128) on the edge, more inside, less outside,
 // reaching 0 at kSdfSpread atlas pixels outside. Draw with linear filtering and
 //   alpha = smoothstep(0.5 - w, 0.5 + w, texel)   with w = clamp(fwidth(texel) * 0.75, 0.01, 0.25)
-// Glyphs missing from the atlas are added on first use; version() then changes, and the
-// renderer re-uploads the bitmap.
+// A font loads with its metrics only: layout (and so everything headless) never rasterises.
+// Glyphs go into the atlas through Prepare (the renderer prepares a scene's texts when the
+// scene loads, before its first frame), or on first use once some renderer in the process
+// draws (Font::SetBakeOnUse); version() then changes, and the renderer re-uploads the bitmap.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +35,10 @@ struct GlyphInfo {
     float advance = 0.0f;   // pen movement after the glyph
     Vec2 offset;            // quad's lower-left corner relative to the pen on the baseline
     Vec2 size;              // quad size (includes the distance field's spread)
-    Vec2 uv0;               // texture coordinate at the quad's lower-left corner
-    Vec2 uv1;               // texture coordinate at the quad's upper-right corner
+    Vec2 uv0;               // texture coordinate at the quad's lower-left corner (once baked)
+    Vec2 uv1;               // texture coordinate at the quad's upper-right corner (once baked)
     bool visible = false;   // false for spaces and glyphs the atlas has no room for
+    bool baked = false;     // its distance field is in the atlas (always true when not visible)
 };
 
 class Font : public Asset {
@@ -49,8 +52,8 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    // Loads a .ttf file and bakes Latin-1 and the typographic extras ("…", dashes,
-    // quotes, bullet). Null with error set when the file is missing or not a font.
+    // Loads a .ttf file (metrics only; nothing is baked). Null with error set when the file
+    // is missing or not a font.
     static std::shared_ptr<Font> Load(const std::string& path, std::string* error = nullptr);
 
     // Vertical metrics for text of pixel size `size` (size = ascent - descent).
@@ -58,9 +61,19 @@ public:
     float Descent(float size) const;    // baseline to bottom, negative
     float LineHeight(float size) const; // baseline to baseline
 
-    // Glyph metrics at kBakeSize; scale by size / kBakeSize. Adds the glyph to the atlas when
-    // the font has it and it is not baked yet; unknown codepoints give the font's missing glyph.
+    // Glyph metrics at kBakeSize; scale by size / kBakeSize. Unknown codepoints give the
+    // font's replacement glyph. Bakes the glyph only while SetBakeOnUse is on.
     const GlyphInfo& Glyph(char32_t codepoint) const;
+    // Bakes every glyph of the UTF-8 text that is not in the atlas yet; the number baked.
+    int Prepare(std::string_view utf8) const;
+    // The glyphs a running game's changing texts show (digits, signs, ASCII letters): what
+    // Prepare bakes for every font a scene uses, so counters never bake inside a frame.
+    static constexpr std::string_view kCommonGlyphs =
+        " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~×…–—•";
+    // On for the whole process once something draws text (Renderer::Init turns it on):
+    // a glyph no Prepare covered is then baked when first laid out instead of showing blank.
+    static void SetBakeOnUse(bool on);
+    static bool bakeOnUse();
     // Kerning between two glyphs at text size `size`, usually negative or zero.
     float Kerning(char32_t left, char32_t right, float size) const;
     bool HasGlyph(char32_t codepoint) const;
@@ -70,7 +83,8 @@ public:
 private:
     Font();
     struct Impl;
-    bool Bake(char32_t codepoint) const;
+    GlyphInfo& Measure(char32_t codepoint) const;
+    void Bake(GlyphInfo& g, char32_t codepoint) const;
 
     std::unique_ptr<Impl> impl_;
     mutable FontAtlas atlas_;

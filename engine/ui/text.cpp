@@ -31,13 +31,14 @@ const TextLayout& Text::CachedLayout(const Font& f, float size, const Rect& box)
     options.wrap = wrap;
     options.lineSpacing = lineSpacing;
     LayoutCache& c = cache_;
-    bool same = c.font == &f && c.size == size && c.box == box && c.alignment == alignment &&
+    bool same = c.font == &f && c.atlasVersion == f.atlas().version && c.size == size && c.box == box && c.alignment == alignment &&
                 c.options.wrap == options.wrap && c.options.lineSpacing == options.lineSpacing &&
                 c.text == text_;
     if (!same) {
         c.layout = LayoutText(f, text_, size, alignment, box, options);
         c.text = text_;
         c.font = &f;
+        c.atlasVersion = f.atlas().version;
         c.size = size;
         c.box = box;
         c.alignment = alignment;

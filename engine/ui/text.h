@@ -45,6 +45,7 @@ private:
     struct LayoutCache {
         std::string text;
         const Font* font = nullptr;
+        uint64_t atlasVersion = 0;  // the glyphs' atlas places change when glyphs are baked
         float size = 0.0f;
         Rect box;
         TextAlignment alignment = TextAlignment::MiddleCenter;

@@ -54,7 +54,9 @@ TEST(FontTest, AtlasHoldsDistanceFieldsWhereGlyphsAre) {
     ASSERT_EQ(atlas.pixels.size(), static_cast<size_t>(atlas.width) * atlas.height);
 
     // The middle of an 'l' stem is inside the outline (> 0.5); the quad's corner is outside.
+    font->Prepare("l ");
     const GlyphInfo& l = font->Glyph(U'l');
+    ASSERT_TRUE(l.baked);
     ASSERT_TRUE(l.visible);
     auto texel = [&](float u, float v) {
         int x = static_cast<int>(u * atlas.width), y = static_cast<int>(v * atlas.height);
@@ -74,14 +76,49 @@ TEST(FontTest, AtlasHoldsDistanceFieldsWhereGlyphsAre) {
 TEST(FontTest, GlyphsNeededLaterAreBakedAndBumpTheVersion) {
     const Font* font = FontLibrary::Default();
     ASSERT_NE(font, nullptr);
+    font->Prepare("…×éÜß");
     for (char32_t c : {U'…', U'×', U'é', U'Ü', U'ß'}) EXPECT_TRUE(font->Glyph(c).visible) << static_cast<int>(c);
     uint64_t before = font->atlas().version;
     ASSERT_TRUE(font->HasGlyph(U'Ω'));
+    EXPECT_EQ(font->Prepare("Ω"), 1);
     EXPECT_TRUE(font->Glyph(U'Ω').visible);
     EXPECT_GT(font->atlas().version, before);
     uint64_t after = font->atlas().version;
+    EXPECT_EQ(font->Prepare("Ω"), 0);
     font->Glyph(U'Ω');
     EXPECT_EQ(font->atlas().version, after);
+}
+
+// Loading and laying out rasterise nothing (headless runs never pay for glyphs); the
+// metrics before baking are the baked glyph's, so text lays out the same either way.
+TEST(FontTest, LoadingBakesNothingAndMetricsNeedNoBaking) {
+    std::string error;
+    auto font = Font::Load(FontLibrary::fontDirectory() + "/DejaVuSans.ttf", &error);
+    ASSERT_NE(font, nullptr) << error;
+    EXPECT_EQ(font->atlas().version, 0u);
+    struct Before {
+        char32_t c;
+        GlyphInfo g;
+    };
+    std::vector<Before> before;
+    for (char32_t c : std::u32string(U"gQ|,.+25×é"))  before.push_back({c, font->Glyph(c)});
+    EXPECT_EQ(font->atlas().version, 0u);
+    for (const Before& b : before) EXPECT_FALSE(b.g.baked) << static_cast<int>(b.c);
+    EXPECT_EQ(font->Prepare("gQ|,.+25×é"), 10);
+    EXPECT_GT(font->atlas().version, 0u);
+    for (const Before& b : before) {
+        const GlyphInfo& g = font->Glyph(b.c);
+        EXPECT_TRUE(g.baked && g.visible) << static_cast<int>(b.c);
+        EXPECT_EQ(g.size, b.g.size) << static_cast<int>(b.c);
+        EXPECT_EQ(g.offset, b.g.offset) << static_cast<int>(b.c);
+        EXPECT_EQ(g.advance, b.g.advance) << static_cast<int>(b.c);
+    }
+    // Once something draws, a glyph no one prepared is baked where it is first used.
+    EXPECT_FALSE(font->Glyph(U'W').baked);
+    Font::SetBakeOnUse(true);
+    EXPECT_TRUE(font->Glyph(U'W').baked);
+    EXPECT_TRUE(font->Glyph(U'V').baked);
+    Font::SetBakeOnUse(false);
 }
 
 TEST(FontTest, CodepointsTheFontLacksDrawTheReplacementBox) {
@@ -89,7 +126,9 @@ TEST(FontTest, CodepointsTheFontLacksDrawTheReplacementBox) {
     ASSERT_NE(font, nullptr);
     char32_t privateUse = 0xE123;
     ASSERT_FALSE(font->HasGlyph(privateUse));
+    font->Prepare("\uE123");
     const GlyphInfo& g = font->Glyph(privateUse);
+    EXPECT_TRUE(g.baked);
     EXPECT_TRUE(g.visible);
     EXPECT_EQ(g.uv0, font->Glyph(0xFFFD).uv0);
 }

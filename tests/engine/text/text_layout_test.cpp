@@ -86,6 +86,7 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInTheBox) {
 }
 
 TEST_F(TextLayoutTest, QuadsOnlyForInkAndInReadingOrder) {
+    font->Prepare("+25 x 3");
     TextLayout t = LayoutText(*font, "+25 x 3", 64.0f, TextAlignment::MiddleCenter, {-1, -1, 2, 2});
     EXPECT_EQ(t.glyphs.size(), 5u);  // spaces draw nothing
     for (size_t i = 1; i < t.glyphs.size(); ++i) EXPECT_GT(t.glyphs[i].rect.x, t.glyphs[i - 1].rect.x);
