@@ -25,7 +25,14 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     raw->gameObject_ = this;
     raw->type_ = TypeRegistry::Get().Find(std::type_index(typeid(*raw)));
     components_.push_back(std::move(c));
+    ComponentsChanged();
     if (world_) world_->Register(raw);
+}
+
+void GameObject::Remember(const void* type, void* found) const {
+    Lookup& slot = lookups_[nextLookup_];
+    nextLookup_ = static_cast<uint8_t>((nextLookup_ + 1) % lookups_.size());
+    slot = {type, found, componentsRevision_};
 }
 
 Component* GameObject::AddComponent(const TypeInfo& type) {

@@ -1,7 +1,10 @@
 // A node of the scene: a name, a layer, an active flag, a transform and components.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,12 +50,23 @@ public:
     }
     Component* AddComponent(const TypeInfo& type);
 
+    // The first live component that is a T. The answer (also "none") is remembered per
+    // type until a component is added or goes, so the UI and game code asking every frame
+    // pay no casts.
     template <class T>
     T* GetComponent() const {
+        const void* key = &typeid(T);
+        for (const Lookup& l : lookups_)
+            if (l.type == key && l.revision == componentsRevision_) return static_cast<T*>(l.found);
+        T* found = nullptr;
         for (const auto& c : components_)
             if (!c->destroyed())
-                if (T* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+                if (T* t = dynamic_cast<T*>(c.get())) {
+                    found = t;
+                    break;
+                }
+        Remember(key, const_cast<void*>(static_cast<const void*>(found)));
+        return found;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
@@ -99,6 +113,15 @@ private:
     GameObject(World* world, std::string name);
     void Attach(std::unique_ptr<Component> c);
     void RefreshActive(bool parentActive);
+    void Remember(const void* type, void* found) const;
+    // A component was added or destroyed: forget every remembered lookup.
+    void ComponentsChanged() { ++componentsRevision_; }
+
+    struct Lookup {
+        const void* type = nullptr;  // &typeid of the asked type
+        void* found = nullptr;       // the answer, already cast to that type
+        uint32_t revision = 0;
+    };
 
     std::string name_;
     std::string tag_;
@@ -109,6 +132,9 @@ private:
     World* world_ = nullptr;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
+    uint32_t componentsRevision_ = 1;
+    mutable std::array<Lookup, 8> lookups_{};
+    mutable uint8_t nextLookup_ = 0;
     size_t storeIndex_ = 0;  // place in its owner's store
 };
 

@@ -112,6 +112,7 @@ void World::DestroyComponentHooks(Component* c) {
     CancelInvokesOf(c);
     if (c->awoken_) c->OnDestroy();
     c->MarkDestroyed();
+    c->gameObject_->ComponentsChanged();
     hasDestroyed_ = true;
 }
 

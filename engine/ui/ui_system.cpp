@@ -36,6 +36,7 @@ struct UiSystem::State {
         Ref<GameObject> object;
     };
     std::vector<Target> targets;
+    std::vector<Canvas*> screenCanvases, worldCanvases;
     Ref<Button> pressed;
     Ref<FloatingJoystick> joystick;
 };
@@ -79,7 +80,10 @@ UiSystem& UiSystem::Of(World& world) {
 }
 
 void UiSystem::PollInput() {
-    Layout(Screen::width, Screen::height);
+    // The pointer meets the controls as the last frame drew them (what the player saw); only
+    // before the first layout of a scene or after a change of screen size is there none.
+    if (!laidOut_ || laidOutWidth_ != Screen::width || laidOutHeight_ != Screen::height)
+        Layout(Screen::width, Screen::height);
     HandlePointer();
 }
 
@@ -92,21 +96,32 @@ void UiSystem::OnSceneUnloaded() {
     screen_.Clear();
     worldDraws_.clear();
     worldLists_.clear();
+    laidOut_ = false;
 }
 
 void UiSystem::Layout(int screenWidth, int screenHeight) {
     ++layoutPass_;
+    laidOut_ = true;
+    laidOutWidth_ = screenWidth;
+    laidOutHeight_ = screenHeight;
     screen_.Clear();
     worldDraws_.clear();
     state_->targets.clear();
 
-    std::vector<Canvas*> screenCanvases, worldCanvases;
+    // Kept between frames so a steady frame allocates nothing.
+    std::vector<Canvas*>& screenCanvases = state_->screenCanvases;
+    std::vector<Canvas*>& worldCanvases = state_->worldCanvases;
+    screenCanvases.clear();
+    worldCanvases.clear();
     for (Canvas* c : Canvas::active()) {
         if (c->world() != &world_ || c->destroyed() || !c->isActiveAndEnabled() || !IsRootCanvas(c)) continue;
         (c->worldSpace() ? worldCanvases : screenCanvases).push_back(c);
     }
-    std::stable_sort(screenCanvases.begin(), screenCanvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    // By sort order, ties in the order made (an insertion sort: a handful of canvases, and
+    // unlike stable_sort it needs no buffer).
+    for (size_t i = 1; i < screenCanvases.size(); ++i)
+        for (size_t j = i; j > 0 && screenCanvases[j]->sortOrder < screenCanvases[j - 1]->sortOrder; --j)
+            std::swap(screenCanvases[j], screenCanvases[j - 1]);
 
     for (Canvas* c : screenCanvases) {
         float sf = c->ScaleFactor(screenWidth, screenHeight);
@@ -221,7 +236,8 @@ Component* UiSystem::HandlerAt(Vec2 p) const {
     for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
         if (!it->rect.Contains(p)) continue;
         GameObject* go = it->object.get();
-        if (!go || go->destroyed()) continue;
+        // Laid out last frame; gone or hidden since (an end-of-frame routine) it catches nothing.
+        if (!go || go->destroyed() || !go->activeInHierarchy()) continue;
         // The top-most target decides: its own or its nearest ancestor's control, else nothing.
         for (Transform* t = go->transform(); t; t = t->parent()) {
             GameObject* g = t->gameObject();

@@ -1,8 +1,10 @@
 // The UI's frame work, headless: lays out every active canvas, hit-tests the pointer
 // against buttons (top-most first) and joysticks, and builds the draw lists the renderer
-// draws after the 3D pass. It runs in PollInput (after the input system has read this
-// frame's input, so buttons fire before Update) and refreshes the draw lists again in
-// Render, before the renderer, so changes made by Update show in the same frame.
+// draws after the 3D pass. Layout runs once per frame, in Render (before the renderer, so
+// changes made by Update show in the same frame); PollInput (after the input system has
+// read this frame's input, so buttons fire before Update) hit-tests against that layout,
+// which is what the player saw; it lays out itself only when none exists for the scene or
+// the screen size changed.
 #pragma once
 
 #include <memory>
@@ -64,6 +66,9 @@ private:
     std::vector<WorldCanvasDraw> worldDraws_;
     std::unique_ptr<State> state_;
     uint64_t layoutPass_ = 0;
+    bool laidOut_ = false;  // a layout of the current scene exists
+    int laidOutWidth_ = 0;
+    int laidOutHeight_ = 0;
 };
 
 }  // namespace bz

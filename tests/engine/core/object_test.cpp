@@ -69,6 +69,36 @@ TEST(ObjectTest, LookupOnSelfAncestorsAndDescendants) {
     EXPECT_EQ(root->transform()->Find("mid/leaf"), leaf->transform());
 }
 
+// Lookups are remembered per type; adding or destroying a component must show at once,
+// "none" answers included.
+TEST(ObjectTest, RememberedLookupsFollowAddedAndDestroyedComponents) {
+    struct Other : Component {};
+    World world;
+    GameObject* go = world.CreateObject("a");
+    EXPECT_EQ(go->GetComponent<Spy>(), nullptr);
+    EXPECT_EQ(go->GetComponent<Other>(), nullptr);
+    Spy* first = go->AddComponent<Spy>();
+    EXPECT_EQ(go->GetComponent<Spy>(), first);
+    Spy* second = go->AddComponent<Spy>();
+    EXPECT_EQ(go->GetComponent<Spy>(), first);
+    world.Destroy(first);
+    EXPECT_EQ(go->GetComponent<Spy>(), second);
+    world.DestroyImmediate(second);
+    EXPECT_EQ(go->GetComponent<Spy>(), nullptr);
+    // More types asked than the object remembers: every answer stays right.
+    Other* other = go->AddComponent<Other>();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(go->GetComponent<Other>(), other);
+        EXPECT_EQ(go->GetComponent<Spy>(), nullptr);
+        EXPECT_EQ(go->GetComponent<Transform>(), go->transform());
+        EXPECT_EQ(go->GetComponent<Component>(), go->transform());
+        EXPECT_EQ(static_cast<const GameObject*>(go)->GetComponent<const Other>(), other);
+    }
+    world.Step(0.02f);
+    EXPECT_EQ(go->GetComponent<Spy>(), nullptr);
+    EXPECT_EQ(go->GetComponent<Other>(), other);
+}
+
 TEST(ObjectTest, SceneSearchSeesActiveObjectsOnly) {
     World world;
     Spy* a = AddSpy(world, "a");

@@ -107,6 +107,19 @@ TEST_F(UiFixture, InactiveBranchesAreNotLaidOut) {
     EXPECT_FALSE(child->GetComponent<UiRect>()->laidOut());
 }
 
+// One layout per frame: the input step hit-tests the last frame's layout (what was drawn),
+// the render step lays out anew; only a new scene or screen size makes the input step lay out.
+TEST_F(UiFixture, EachFrameLaysOutOnce) {
+    Place("Panel", {0.5f, 0.5f}, {0, 0}, {200, 100});
+    Frame();
+    uint64_t before = ui->layoutPass();
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(ui->layoutPass(), before + 5);
+    SetScreen(540, 960);
+    Frame();
+    EXPECT_EQ(ui->layoutPass(), before + 7);
+}
+
 TEST_F(UiFixture, LocateControlGivesTheCentreOfActiveControls) {
     GameObject* panel = Place("Panel", {0.5f, 0.5f}, {0, 0}, {400, 200});
     GameObject* play = MakeButton("Play", {0, 0}, {100, 50}, {100, 60}, panel->transform());

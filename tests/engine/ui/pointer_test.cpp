@@ -296,6 +296,7 @@ TEST_F(JoystickTest, AxisOptionsAndDeadZone) {
 TEST_F(JoystickTest, ButtonsOverTheAreaWinAndDeactivationReleases) {
     GameObject* pause = MakeButton("Pause", {0, 0}, {100, 100}, {100, 100}, area->transform());
     pause->GetComponent<UiRect>()->pivot = {0, 0};
+    Frame();                         // the button is on screen
     pointer->Queue({75, 75}, true);  // on the button (50..100 pixels)
     Frame();
     EXPECT_FALSE(stick->held());

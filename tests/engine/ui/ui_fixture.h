@@ -73,8 +73,10 @@ protected:
     void Layout() { ui->Layout(Screen::width, Screen::height); }
     // Down in one frame, up in the next.
     void Tap(Vec2 p) { Drag({p, p}); }
-    // Down at the first point, one frame per later point, up at the last.
+    // Down at the first point, one frame per later point, up at the last. A frame is drawn
+    // first: the finger goes down on what the screen shows, changes made since included.
     void Drag(std::initializer_list<Vec2> points) {
+        Frame();
         const Vec2* last = nullptr;
         for (const Vec2& p : points) {
             pointer->Queue(p, true);
