@@ -65,6 +65,7 @@ void ExampleSower::Update() {
 
 void ExampleSower::DestroySpikes() {
     DestroyChildren(generated_.get());
+    laidTeeth_.clear();
 }
 
 void ExampleSower::ReleaseTeeth(bz::GameObject* holder) {
@@ -80,14 +81,23 @@ void ExampleSower::ReleaseTeeth(bz::GameObject* holder) {
         spare->SetActive(false);
         spareHolder_ = spare;
     }
-    const std::vector<bz::Transform*>& kids = holder->transform()->rawChildren();
-    // From the back: moving a child out only shifts the ones already handled.
-    for (size_t i = kids.size(); i-- > 0;) {
-        bz::Transform* child = kids[i];
-        if (child->gameObject()->destroyed()) continue;
-        child->SetParent(spareHolder_->transform(), false);
-        spareTeeth_.push_back(child->gameObject());
+    // From the last laid: the spares are handed out from the back, so teeth come back in
+    // the order they were laid.
+    const bool reusable = laidPrefab_ == prefab;
+    for (size_t i = laidTeeth_.size(); i-- > 0;) {
+        bz::GameObject* tooth = laidTeeth_[i].get();
+        if (!tooth || tooth->transform()->parent() != holder->transform()) continue;
+        if (!reusable) {
+            bz::Destroy(tooth);
+            continue;
+        }
+        tooth->transform()->SetParent(spareHolder_->transform(), false);
+        spareTeeth_.push_back(tooth);
     }
+    laidTeeth_.clear();
+    laidPrefab_ = prefab;
+    // Whatever else is under the holder is not a tooth of ours.
+    DestroyChildren(holder);
 }
 
 bz::GameObject* ExampleSower::TakeTooth(bz::GameObject* holder) {
@@ -115,6 +125,7 @@ void ExampleSower::Sow() {
         if (!sample) break;
         bz::GameObject* tooth = TakeTooth(holder);
         if (!tooth) break;
+        laidTeeth_.push_back(tooth);
         bz::Transform* tr = tooth->transform();
         tr->SetLocalRotation(bz::Quat::Identity());
         tr->SetLocalPosition(bz::Vec3::Zero());

@@ -90,6 +90,39 @@ TEST_F(ChainTest, DestroySpikesRemovesTheTeethUntilTheSplineChanges) {
     EXPECT_EQ(Teeth().size(), 6u);
 }
 
+// The pool of spare teeth stands for fresh copies: the same template's teeth come back,
+// a new template's teeth replace them, and a stranger under the holder is destroyed (as
+// removing every child would), never handed out as a tooth.
+TEST_F(ChainTest, ReusedTeethAreCopiesOfTheCurrentTemplateAndNothingElse) {
+    Build(4.0f, 1.0f);
+    auto relay = [&] {
+        spline->SetNodes({{bz::Vec3{0.0f, 0.0f, 0.0f}, bz::Vec3{1.0f, 0.0f, 0.0f}},
+                          {bz::Vec3{4.0f, 0.0f, 0.0f}, bz::Vec3{5.0f, 0.0f, 0.0f}}});
+        Step();
+    };
+    auto teeth = Teeth();
+    ASSERT_EQ(teeth.size(), 5u);
+    relay();
+    EXPECT_EQ(Teeth(), teeth) << "the same template: the same teeth, in the same order";
+
+    bz::GameObject* stray = world.CreateObject("Stray", sower->generated()->transform());
+    stray->AddComponent<SawSpikeController>();
+    bz::Ref<bz::GameObject> strayRef = stray;
+    relay();
+    EXPECT_FALSE(strayRef);
+    EXPECT_EQ(Teeth(), teeth);
+
+    auto bigTooth = ToothTemplate();
+    bigTooth->root()->SetName("BigTooth");
+    sower->prefab = bigTooth;
+    std::vector<bz::Ref<SawSpikeController>> old(teeth.begin(), teeth.end());
+    relay();
+    auto fresh = Teeth();
+    ASSERT_EQ(fresh.size(), 5u);
+    for (SawSpikeController* t : fresh) EXPECT_EQ(t->gameObject()->name(), "BigTooth");
+    for (const auto& t : old) EXPECT_FALSE(t);
+}
+
 TEST_F(ChainTest, ATeethRunsAtSawSpeedAndWrapsByTheSplineLength) {
     Build(10.0f, 20.0f, 2.0f);  // one tooth at 0
     auto teeth = Teeth();
