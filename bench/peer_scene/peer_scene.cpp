@@ -2,15 +2,15 @@
 //   20 static road boxes 6 x 0.2 x 40 centred at (0, -0.1, 40 i), and a yard 20 x 0.2 x 44
 //   centred at (0, -0.1, -40) where the chasers start;
 //   a player box 0.8 x 1.8 x 0.8 at (0, 1, 0), kinematic, moved by its transform at
-//   8 units/s along +z and 3 sin(2t) units/s along x, with a trigger box of its size that
-//   counts the gates and chasers it meets;
+//   8 units/s along +z and 3 sin(2t) units/s along x (its box counts the gates it enters),
+//   with a trigger box of its size on its own layer that counts the chasers it meets;
 //   G trigger boxes 3 x 3 x 0.4 at (-1.5 / +1.5 alternating, 1, 5 + 7 i);
 //   C chasers from x = 2 (i mod 10) - 9, z = -20 - 2 floor(i / 10): crowd agents (radius 0.4,
 //   height 1.8, at most 4 units/s) on a navigation mesh baked from the road and the yard,
 //   steering around each other towards the player every frame, each with a kinematic body
 //   and a capsule collider that the player's trigger meets.
-// Layers: road 0, player 6, chasers 7, gates 8; chasers meet neither each other nor the
-// gates. Runs 3,000 frames of 0.02 s (one physics step each) after set-up and prints the
+// Layers: road 0, player 6, chasers 7, gates 8, the player's hit box 9 (it meets chasers
+// only); chasers meet neither each other nor the gates. Runs 3,000 frames of 0.02 s (one physics step each) after set-up and prints the
 // median milliseconds per frame, the player's trigger entries and the heap allocations.
 //   bench_peer_scene [chasers gates]     (default 50 100; the large scene is 200 400)
 #include <algorithm>
@@ -38,6 +38,7 @@ using namespace bz;
 constexpr int kPlayerLayer = 6;
 constexpr int kChaserLayer = 7;
 constexpr int kGateLayer = 8;
+constexpr int kHitBoxLayer = 9;
 
 class PlayerMover final : public Component {
 public:
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     Physics::SetLayerCollision(kChaserLayer, kChaserLayer, false);
     Physics::SetLayerCollision(kChaserLayer, kGateLayer, false);
     Physics::SetLayerCollision(kGateLayer, kGateLayer, false);
+    for (int layer : {0, kPlayerLayer, kGateLayer, kHitBoxLayer}) Physics::SetLayerCollision(kHitBoxLayer, layer, false);
     World world;
     world.MakeCurrent();
     for (int i = 0; i < 20; ++i) bench::AddBox(world, "Road", {0.0f, -0.1f, 40.0f * i}, {6.0f, 0.2f, 40.0f}, false);
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
     player->SetLayer(kPlayerLayer);
     player->AddComponent<Rigidbody>()->isKinematic = true;
     GameObject* hitBox = bench::AddBox(world, "HitBox", {0.0f, 1.0f, 0.0f}, {0.8f, 1.8f, 0.8f}, true);
-    hitBox->SetLayer(kPlayerLayer);
+    hitBox->SetLayer(kHitBoxLayer);
     hitBox->transform()->SetParent(player->transform(), true);
     auto* mover = player->AddComponent<PlayerMover>();
     for (int i = 0; i < gates; ++i) {
