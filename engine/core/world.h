@@ -104,6 +104,25 @@ public:
         return out;
     }
     Component* FindObjectOfType(const TypeInfo& type) const;
+
+    // The enabled components of one kind on active objects of this world (cameras,
+    // renderers, canvases...), in enabling order. The components keep it themselves, from
+    // OnEnable and OnDisable (Enable / Disable below), so every world has its own lists.
+    template <class T>
+    std::vector<T*>& EnabledList() {
+        const size_t index = EnabledListIndex<T>();
+        if (index >= enabledLists_.size()) enabledLists_.resize(index + 1);
+        if (!enabledLists_[index]) enabledLists_[index] = std::make_unique<TypedList<T>>();
+        return static_cast<TypedList<T>*>(enabledLists_[index].get())->items;
+    }
+    template <class T>
+    void Enable(T* c) {
+        EnabledList<T>().push_back(c);
+    }
+    template <class T>
+    void Disable(T* c) {
+        std::erase(EnabledList<T>(), c);
+    }
     // Every live object, in creation order.
     std::vector<GameObject*> AllObjects() const;
     size_t objectCount() const { return objects_.size(); }
@@ -188,6 +207,23 @@ private:
     template <class Call>
     void RunSystems(Call call);
 
+    struct ListBase {
+        virtual ~ListBase() = default;
+    };
+    template <class T>
+    struct TypedList final : ListBase {
+        std::vector<T*> items;
+    };
+    static size_t NextEnabledListIndex() {
+        static size_t next = 0;
+        return next++;
+    }
+    template <class T>
+    static size_t EnabledListIndex() {
+        static const size_t index = NextEnabledListIndex();
+        return index;
+    }
+
     static inline World* current_ = nullptr;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
@@ -199,6 +235,7 @@ private:
     std::vector<DelayedCall> delayed_;
     std::vector<std::unique_ptr<WorldSystem>> systems_;  // sorted by order(), stable
     std::vector<SceneEntry> scenes_;
+    std::vector<std::unique_ptr<ListBase>> enabledLists_;
     uint64_t nextRoutineId_ = 1;
     int64_t frame_ = 0;
     double accumulator_ = 0.0;

@@ -1,5 +1,7 @@
 #include "engine/fx/camera_shake.h"
 
+#include "engine/core/world.h"
+
 #include <algorithm>
 
 #include <stb_perlin.h>
@@ -69,13 +71,16 @@ void CameraShake::RemoveShake() {
     if (t->localRotation() == appliedRotation_) t->SetLocalRotation(calmRotation_);
 }
 
-CameraShake* CameraShake::main() { return active_.empty() ? nullptr : active_.front(); }
+CameraShake* CameraShake::main() {
+    const auto& shakes = active();
+    return shakes.empty() ? nullptr : shakes.front();
+}
 
-void CameraShake::OnEnable() { active_.push_back(this); }
+void CameraShake::OnEnable() { world()->Enable(this); }
 
 void CameraShake::OnDisable() {
     RemoveShake();
-    std::erase(active_, this);
+    world()->Disable(this);
 }
 
 void CameraShake::LateUpdate() { Advance(Time::deltaTime); }
@@ -94,6 +99,13 @@ void ShakeOnEnable::Reflect(TypeBuilder<ShakeOnEnable>& t) {
 
 void ShakeOnEnable::OnEnable() {
     if (CameraShake* shake = CameraShake::main()) shake->ShakeOnce(magnitude, roughness, fadeInSeconds, fadeOutSeconds);
+}
+
+const std::vector<CameraShake*>& CameraShake::ActiveIn(World& world) { return world.EnabledList<CameraShake>(); }
+
+const std::vector<CameraShake*>& CameraShake::active() {
+    static const std::vector<CameraShake*> none;
+    return World::current() ? ActiveIn(*World::current()) : none;
 }
 
 }  // namespace bz

@@ -34,7 +34,9 @@ public:
 
     // The first enabled shake on an active object (the main camera's, in the game).
     static CameraShake* main();
-    static const std::vector<CameraShake*>& active() { return active_; }
+    // Enabled on active objects of the current world (or of `world`), in enabling order.
+    static const std::vector<CameraShake*>& active();
+    static const std::vector<CameraShake*>& ActiveIn(World& world);
     static void Reflect(TypeBuilder<CameraShake>& t);
 
 protected:
@@ -64,7 +66,6 @@ private:
     Vec3 calmPosition_;
     Quat calmRotation_;
     int shakeCounter_ = 0;
-    static inline std::vector<CameraShake*> active_;
 };
 
 // Shakes the main camera once each time its object is enabled: an effect template carries it

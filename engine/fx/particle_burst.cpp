@@ -1,5 +1,7 @@
 #include "engine/fx/particle_burst.h"
 
+#include "engine/core/world.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,12 +78,12 @@ float ParticleBurst::SizeAt(const Particle& p) const {
 ColorRGBA ParticleBurst::ColorAt(const Particle& p) const { return Lerp(startColor, endColor, p.age / p.lifetime); }
 
 void ParticleBurst::OnEnable() {
-    active_.push_back(this);
+    world()->Enable(this);
     if (playOnEnable) Play();
 }
 
 void ParticleBurst::OnDisable() {
-    std::erase(active_, this);
+    world()->Disable(this);
     particles_.clear();
 }
 
@@ -111,6 +113,13 @@ void ParticleBurst::Reflect(TypeBuilder<ParticleBurst>& t) {
         .Field("seed", &ParticleBurst::seed)
         .Method("Play", &ParticleBurst::Play)
         .Method("Stop", &ParticleBurst::Stop);
+}
+
+const std::vector<ParticleBurst*>& ParticleBurst::ActiveIn(World& world) { return world.EnabledList<ParticleBurst>(); }
+
+const std::vector<ParticleBurst*>& ParticleBurst::active() {
+    static const std::vector<ParticleBurst*> none;
+    return World::current() ? ActiveIn(*World::current()) : none;
 }
 
 }  // namespace bz

@@ -53,7 +53,9 @@ public:
     float SizeAt(const Particle& p) const;
     ColorRGBA ColorAt(const Particle& p) const;
 
-    static const std::vector<ParticleBurst*>& active() { return active_; }
+    // Enabled on active objects of the current world (or of `world`), in enabling order.
+    static const std::vector<ParticleBurst*>& active();
+    static const std::vector<ParticleBurst*>& ActiveIn(World& world);
     static void Reflect(TypeBuilder<ParticleBurst>& t);
 
 protected:
@@ -68,7 +70,6 @@ private:
     uint32_t rng_ = 1;
     float sincePlay_ = 0.0f;
     static inline uint32_t playCounter_ = 0;
-    static inline std::vector<ParticleBurst*> active_;
 };
 
 }  // namespace bz

@@ -255,10 +255,7 @@ std::string RenderScreenshot(World& world, const std::filesystem::path& file, in
     render.width = width;
     render.height = height;
     UiSystem::Of(world).Layout(width, height);
-    World* previous = World::current();
-    world.MakeCurrent();
     render.Render();
-    if (previous) previous->MakeCurrent();
     bool saved = render.SaveScreenshot(file.string(), &error);
     render.renderer().Release();
     render.width = oldW;

@@ -9,10 +9,19 @@
 
 namespace bz {
 
-Camera* Camera::main() {
-    for (Camera* c : active_)
-        if (c->world() == World::current() && c->gameObject()->tag() == kMainTag) return c;
+Camera* Camera::main() { return World::current() ? MainIn(*World::current()) : nullptr; }
+
+Camera* Camera::MainIn(World& world) {
+    for (Camera* c : ActiveIn(world))
+        if (c->gameObject()->tag() == kMainTag) return c;
     return nullptr;
+}
+
+const std::vector<Camera*>& Camera::ActiveIn(World& world) { return world.EnabledList<Camera>(); }
+
+const std::vector<Camera*>& Camera::active() {
+    static const std::vector<Camera*> none;
+    return World::current() ? ActiveIn(*World::current()) : none;
 }
 
 Mat4 Camera::worldToCameraMatrix() const {
@@ -47,9 +56,9 @@ Ray Camera::ScreenPointToRay(Vec2 pixel, int width, int height) const {
 
 Ray Camera::ScreenPointToRay(Vec2 pixel) const { return ScreenPointToRay(pixel, Screen::width, Screen::height); }
 
-void Camera::OnEnable() { active_.push_back(this); }
+void Camera::OnEnable() { world()->Enable(this); }
 
-void Camera::OnDisable() { std::erase(active_, this); }
+void Camera::OnDisable() { world()->Disable(this); }
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
     t.Field("fieldOfView", &Camera::fieldOfView, Range(1, 179))

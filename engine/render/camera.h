@@ -40,8 +40,11 @@ public:
 
     // The enabled camera whose object is tagged "MainCamera" (the first enabled), or null.
     static Camera* main();
-    // Every enabled camera on an active object, in enabling order.
-    static const std::vector<Camera*>& active() { return active_; }
+    static Camera* MainIn(World& world);
+    // Every enabled camera on an active object of the current world (or of `world`), in
+    // enabling order.
+    static const std::vector<Camera*>& active();
+    static const std::vector<Camera*>& ActiveIn(World& world);
 
     bool DrawsLayer(int layer) const { return layer >= 0 && layer < 32 && ((static_cast<unsigned>(cullingMask) >> layer) & 1u); }
 
@@ -66,7 +69,6 @@ protected:
     void OnDisable() override;
 
 private:
-    static inline std::vector<Camera*> active_;
 };
 
 }  // namespace bz

@@ -6,15 +6,16 @@
 
 namespace bz {
 
-DirectionalLight* DirectionalLight::main() {
-    for (DirectionalLight* l : active_)
-        if (l->world() == World::current()) return l;
-    return nullptr;
+DirectionalLight* DirectionalLight::main() { return World::current() ? MainIn(*World::current()) : nullptr; }
+
+DirectionalLight* DirectionalLight::MainIn(World& world) {
+    const auto& lights = world.EnabledList<DirectionalLight>();
+    return lights.empty() ? nullptr : lights.front();
 }
 
-void DirectionalLight::OnEnable() { active_.push_back(this); }
+void DirectionalLight::OnEnable() { world()->Enable(this); }
 
-void DirectionalLight::OnDisable() { std::erase(active_, this); }
+void DirectionalLight::OnDisable() { world()->Disable(this); }
 
 void DirectionalLight::Reflect(TypeBuilder<DirectionalLight>& t) {
     t.Field("color", &DirectionalLight::color)

@@ -20,15 +20,13 @@ public:
 
     // The first enabled light on an active object of the current world, or null.
     static DirectionalLight* main();
+    static DirectionalLight* MainIn(World& world);
 
     static void Reflect(TypeBuilder<DirectionalLight>& t);
 
 protected:
     void OnEnable() override;
     void OnDisable() override;
-
-private:
-    static inline std::vector<DirectionalLight*> active_;
 };
 
 }  // namespace bz

@@ -1,5 +1,7 @@
 #include "engine/render/mesh_renderer.h"
 
+#include "engine/core/world.h"
+
 #include <algorithm>
 
 #include "engine/core/game_object.h"
@@ -48,9 +50,9 @@ Bounds MeshRenderer::worldBounds() const {
     return out;
 }
 
-void MeshRenderer::OnEnable() { active_.push_back(this); }
+void MeshRenderer::OnEnable() { world()->Enable(this); }
 
-void MeshRenderer::OnDisable() { std::erase(active_, this); }
+void MeshRenderer::OnDisable() { world()->Disable(this); }
 
 void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
     t.Field("mesh", &MeshRenderer::mesh)
@@ -60,5 +62,12 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
 }
 
 void SkinnedMeshRenderer::Reflect(TypeBuilder<SkinnedMeshRenderer>& t) { t.Base<MeshRenderer>(); }
+
+const std::vector<MeshRenderer*>& MeshRenderer::ActiveIn(World& world) { return world.EnabledList<MeshRenderer>(); }
+
+const std::vector<MeshRenderer*>& MeshRenderer::active() {
+    static const std::vector<MeshRenderer*> none;
+    return World::current() ? ActiveIn(*World::current()) : none;
+}
 
 }  // namespace bz

@@ -37,7 +37,9 @@ public:
     Bounds worldBounds() const;
 
     // Every renderer that is enabled on an active object, in enabling order.
-    static const std::vector<MeshRenderer*>& active() { return active_; }
+    // Enabled on active objects of the current world (or of `world`), in enabling order.
+    static const std::vector<MeshRenderer*>& active();
+    static const std::vector<MeshRenderer*>& ActiveIn(World& world);
 
     static void Reflect(TypeBuilder<MeshRenderer>& t);
 
@@ -49,7 +51,6 @@ private:
     bool IsOwn(const std::shared_ptr<Material>& m) const;
 
     std::vector<std::weak_ptr<Material>> owned_;
-    static inline std::vector<MeshRenderer*> active_;
 };
 
 // A renderer of a character's meshes; drawn like any mesh renderer (no skinning: the

@@ -6,16 +6,22 @@
 
 namespace bz {
 
+namespace {
+const EnvironmentSettings kDefaults;
+}  // namespace
+
 const EnvironmentSettings& RenderEnvironment::Current() {
-    static const EnvironmentSettings defaults;
-    for (RenderEnvironment* e : active_)
-        if (e->world() == World::current()) return *e;
-    return defaults;
+    return World::current() ? CurrentIn(*World::current()) : kDefaults;
 }
 
-void RenderEnvironment::OnEnable() { active_.push_back(this); }
+const EnvironmentSettings& RenderEnvironment::CurrentIn(World& world) {
+    const auto& list = world.EnabledList<RenderEnvironment>();
+    return list.empty() ? kDefaults : *list.front();
+}
 
-void RenderEnvironment::OnDisable() { std::erase(active_, this); }
+void RenderEnvironment::OnEnable() { world()->Enable(this); }
+
+void RenderEnvironment::OnDisable() { world()->Disable(this); }
 
 void RenderEnvironment::Reflect(TypeBuilder<RenderEnvironment>& t) {
     t.Field("skyTopColor", &RenderEnvironment::skyTopColor)

@@ -28,15 +28,13 @@ class RenderEnvironment : public Component, public EnvironmentSettings {
 public:
     // The settings of the first enabled environment of the current world, else the defaults.
     static const EnvironmentSettings& Current();
+    static const EnvironmentSettings& CurrentIn(World& world);
 
     static void Reflect(TypeBuilder<RenderEnvironment>& t);
 
 protected:
     void OnEnable() override;
     void OnDisable() override;
-
-private:
-    static inline std::vector<RenderEnvironment*> active_;
 };
 
 }  // namespace bz

@@ -462,11 +462,7 @@ float Det3(const Mat4& m) {
 }  // namespace
 
 bool Renderer::Impl::RenderShadows(World& world, const Camera& cam, float aspect, Mat4& lightViewProj) {
-    DirectionalLight* light = nullptr;
-    World* prev = World::current();
-    world.MakeCurrent();
-    light = DirectionalLight::main();
-    if (prev) prev->MakeCurrent();
+    DirectionalLight* light = DirectionalLight::MainIn(world);
     if (!light || !light->shadows || light->shadowStrength <= 0.0f) return false;
     EnsureShadowMap(std::clamp(light->shadowResolution, 256, 4096));
 
@@ -502,8 +498,8 @@ bool Renderer::Impl::RenderShadows(World& world, const Camera& cam, float aspect
     instanceData.clear();
     batches.clear();
     items.clear();
-    for (MeshRenderer* r : MeshRenderer::active()) {
-        if (r->world() != &world || !r->mesh || !r->castShadows) continue;
+    for (MeshRenderer* r : MeshRenderer::ActiveIn(world)) {
+        if (!r->mesh || !r->castShadows) continue;
         // Only casters inside the map's square (seen along the light) are drawn into it.
         Bounds wb = r->worldBounds();
         Vec3 lp = view.MultiplyPoint3x4(wb.center);
@@ -575,11 +571,8 @@ void Renderer::Impl::DrawBatches(bool transparent) {
 
 void Renderer::Impl::DrawCamera(World& world, const Camera& cam, float aspect, bool shadowsOn, const Mat4& lightViewProj,
                                 const std::vector<WorldCanvasDraw>* canvases) {
-    World* prev = World::current();
-    world.MakeCurrent();
-    const EnvironmentSettings& env = RenderEnvironment::Current();
-    DirectionalLight* light = DirectionalLight::main();
-    if (prev) prev->MakeCurrent();
+    const EnvironmentSettings& env = RenderEnvironment::CurrentIn(world);
+    DirectionalLight* light = DirectionalLight::MainIn(world);
 
     Mat4 viewProj = cam.viewProjection(aspect);
     Vec3 camPos = cam.transform()->position();
@@ -597,8 +590,8 @@ void Renderer::Impl::DrawCamera(World& world, const Camera& cam, float aspect, b
     auto planes = FrustumPlanes(viewProj);
     float fogCull = env.fog && env.fogEnd > env.fogStart && cam.clearFlags == CameraClear::Sky ? env.fogEnd : 0.0f;
     items.clear();
-    for (MeshRenderer* r : MeshRenderer::active()) {
-        if (r->world() != &world || !r->mesh || !cam.DrawsLayer(r->gameObject()->layer())) continue;
+    for (MeshRenderer* r : MeshRenderer::ActiveIn(world)) {
+        if (!r->mesh || !cam.DrawsLayer(r->gameObject()->layer())) continue;
         Bounds wb = r->worldBounds();
         float rad = wb.extents.Length();
         bool outside = false;
@@ -715,8 +708,8 @@ void Renderer::Impl::DrawCamera(World& world, const Camera& cam, float aspect, b
 
 void Renderer::Impl::DrawParticles(World& world, const Camera& cam, const Mat4& viewProj) {
     instanceData.clear();
-    for (ParticleBurst* b : ParticleBurst::active()) {
-        if (b->world() != &world || !cam.DrawsLayer(b->gameObject()->layer())) continue;
+    for (ParticleBurst* b : ParticleBurst::ActiveIn(world)) {
+        if (!cam.DrawsLayer(b->gameObject()->layer())) continue;
         for (const Particle& p : b->particles()) {
             Vec3 pos = b->WorldPosition(p);
             ColorRGBA c = b->ColorAt(p);
@@ -772,8 +765,8 @@ void Renderer::Impl::DrawQuads(const std::vector<UiQuad>& quads, const Mat4& tra
 
 void Renderer::Impl::DrawWorldTexts(World& world, const Camera& cam, const Mat4& viewProj) {
     std::vector<UiQuad> quads;
-    for (WorldText* t : WorldText::active()) {
-        if (t->world() != &world || t->text.empty() || !cam.DrawsLayer(t->gameObject()->layer())) continue;
+    for (WorldText* t : WorldText::ActiveIn(world)) {
+        if (t->text.empty() || !cam.DrawsLayer(t->gameObject()->layer())) continue;
         const Font* font = t->font();
         if (!font) continue;
         TextLayout layout = LayoutText(*font, t->text, t->fontSize, t->alignment, Rect{0.0f, 0.0f, 0.0f, 0.0f});
@@ -808,25 +801,18 @@ void Renderer::Impl::Frame(World& world, int w, int h, const UiDrawList* ui,
     h = std::max(h, 1);
     if (++frameCounter % 120 == 0) SweepMeshes();
 
-    std::vector<Camera*> cams;
-    for (Camera* c : Camera::active())
-        if (c->world() == &world) cams.push_back(c);
+    std::vector<Camera*> cams = Camera::ActiveIn(world);
     std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 
     // Shakes sit on the cameras only while they draw.
-    std::vector<CameraShake*> shakes;
-    for (CameraShake* s : CameraShake::active())
-        if (s->world() == &world) shakes.push_back(s);
+    const std::vector<CameraShake*>& shakes = CameraShake::ActiveIn(world);
     for (CameraShake* s : shakes) s->ApplyShake();
 
     float aspect = static_cast<float>(w) / h;
     Mat4 lightViewProj;
     bool shadowsOn = false;
     if (!cams.empty() && !lowEnd) {
-        World* prev = World::current();
-        world.MakeCurrent();
-        Camera* mainCam = Camera::main();
-        if (prev) prev->MakeCurrent();
+        Camera* mainCam = Camera::MainIn(world);
         shadowsOn = RenderShadows(world, mainCam ? *mainCam : *cams.front(), aspect, lightViewProj);
     }
 

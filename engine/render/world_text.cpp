@@ -1,5 +1,7 @@
 #include "engine/render/world_text.h"
 
+#include "engine/core/world.h"
+
 #include <algorithm>
 
 #include "engine/text/font_library.h"
@@ -11,9 +13,9 @@ const Font* WorldText::font() const {
     return f ? f : FontLibrary::Default(true);
 }
 
-void WorldText::OnEnable() { active_.push_back(this); }
+void WorldText::OnEnable() { world()->Enable(this); }
 
-void WorldText::OnDisable() { std::erase(active_, this); }
+void WorldText::OnDisable() { world()->Disable(this); }
 
 void WorldText::Reflect(TypeBuilder<WorldText>& t) {
     t.Field("text", &WorldText::text)
@@ -23,6 +25,13 @@ void WorldText::Reflect(TypeBuilder<WorldText>& t) {
         .Field("fontName", &WorldText::fontName)
         .Field("outlineWidth", &WorldText::outlineWidth, Range(0, 0.5))
         .Field("outlineColor", &WorldText::outlineColor);
+}
+
+const std::vector<WorldText*>& WorldText::ActiveIn(World& world) { return world.EnabledList<WorldText>(); }
+
+const std::vector<WorldText*>& WorldText::active() {
+    static const std::vector<WorldText*> none;
+    return World::current() ? ActiveIn(*World::current()) : none;
 }
 
 }  // namespace bz

@@ -30,7 +30,9 @@ public:
     // The font named by fontName (the default bold font when that one cannot be loaded).
     const Font* font() const;
 
-    static const std::vector<WorldText*>& active() { return active_; }
+    // Enabled on active objects of the current world (or of `world`), in enabling order.
+    static const std::vector<WorldText*>& active();
+    static const std::vector<WorldText*>& ActiveIn(World& world);
     static void Reflect(TypeBuilder<WorldText>& t);
 
 protected:
@@ -38,7 +40,6 @@ protected:
     void OnDisable() override;
 
 private:
-    static inline std::vector<WorldText*> active_;
 };
 
 }  // namespace bz

@@ -1,5 +1,7 @@
 #include "engine/ui/canvas.h"
 
+#include "engine/core/world.h"
+
 #include <cmath>
 
 #include "engine/math/mathf.h"
@@ -16,9 +18,9 @@ float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
     return std::exp2(byWidth + (byHeight - byWidth) * match);
 }
 
-void Canvas::OnEnable() { active_.push_back(this); }
+void Canvas::OnEnable() { world()->Enable(this); }
 
-void Canvas::OnDisable() { std::erase(active_, this); }
+void Canvas::OnDisable() { world()->Disable(this); }
 
 void Canvas::Reflect(TypeBuilder<Canvas>& t) {
     t.Base<Component>()
@@ -26,6 +28,13 @@ void Canvas::Reflect(TypeBuilder<Canvas>& t) {
         .Field("referenceResolution", &Canvas::referenceResolution)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight, Range(0, 1))
         .Field("sortOrder", &Canvas::sortOrder);
+}
+
+const std::vector<Canvas*>& Canvas::ActiveIn(World& world) { return world.EnabledList<Canvas>(); }
+
+const std::vector<Canvas*>& Canvas::active() {
+    static const std::vector<Canvas*> none;
+    return World::current() ? ActiveIn(*World::current()) : none;
 }
 
 }  // namespace bz

@@ -33,8 +33,9 @@ public:
     float scaleFactor() const { return scaleFactor_; }
     const Rect& rootRect() const { return rootRect_; }
 
-    // Enabled canvases on active objects, of every world, in the order they were enabled.
-    static const std::vector<Canvas*>& active() { return active_; }
+    // Enabled on active objects of the current world (or of `world`), in enabling order.
+    static const std::vector<Canvas*>& active();
+    static const std::vector<Canvas*>& ActiveIn(World& world);
 
     static void Reflect(TypeBuilder<Canvas>& t);
 
@@ -44,7 +45,6 @@ protected:
 
 private:
     friend class UiSystem;
-    static inline std::vector<Canvas*> active_;
     float scaleFactor_ = 1.0f;
     Rect rootRect_;
 };

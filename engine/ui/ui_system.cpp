@@ -113,8 +113,8 @@ void UiSystem::Layout(int screenWidth, int screenHeight) {
     std::vector<Canvas*>& worldCanvases = state_->worldCanvases;
     screenCanvases.clear();
     worldCanvases.clear();
-    for (Canvas* c : Canvas::active()) {
-        if (c->world() != &world_ || c->destroyed() || !c->isActiveAndEnabled() || !IsRootCanvas(c)) continue;
+    for (Canvas* c : Canvas::ActiveIn(world_)) {
+        if (c->destroyed() || !c->isActiveAndEnabled() || !IsRootCanvas(c)) continue;
         (c->worldSpace() ? worldCanvases : screenCanvases).push_back(c);
     }
     // By sort order, ties in the order made (an insertion sort: a handful of canvases, and

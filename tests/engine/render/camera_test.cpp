@@ -97,3 +97,38 @@ TEST(RenderBoundsTest, WorldBoundsFollowTheTransform) {
 
 }  // namespace
 }  // namespace bz
+
+namespace bz {
+namespace {
+
+// Two worlds in one process: each sees only its own cameras and renderers, the static
+// calls follow the current world, and a world's lists empty with its objects.
+TEST(WorldListsTest, EveryWorldKeepsItsOwnCamerasAndRenderers) {
+    World a, b;
+    auto addCamera = [](World& w) {
+        GameObject* go = w.CreateObject("Camera");
+        go->SetTag(Camera::kMainTag);
+        return go->AddComponent<Camera>();
+    };
+    Camera* ca = addCamera(a);
+    Camera* cb = addCamera(b);
+    b.CreateObject("Box")->AddComponent<MeshRenderer>();
+    EXPECT_EQ(Camera::ActiveIn(a), std::vector<Camera*>{ca});
+    EXPECT_EQ(Camera::ActiveIn(b), std::vector<Camera*>{cb});
+    EXPECT_TRUE(MeshRenderer::ActiveIn(a).empty());
+    EXPECT_EQ(MeshRenderer::ActiveIn(b).size(), 1u);
+    a.MakeCurrent();
+    EXPECT_EQ(Camera::main(), ca);
+    EXPECT_EQ(Camera::active().size(), 1u);
+    b.MakeCurrent();
+    EXPECT_EQ(Camera::main(), cb);
+    cb->gameObject()->SetActive(false);
+    EXPECT_EQ(Camera::main(), nullptr);
+    EXPECT_EQ(Camera::MainIn(a), ca);
+    b.ClearScene();
+    EXPECT_TRUE(MeshRenderer::ActiveIn(b).empty());
+    EXPECT_EQ(Camera::ActiveIn(a).size(), 1u);
+}
+
+}  // namespace
+}  // namespace bz
