@@ -95,6 +95,7 @@ TEST_F(RigTest, SpeedArithmeticNeverLosesAndSetsTheTeethSpeed) {
         {1.0f, 20.0f, S::Add, 5.0f},     {5.0f, -50.0f, S::Substract, 5.0f}, {5.0f, -15.0f, S::Substract, 2.0f},
         {1.0f, 3.0f, S::Multiply, 4.0f}, {3.0f, 3.0f, S::Divide, 0.0f},      {2.0f, 3.0f, S::Divide, 2.0f},
         {4.0f, 2.0f, S::Divide, 2.0f},
+        {4.0f, -15.0f, S::Substract, 1.0f},  // exactly 1 is not below 1: it applies
     };
     for (const Case& c : cases) {
         rig->speedLevel = c.start;
@@ -152,6 +153,45 @@ TEST_F(RigTest, BladeModesAndArenaPose) {
     rig->ChainsawColliderState(false);
     EXPECT_FALSE(saws[0].cutter->enabled());
     EXPECT_FALSE(saws[1].cutter->enabled());
+}
+
+// The growth effect comes with every increase (a faster chain, a longer blade) at each
+// saw, and never with a damage.
+TEST_F(RigTest, GrowthEffectComesWithIncreasesOnly) {
+    auto grow = std::make_shared<bz::Template>();
+    grow->root();
+    world.Destroy(effects->gameObject());
+    Step();
+    world.BeginBatch();
+    auto* fx = Obj("Effects")->AddComponent<EffectsManager>();
+    fx->effectPerType = 0;
+    fx->effectModels = {{EffectType::ChainsawScale, grow}};
+    world.EndBatch();
+    struct Case {
+        bool speed;
+        float value;
+        SignType sign;
+        int effects;  // shown, over both saws
+    };
+    const Case cases[] = {
+        {true, 20.0f, S::Add, 2},   {true, 3.0f, S::Multiply, 2},  {true, -15.0f, S::Substract, 0},
+        {true, 2.0f, S::Divide, 0}, {false, 20.0f, S::Add, 2},     {false, 3.0f, S::Multiply, 2},
+        {false, -5.0f, S::Substract, 0}, {false, 2.0f, S::Divide, 0},
+    };
+    for (const Case& c : cases) {
+        rig->scaleLevel = 10.0f;
+        rig->speedLevel = 10.0f;
+        if (c.speed)
+            rig->SpeedChainsaws(c.value, c.sign);
+        else
+            rig->ResizeChainsaws(c.value, c.sign);
+        int shown = 0;
+        for (const auto& e : fx->Pool(EffectType::ChainsawScale)) {
+            shown += e.obj->activeSelf();
+            e.obj->SetActive(false);
+        }
+        EXPECT_EQ(shown, c.effects) << (c.speed ? "speed " : "size ") << static_cast<int>(c.sign);
+    }
 }
 
 TEST_F(RigTest, DamageSparksLeftAtSawZeroAndEitherSideAtSawOne) {

@@ -91,7 +91,15 @@ TEST_F(SawBladeTest, FlashEndsOnTheDefaultColoursAndPicksItsColourBySign) {
     Step();
     const bz::ColorRGBA early = BaseColor(0);
     EXPECT_GT(early.r, 0.8f) << "near the negative colour at first";
-    StepSeconds(0.5f);
+    // Squared progress: after 15 frames (t = 0.5 with flashSpeed 2; the first step ran in the
+    // call) the colour has come a quarter of the way back.
+    Step(13);
+    const float t = saw->flashSpeed * 15.0f * kDt;
+    const bz::ColorRGBA expected = bz::Lerp(saw->negativeScaleColor, saw->defaultBladeColor, t * t);
+    EXPECT_NEAR(BaseColor(0).r, expected.r, 0.02f);
+    EXPECT_NEAR(BaseColor(0).g, expected.g, 0.02f);
+    EXPECT_NEAR(BaseColor(0).b, expected.b, 0.02f);
+    StepSeconds(0.3f);
     EXPECT_FALSE(saw->isFlashing());
     EXPECT_EQ(BaseColor(0), saw->defaultBladeColor);
     EXPECT_EQ(BaseColor(1), saw->defaultStrokeColor);
