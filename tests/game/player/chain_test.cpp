@@ -136,6 +136,20 @@ TEST_F(ChainTest, ATeethRunsAtSawSpeedAndWrapsByTheSplineLength) {
     EXPECT_GE(tooth->rate(), 0.0f);
 }
 
+// The wrap is strict: a tooth exactly at the end of the spline stays there for that frame.
+TEST_F(ChainTest, AToothExactlyAtTheEndWrapsOnlyPastIt) {
+    Build(10.0f, 20.0f, 0.0f);  // one tooth, standing still
+    SawSpikeController* tooth = Teeth()[0];
+    Step();  // its first frame reads the length
+    const float length = spline->length();
+    tooth->initDistance = length - 5.0f;
+    runner->SetSawSpeed(2.0f);
+    Step(10, 0.25f);  // 0.5 units a frame, exactly: the tooth reaches the end
+    EXPECT_EQ(tooth->rate(), 5.0f);
+    Step(1, 0.25f);
+    EXPECT_FLOAT_EQ(tooth->rate(), 5.5f - length);
+}
+
 TEST_F(ChainTest, ToothPlacedNearTheEndWrapsAfterTheRemainingDistance) {
     Build(10.0f, 20.0f, 1.0f);
     SawSpikeController* tooth = Teeth()[0];

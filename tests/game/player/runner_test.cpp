@@ -93,8 +93,30 @@ TEST_F(RunnerTest, LaunchLiftsTheRunnerOnTheBallisticSpeed) {
     EXPECT_NEAR(v.y, 6.394f, 0.01f);  // sqrt(-981 / -24)
     EXPECT_NEAR(v.x, 0.0f, 1e-4f) << "the sideways offset of the target is ignored";
     EXPECT_NEAR(v.z, 0.0f, 1e-4f) << "forward motion stays with the runner movement";
-    runner->JumpOnTrampoline(target->transform());  // still rising: no second launch
+    // Still rising: no second launch, even towards a target that would launch it otherwise.
+    target->transform()->SetPosition(p + bz::Vec3{0.0f, -6.0f, 10.0f});
+    runner->JumpOnTrampoline(target->transform());
     EXPECT_NEAR(body->velocity().y, v.y, 1e-4f);
+}
+
+// The jump lasts while the runner rises faster than 0.1 units/s: the frame its vertical
+// speed drops below that, the next trampoline may launch it again.
+TEST_F(RunnerTest, TheJumpEndsAtTheTopOfTheRise) {
+    Start(true);
+    bz::GameObject* target = Obj("Target");
+    target->transform()->SetPosition(player->transform()->position() + bz::Vec3{0.0f, -2.0f, 10.0f});
+    runner->JumpOnTrampoline(target->transform());
+    ASSERT_TRUE(runner->isJumping());
+    int frames = 0;
+    for (; frames < 120 && body->velocity().y >= 0.1f; ++frames) {
+        EXPECT_TRUE(runner->isJumping()) << "frame " << frames << ", rising at " << body->velocity().y;
+        Step();
+    }
+    ASSERT_LT(frames, 120);
+    EXPECT_GT(body->velocity().y, -0.25f) << "the frame right at the top";
+    EXPECT_FALSE(runner->isJumping());
+    runner->JumpOnTrampoline(target->transform());
+    EXPECT_TRUE(runner->isJumping());
 }
 
 TEST_F(RunnerTest, LaunchWithoutASolutionOrTargetDoesNotJump) {
@@ -140,6 +162,49 @@ TEST_F(RunnerTest, FightSetUpShowsTheCounterAndWalksWithTheJoystick) {
     Step();
     EXPECT_FALSE(runner->isMoving());
     EXPECT_FALSE(saws[0].cutter->enabled()) << "the saws cut only while walking with the finger down";
+
+    PointerFrame(100.0f, true);  // the finger goes down on the joystick and drags it
+    joystick->PointerDown({100.0f, 100.0f});
+    joystick->PointerDrag({400.0f, 100.0f});
+    Step();
+    EXPECT_TRUE(runner->isMoving());
+    for (const auto& s : saws) EXPECT_TRUE(s.cutter->enabled()) << "walking with the finger down cuts";
+    joystick->PointerUp();
+    PointerFrame(100.0f, false);
+    Step();
+    for (const auto& s : saws) EXPECT_FALSE(s.cutter->enabled()) << "the finger lifted: no cutting";
+}
+
+// The win: the finished state, confetti just above and a glow at the chest's effect point.
+TEST_F(RunnerTest, TheWinPlaysConfettiAboveTheChestAndAGlowAtIt) {
+    Start();
+    auto confetti = std::make_shared<bz::Template>();
+    auto glow = std::make_shared<bz::Template>();
+    confetti->root();
+    glow->root();
+    world.Destroy(effects);
+    world.BeginBatch();
+    auto* fx = Obj("Effects")->AddComponent<EffectsManager>();
+    fx->effectPerType = 1;
+    fx->effectModels = {{EffectType::Confetti, confetti}, {EffectType::ChestGlow, glow}};
+    world.EndBatch();
+    bz::GameObject* point = Obj("ChestGoalEffectPosition");
+    point->transform()->SetPosition({1.0f, 2.0f, 30.0f});
+    runner->chestGoalEffectPosition = point->transform();
+    runner->DidFinish();
+    EXPECT_EQ(gameManager->gameState(), GameState::GameFinished);
+    auto shown = [&](EffectType type) -> bz::GameObject* {
+        for (const auto& e : fx->Pool(type))
+            if (e.obj->activeSelf()) return e.obj.get();
+        return nullptr;
+    };
+    bz::GameObject* c = shown(EffectType::Confetti);
+    bz::GameObject* g = shown(EffectType::ChestGlow);
+    ASSERT_TRUE(c && g);
+    EXPECT_NEAR(c->transform()->position().y, 2.94f, 1e-4f);
+    EXPECT_NEAR(g->transform()->position().y, 2.0f, 1e-4f);
+    EXPECT_NEAR(g->transform()->position().z, 30.0f, 1e-4f);
+    EXPECT_FALSE(runner->isMoving());
 }
 
 TEST_F(RunnerTest, TriggersActOnlyWhileStartedAndInTheirOrder) {
