@@ -12,6 +12,8 @@
 // body", and no pairs inside one body.
 #pragma once
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,23 @@ class Joint;
 class Transform;
 
 namespace detail {
+
+inline uint32_t LayerBit(int layer) { return 1u << (static_cast<unsigned>(layer) & 31u); }
+
+// Whether any layer of the set a may meet any layer of the set b (the layer matrix).
+inline bool LayersMeet(uint32_t a, uint32_t b) {
+    while (a) {
+        int layer = __builtin_ctz(a);
+        if (Physics::LayerCollisionMask(layer) & b) return true;
+        a &= a - 1;
+    }
+    return false;
+}
+
+template <class T>
+void EraseValue(std::vector<T>& v, const T& value) {
+    v.erase(std::remove(v.begin(), v.end(), value), v.end());
+}
 
 inline btVector3 ToBt(const Vec3& v) {
     return {v.x, v.y, v.z};

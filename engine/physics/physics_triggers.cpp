@@ -1,0 +1,119 @@
+// Trigger pairs of a physics world: collected after each step, compared with the last
+// step's, and only then called back (enter and exit) on the live components of both sides.
+#include "engine/physics/detail/physics_world.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+
+namespace bz::detail {
+
+ColliderState* PhysicsWorld::PartAt(const btCollisionObject* o, int index) const {
+    auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+    if (!tag || !tag->body || !tag->body->compound) return nullptr;
+    const btCompoundShape& compound = *tag->body->compound;
+    if (index < 0 || index >= compound.getNumChildShapes()) {
+        if (compound.getNumChildShapes() != 1) return nullptr;
+        index = 0;
+    }
+    return static_cast<ColliderState*>(compound.getChildShape(index)->getUserPointer());
+}
+
+void PhysicsWorld::CollectTriggers() {
+    newPairs_.clear();
+    int manifolds = dispatcher_.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
+        int points = m->getNumContacts();
+        if (points == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        auto* t0 = static_cast<const ObjectTag*>(o0->getUserPointer());
+        auto* t1 = static_cast<const ObjectTag*>(o1->getUserPointer());
+        if (!t0 || !t1 || !(t0->trigger || t1->trigger)) continue;
+        int k = -1;
+        for (int p = 0; p < points; ++p) {
+            if (m->getContactPoint(p).getDistance() < 0.0f) {
+                k = p;
+                break;
+            }
+        }
+        if (k < 0) continue;
+        const btManifoldPoint& pt = m->getContactPoint(k);
+        ColliderState* c0 = t0->collider ? t0->collider : PartAt(o0, pt.m_index0);
+        ColliderState* c1 = t1->collider ? t1->collider : PartAt(o1, pt.m_index1);
+        if (!c0 || !c1 || c0 == c1 || !LayersMeet(LayerBit(c0->layer), LayerBit(c1->layer))) continue;
+        if (c0->serial > c1->serial) std::swap(c0, c1);
+        newPairs_.push_back({c0->serial, c1->serial, c0->slot, c1->slot});
+    }
+    std::sort(newPairs_.begin(), newPairs_.end());
+    newPairs_.erase(std::unique(newPairs_.begin(), newPairs_.end()), newPairs_.end());
+
+    events_.clear();
+    auto valid = [this](uint32_t slot, uint64_t serial) -> ColliderState* {
+        ColliderState* s = colliderSlots_[slot].get();
+        return s->serial == serial && s->built ? s : nullptr;
+    };
+    auto bodyObject = [](const ColliderState& s) {
+        if (!s.body) return ObjectId{};
+        GameObject* go = s.body->rb->gameObject();
+        return go == s.collider->gameObject() ? ObjectId{} : go->id();
+    };
+    auto emit = [&](const Pair& p, bool enter) {
+        ColliderState* a = valid(p.slotA, p.serialA);
+        ColliderState* b = valid(p.slotB, p.serialB);
+        // A collider switched off or gone leaves its pairs without a callback.
+        if (!a || !b) return;
+        events_.push_back({enter, a->collider->id(), b->collider->id(), bodyObject(*a), bodyObject(*b)});
+    };
+    size_t i = 0, j = 0;
+    while (i < pairs_.size() || j < newPairs_.size()) {
+        if (j == newPairs_.size() || (i < pairs_.size() && pairs_[i] < newPairs_[j])) {
+            emit(pairs_[i++], false);
+        } else if (i == pairs_.size() || newPairs_[j] < pairs_[i]) {
+            emit(newPairs_[j++], true);
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    pairs_.swap(newPairs_);
+}
+
+void PhysicsWorld::DispatchTriggers() {
+    if (events_.empty() || dispatching_) return;
+    dispatching_ = true;
+    for (size_t i = 0; i < events_.size(); ++i) {
+        TriggerEvent e = events_[i];
+        Deliver(e.a, e.b, e.bodyA, e.enter);
+        Deliver(e.b, e.a, e.bodyB, e.enter);
+    }
+    events_.clear();
+    dispatching_ = false;
+}
+
+void PhysicsWorld::Deliver(ObjectId self, ObjectId other, ObjectId bodyObject, bool enter) {
+    auto* me = static_cast<Collider*>(Object::Resolve(self));
+    auto* them = static_cast<Collider*>(Object::Resolve(other));
+    if (!me || !them || !me->state_ || !them->state_) return;
+    GameObject* go = me->gameObject();
+    DeliverToObject(*go, *them, enter);
+    if (bodyObject.index == 0) return;
+    auto* owner = static_cast<GameObject*>(Object::Resolve(bodyObject));
+    if (owner && owner->activeInHierarchy() && !them->destroyed()) DeliverToObject(*owner, *them, enter);
+}
+
+void PhysicsWorld::DeliverToObject(GameObject& go, Collider& other, bool enter) {
+    scratch_.clear();
+    for (const auto& c : go.components()) scratch_.push_back(c.get());
+    for (Component* c : scratch_) {
+        if (other.destroyed()) return;
+        if (c->destroyed() || !c->isActiveAndEnabled()) continue;
+        if (enter) {
+            PhysicsDispatch::TriggerEnter(*c, other);
+        } else {
+            PhysicsDispatch::TriggerExit(*c, other);
+        }
+    }
+}
+
+}  // namespace bz::detail
