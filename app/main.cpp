@@ -49,6 +49,8 @@ void InstallStopSignals() {
 // run is laid from the same readings.
 class SeededClockRestart : public bz::WorldSystem {
 public:
+    // Before every other system hears of the new scene.
+    bz::SystemOrder order() const override { return bz::SystemOrder::Input; }
     void OnSceneUnloaded() override { bz::Clock::RestartSequence(); }
 };
 

@@ -81,6 +81,7 @@ public:
     // Brings listener, sources and voices up to date with the frame just run.
     void Sync(float frameSeconds);
 
+    SystemOrder order() const override { return SystemOrder::Audio; }
     void Render() override;
 
     // Bookkeeping of the components (they call these themselves).

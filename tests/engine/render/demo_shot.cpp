@@ -7,15 +7,11 @@
 #include "engine/core/world.h"
 #include "engine/fx/register.h"
 #include "engine/platform/window_platform.h"
-#include "tests/support/demos/render_demo.h"
 #include "engine/render/register.h"
-#include "engine/ui/ui_system.h"
-
-#if __has_include("tests/support/demos/ui_demo.h")
 #include "engine/ui/register.h"
+#include "engine/ui/ui_system.h"
+#include "tests/support/demos/render_demo.h"
 #include "tests/support/demos/ui_demo.h"
-#define BZ_DEMO_UI 1
-#endif
 
 int main(int argc, char** argv) {
     using namespace bz;
@@ -34,14 +30,12 @@ int main(int argc, char** argv) {
     Screen::height = h;
     UiSystem::Of(world);
     BuildRenderDemo(world);
-#ifdef BZ_DEMO_UI
     if (!std::getenv("BZ_DEMO_NO_UI")) {
         RegisterUiTypes();
         BuildUiDemo(world);
         if (GameObject* capsule = world.Find("RedBox"))
             BuildHealthBarDemo(world, capsule->transform(), {0.0f, 1.0f, 0.0f}, 0.65f);
     }
-#endif
     for (float t = 0.0f; t < seconds; t += 1.0f / 60.0f) world.Step(1.0f / 60.0f);
     std::string error = RenderScreenshot(world, argv[1], w, h);
     if (!error.empty()) {
