@@ -13,6 +13,7 @@
 #include "engine/fx/camera_shake.h"
 #include "engine/fx/particle_burst.h"
 #include "engine/render/camera.h"
+#include "engine/render/detail/draw_items.h"
 #include "engine/render/detail/gl.h"
 #include "engine/render/detail/shaders.h"
 #include "engine/render/light.h"
@@ -101,25 +102,6 @@ void StreamFloats(GLuint vbo, const std::vector<float>& data) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
 }
 
-struct Plane {
-    Vec3 n;
-    float d;
-};
-
-// Frustum planes of a view-projection (inside: Dot(n, p) + d >= 0).
-std::array<Plane, 6> FrustumPlanes(const Mat4& m) {
-    std::array<Plane, 6> out;
-    for (int i = 0; i < 3; ++i)
-        for (int s = 0; s < 2; ++s) {
-            float sign = s == 0 ? 1.0f : -1.0f;
-            Vec3 n{m(3, 0) + sign * m(i, 0), m(3, 1) + sign * m(i, 1), m(3, 2) + sign * m(i, 2)};
-            float d = m(3, 3) + sign * m(i, 3);
-            float len = n.Length();
-            out[static_cast<size_t>(i * 2 + s)] = len > 0.0f ? Plane{n / len, d / len} : Plane{n, d};
-        }
-    return out;
-}
-
 }  // namespace
 
 struct Renderer::Impl {
@@ -140,16 +122,7 @@ struct Renderer::Impl {
             return l;
         }
     };
-    struct Item {
-        GpuMesh* gpu;
-        uint32_t submesh;
-        Shading shading;
-        bool mirrored;
-        float depth;  // distance to camera, for transparent sorting
-        const MeshRenderer* renderer;
-        const Material* material;
-        Mat4 model;
-    };
+    // A batch of detail::MakeBatches with its GPU mesh and its place in the instance buffer.
     struct Batch {
         GpuMesh* gpu;
         uint32_t submesh;
@@ -157,7 +130,6 @@ struct Renderer::Impl {
         bool mirrored;
         size_t firstInstance;
         size_t count;
-        size_t firstItem = 0;
     };
     struct FontTexture {
         GLuint tex = 0;
@@ -184,7 +156,8 @@ struct Renderer::Impl {
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Font*, FontTexture> fonts;
     RenderStats stats;
-    std::vector<Item> items;
+    std::vector<detail::DrawItem> items;
+    std::vector<detail::DrawBatch> runs;
     std::vector<Batch> batches;
     std::vector<float> instanceData;
     std::vector<float> quadData;
@@ -200,6 +173,9 @@ struct Renderer::Impl {
     void SweepMeshes();
     GLuint FontTex(const Font* f);
     void BindMeshInstances(GpuMesh& g, GLuint vbo, size_t firstInstance);
+    // Uploads the runs' meshes and fills instanceData and batches, in run order; `camera`
+    // writes the colours, else (the shadow pass) only the matrices.
+    void PrepareBatches(bool camera);
     void Frame(World& world, int w, int h, const UiDrawList* ui, const std::vector<WorldCanvasDraw>* canvases);
     bool RenderShadows(World& world, const Camera& cam, float aspect, Mat4& lightViewProj);
     void DrawCamera(World& world, const Camera& cam, float aspect, bool shadowsOn, const Mat4& lightViewProj,
@@ -454,10 +430,6 @@ void PushInstance(std::vector<float>& out, const Mat4& model, const ColorRGBA& c
     out.insert(out.end(), {receive ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f});
 }
 
-float Det3(const Mat4& m) {
-    return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
-           m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
-}
 
 }  // namespace
 
@@ -495,35 +467,9 @@ bool Renderer::Impl::RenderShadows(World& world, const Camera& cam, float aspect
     Mat4 proj = Mat4::Orthographic(radius, 1.0f, 0.1f, depthRange + 60.0f);
     lightViewProj = proj * view;
 
-    instanceData.clear();
-    batches.clear();
-    items.clear();
-    for (MeshRenderer* r : MeshRenderer::ActiveIn(world)) {
-        if (!r->mesh || !r->castShadows) continue;
-        // Only casters inside the map's square (seen along the light) are drawn into it.
-        Bounds wb = r->worldBounds();
-        Vec3 lp = view.MultiplyPoint3x4(wb.center);
-        float ext = wb.extents.Length();
-        if (std::fabs(lp.x) > radius + ext || std::fabs(lp.y) > radius + ext) continue;
-        GpuMesh* g = Upload(r->mesh);
-        if (!g) continue;
-        Mat4 model = r->transform()->localToWorldMatrix();
-        for (uint32_t s = 0; s < g->submeshes.size(); ++s) {
-            const auto& mats = r->sharedMaterials;
-            const Material* mat = mats.empty() ? nullptr : mats[std::min<size_t>(s, mats.size() - 1)].get();
-            if (!mat || mat->shading == Shading::Transparent) continue;
-            items.push_back({g, s, Shading::Lit, false, 0.0f, r, mat, model});
-        }
-    }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return a.gpu != b.gpu ? a.gpu < b.gpu : a.submesh < b.submesh;
-    });
-    for (const Item& it : items) {
-        if (batches.empty() || batches.back().gpu != it.gpu || batches.back().submesh != it.submesh)
-            batches.push_back({it.gpu, it.submesh, Shading::Lit, false, instanceData.size() / kMeshInstanceFloats, 0});
-        PushInstance(instanceData, it.model, {}, {}, 0.0f, false);
-        ++batches.back().count;
-    }
+    detail::GatherShadowCasters(MeshRenderer::ActiveIn(world), view, radius, items);
+    detail::MakeBatches(items, runs);
+    PrepareBatches(false);
     stats.shadowCasters = static_cast<int>(items.size());
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
@@ -546,6 +492,25 @@ bool Renderer::Impl::RenderShadows(World& world, const Camera& cam, float aspect
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     return true;
+}
+
+void Renderer::Impl::PrepareBatches(bool camera) {
+    instanceData.clear();
+    batches.clear();
+    for (const detail::DrawBatch& run : runs) {
+        const detail::DrawItem& first = items[run.firstItem];
+        GpuMesh* g = Upload(first.renderer->mesh);
+        if (!g || run.submesh >= g->submeshes.size()) continue;
+        batches.push_back({g, run.submesh, run.shading, run.mirrored, instanceData.size() / kMeshInstanceFloats, run.count});
+        for (size_t i = run.firstItem; i < run.firstItem + run.count; ++i) {
+            const detail::DrawItem& it = items[i];
+            if (camera)
+                PushInstance(instanceData, it.model, it.material->color, it.material->emission(),
+                             it.material->smoothness, it.renderer->receiveShadows);
+            else
+                PushInstance(instanceData, it.model, {}, {}, 0.0f, false);
+        }
+    }
 }
 
 void Renderer::Impl::DrawBatch(const Batch& b, GLuint vbo) {
@@ -576,7 +541,6 @@ void Renderer::Impl::DrawCamera(World& world, const Camera& cam, float aspect, b
 
     Mat4 viewProj = cam.viewProjection(aspect);
     Vec3 camPos = cam.transform()->position();
-    Vec3 camFwd = cam.transform()->forward();
 
     if (cam.clearFlags == CameraClear::SolidColor) {
         const ColorRGBA& c = cam.backgroundColor;
@@ -586,63 +550,12 @@ void Renderer::Impl::DrawCamera(World& world, const Camera& cam, float aspect, b
         glClear(GL_DEPTH_BUFFER_BIT);
     }
 
-    // Gather what this camera sees.
-    auto planes = FrustumPlanes(viewProj);
+    // What this camera sees, in drawing order (engine/render/detail/draw_items.h).
     float fogCull = env.fog && env.fogEnd > env.fogStart && cam.clearFlags == CameraClear::Sky ? env.fogEnd : 0.0f;
-    items.clear();
-    for (MeshRenderer* r : MeshRenderer::ActiveIn(world)) {
-        if (!r->mesh || !cam.DrawsLayer(r->gameObject()->layer())) continue;
-        Bounds wb = r->worldBounds();
-        float rad = wb.extents.Length();
-        bool outside = false;
-        for (const Plane& p : planes)
-            if (Dot(p.n, wb.center) + p.d < -rad) {
-                outside = true;
-                break;
-            }
-        // Past the end of the fog an object is the fog's colour: nothing to draw.
-        if (outside || (fogCull > 0.0f && Distance(wb.center, camPos) - rad > fogCull)) continue;
-        GpuMesh* g = Upload(r->mesh);
-        if (!g) continue;
-        Mat4 model = r->transform()->localToWorldMatrix();
-        bool mirrored = Det3(model) < 0.0f;
-        float depth = Dot(wb.center - camPos, camFwd);
-        const auto& mats = r->sharedMaterials;
-        for (uint32_t s = 0; s < g->submeshes.size(); ++s) {
-            const Material* mat = mats.empty() ? nullptr : mats[std::min<size_t>(s, mats.size() - 1)].get();
-            if (!mat) continue;
-            items.push_back({g, s, mat->shading, mirrored, depth, r, mat, model});
-        }
-    }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        bool ta = a.shading == Shading::Transparent, tb = b.shading == Shading::Transparent;
-        if (ta != tb) return tb;
-        if (ta) return a.depth > b.depth;  // back to front
-        if (a.gpu != b.gpu) return a.gpu < b.gpu;
-        if (a.submesh != b.submesh) return a.submesh < b.submesh;
-        if (a.shading != b.shading) return a.shading < b.shading;
-        if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
-        return a.depth < b.depth;  // front to back: hidden pixels fail the depth test early
-    });
-    instanceData.clear();
-    batches.clear();
-    for (const Item& it : items) {
-        bool join = !batches.empty() && batches.back().gpu == it.gpu && batches.back().submesh == it.submesh &&
-                    batches.back().shading == it.shading && batches.back().mirrored == it.mirrored;
-        if (!join)
-            batches.push_back({it.gpu, it.submesh, it.shading, it.mirrored, instanceData.size() / kMeshInstanceFloats, 0,
-                               static_cast<size_t>(&it - items.data())});
-        PushInstance(instanceData, it.model, it.material->color, it.material->emission(), it.material->smoothness,
-                     it.renderer->receiveShadows);
-        ++batches.back().count;
-    }
-
-    // Opaque batches nearest first (a big ground plane behind the road goes last).
-    auto firstTransparent = std::find_if(batches.begin(), batches.end(),
-                                         [](const Batch& b) { return b.shading == Shading::Transparent; });
-    std::stable_sort(batches.begin(), firstTransparent, [&](const Batch& a, const Batch& b) {
-        return items[a.firstItem].depth < items[b.firstItem].depth;
-    });
+    detail::GatherCameraItems(MeshRenderer::ActiveIn(world), cam, viewProj, fogCull, items);
+    detail::SortCameraItems(items);
+    detail::MakeBatches(items, runs);
+    PrepareBatches(true);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
