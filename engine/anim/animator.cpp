@@ -12,7 +12,7 @@ void Animator::Reflect(TypeBuilder<Animator>& t) {
     t.Base<Component>()
         .Field("controller", &Animator::controller)
         .Field("applyRootMotion", &Animator::applyRootMotion)
-        .Field("speed", &Animator::speed, Range(0.0, 10.0));
+        .Field("speed", &Animator::speed, Range(0.0, 10.0, "× playback rate"));
 }
 
 void Animator::SyncParameters() const {

@@ -16,8 +16,8 @@ void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
         .Field("loop", &AudioSource::loop)
         .Field("playOnEnable", &AudioSource::playOnEnable)
         .Field("spatial", &AudioSource::spatial)
-        .Field("minDistance", &AudioSource::minDistance, Range(0.01, 1000))
-        .Field("maxDistance", &AudioSource::maxDistance, Range(0.01, 10000))
+        .Field("minDistance", &AudioSource::minDistance, Range(0.01, 1000, "units"))
+        .Field("maxDistance", &AudioSource::maxDistance, Range(0.01, 10000, "units"))
         .Method("Play", &AudioSource::Play)
         .Method("Stop", &AudioSource::Stop);
 }

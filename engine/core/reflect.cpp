@@ -20,8 +20,9 @@ std::string Number(double v) {
 
 std::string RangeProblem(double v, const FieldOptions& o) {
     if ((o.min && v < *o.min) || (o.max && v > *o.max)) {
-        return Number(v) + " is outside " + (o.min ? Number(*o.min) : "-inf") + " to " +
-               (o.max ? Number(*o.max) : "inf");
+        const std::string unit = o.unit.empty() ? std::string() : " " + o.unit;
+        return Number(v) + unit + " is outside " + (o.min ? Number(*o.min) : "-inf") + " to " +
+               (o.max ? Number(*o.max) : "inf") + unit;
     }
     return {};
 }

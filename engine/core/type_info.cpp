@@ -18,6 +18,7 @@ const char* FieldKindName(FieldKind kind) {
         case FieldKind::Asset: return "asset";
         case FieldKind::Binding: return "binding";
         case FieldKind::List: return "list";
+        case FieldKind::Record: return "record";
     }
     return "?";
 }

@@ -21,7 +21,11 @@ class Component;
 class GameObject;
 class Object;
 
-enum class FieldKind { Bool, Int, Float, String, Enum, Vec2, Vec3, Color, Bounds, ObjectRef, ComponentRef, Asset, Binding, List };
+// Record: a structured value written as an object of named members (a spline node, an
+// effect entry); FieldInfo::detail names its type.
+enum class FieldKind {
+    Bool, Int, Float, String, Enum, Vec2, Vec3, Color, Bounds, ObjectRef, ComponentRef, Asset, Binding, List, Record
+};
 
 const char* FieldKindName(FieldKind kind);
 
@@ -43,11 +47,15 @@ public:
     virtual Object* Map(Object* original) const = 0;
 };
 
+// What a designer may set: a range, and the unit the number is in ("s", "units/s",
+// "degrees"...), which --validate's messages and an inspector show beside the value.
 struct FieldOptions {
     std::optional<double> min;
     std::optional<double> max;
+    std::string unit;
 };
-inline FieldOptions Range(double lo, double hi) { return {lo, hi}; }
+inline FieldOptions Range(double lo, double hi, std::string unit = {}) { return {lo, hi, std::move(unit)}; }
+inline FieldOptions Unit(std::string unit) { return {std::nullopt, std::nullopt, std::move(unit)}; }
 
 struct FieldInfo {
     std::string name;

@@ -93,8 +93,8 @@ void CameraShake::Reflect(TypeBuilder<CameraShake>& t) {
 void ShakeOnEnable::Reflect(TypeBuilder<ShakeOnEnable>& t) {
     t.Field("magnitude", &ShakeOnEnable::magnitude, Range(0, 100))
         .Field("roughness", &ShakeOnEnable::roughness, Range(0, 100))
-        .Field("fadeInSeconds", &ShakeOnEnable::fadeInSeconds, Range(0, 60))
-        .Field("fadeOutSeconds", &ShakeOnEnable::fadeOutSeconds, Range(0, 60));
+        .Field("fadeInSeconds", &ShakeOnEnable::fadeInSeconds, Range(0, 60, "s"))
+        .Field("fadeOutSeconds", &ShakeOnEnable::fadeOutSeconds, Range(0, 60, "s"));
 }
 
 void ShakeOnEnable::OnEnable() {

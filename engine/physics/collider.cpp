@@ -38,7 +38,7 @@ ColliderShape SphereCollider::shape() const {
 }
 
 void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
-    t.Base<Collider>().Field("radius", &SphereCollider::radius, Range(0, 1e6));
+    t.Base<Collider>().Field("radius", &SphereCollider::radius, Range(0, 1e6, "units"));
 }
 
 ColliderShape CapsuleCollider::shape() const {
@@ -47,8 +47,8 @@ ColliderShape CapsuleCollider::shape() const {
 
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
     t.Base<Collider>()
-        .Field("radius", &CapsuleCollider::radius, Range(0, 1e6))
-        .Field("height", &CapsuleCollider::height, Range(0, 1e6))
+        .Field("radius", &CapsuleCollider::radius, Range(0, 1e6, "units"))
+        .Field("height", &CapsuleCollider::height, Range(0, 1e6, "units"))
         .Field("direction", &CapsuleCollider::direction);
 }
 

@@ -33,7 +33,7 @@ void CharacterJoint::Reflect(TypeBuilder<CharacterJoint>& t) {
         .Field("swingAxis", &CharacterJoint::swingAxis)
         .Field("swing1Limit", &CharacterJoint::swing1Limit, Range(0, 180))
         .Field("swing2Limit", &CharacterJoint::swing2Limit, Range(0, 180))
-        .Field("twistLimit", &CharacterJoint::twistLimit, Range(0, 180));
+        .Field("twistLimit", &CharacterJoint::twistLimit, Range(0, 180, "degrees"));
 }
 
 }  // namespace bz

@@ -10,7 +10,7 @@ using detail::FromBt;
 using detail::ToBt;
 
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
-    t.Field("mass", &Rigidbody::mass, Range(1e-4, 1e9))
+    t.Field("mass", &Rigidbody::mass, Range(1e-4, 1e9, "kg"))
         .Field("drag", &Rigidbody::drag, Range(0, 1e9))
         .Field("angularDrag", &Rigidbody::angularDrag, Range(0, 1e9))
         .Field("useGravity", &Rigidbody::useGravity)

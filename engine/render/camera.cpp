@@ -61,11 +61,11 @@ void Camera::OnEnable() { world()->Enable(this); }
 void Camera::OnDisable() { world()->Disable(this); }
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
-    t.Field("fieldOfView", &Camera::fieldOfView, Range(1, 179))
+    t.Field("fieldOfView", &Camera::fieldOfView, Range(1, 179, "degrees"))
         .Field("orthographic", &Camera::orthographic)
-        .Field("orthographicSize", &Camera::orthographicSize, Range(0.001, 100000))
-        .Field("nearClip", &Camera::nearClip, Range(0.0001, 100000))
-        .Field("farClip", &Camera::farClip, Range(0.001, 1000000))
+        .Field("orthographicSize", &Camera::orthographicSize, Range(0.001, 100000, "units"))
+        .Field("nearClip", &Camera::nearClip, Range(0.0001, 100000, "units"))
+        .Field("farClip", &Camera::farClip, Range(0.001, 1000000, "units"))
         .Field("cullingMask", &Camera::cullingMask)
         .Field("clearFlags", &Camera::clearFlags)
         .Field("backgroundColor", &Camera::backgroundColor)

@@ -22,8 +22,8 @@ void DirectionalLight::Reflect(TypeBuilder<DirectionalLight>& t) {
         .Field("intensity", &DirectionalLight::intensity, Range(0, 8))
         .Field("shadows", &DirectionalLight::shadows)
         .Field("shadowStrength", &DirectionalLight::shadowStrength, Range(0, 1))
-        .Field("shadowDistance", &DirectionalLight::shadowDistance, Range(1, 1000))
-        .Field("shadowResolution", &DirectionalLight::shadowResolution, Range(256, 4096));
+        .Field("shadowDistance", &DirectionalLight::shadowDistance, Range(1, 1000, "units"))
+        .Field("shadowResolution", &DirectionalLight::shadowResolution, Range(256, 4096, "texels"));
 }
 
 }  // namespace bz

@@ -32,8 +32,8 @@ void RenderEnvironment::Reflect(TypeBuilder<RenderEnvironment>& t) {
         .Field("ambientIntensity", &RenderEnvironment::ambientIntensity, Range(0, 8))
         .Field("fog", &RenderEnvironment::fog)
         .Field("fogColor", &RenderEnvironment::fogColor)
-        .Field("fogStart", &RenderEnvironment::fogStart, Range(0, 100000))
-        .Field("fogEnd", &RenderEnvironment::fogEnd, Range(0, 100000));
+        .Field("fogStart", &RenderEnvironment::fogStart, Range(0, 100000, "units"))
+        .Field("fogEnd", &RenderEnvironment::fogEnd, Range(0, 100000, "units"));
 }
 
 }  // namespace bz

@@ -20,10 +20,10 @@ void WorldText::OnDisable() { world()->Disable(this); }
 void WorldText::Reflect(TypeBuilder<WorldText>& t) {
     t.Field("text", &WorldText::text)
         .Field("color", &WorldText::color)
-        .Field("fontSize", &WorldText::fontSize, Range(0, 1000))
+        .Field("fontSize", &WorldText::fontSize, Range(0, 1000, "units"))
         .Field("alignment", &WorldText::alignment)
         .Field("fontName", &WorldText::fontName)
-        .Field("outlineWidth", &WorldText::outlineWidth, Range(0, 0.5))
+        .Field("outlineWidth", &WorldText::outlineWidth, Range(0, 0.5, "of fontSize"))
         .Field("outlineColor", &WorldText::outlineColor);
 }
 

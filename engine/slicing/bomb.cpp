@@ -12,7 +12,7 @@ namespace bz {
 
 void Bomb::Reflect(TypeBuilder<Bomb>& t) {
     t.Base<Component>()
-        .Field("radius", &Bomb::radius, Range(0, 1000))
+        .Field("radius", &Bomb::radius, Range(0, 1000, "units"))
         .Field("strength", &Bomb::strength, Range(0, 100000))
         .Field("upwardsModifier", &Bomb::upwardsModifier, Range(0, 100))
         .Field("affectBodies", &Bomb::affectBodies)

@@ -62,7 +62,7 @@ void Breakable::Reflect(TypeBuilder<Breakable>& t) {
         .Field("explosionBreaks", &Breakable::explosionBreaks)
         .Field("cutOnContact", &Breakable::cutOnContact)
         .Field("remains", &Breakable::remains)
-        .Field("separationSpeed", &Breakable::separationSpeed, Range(0, 50))
+        .Field("separationSpeed", &Breakable::separationSpeed, Range(0, 50, "units/s"))
         .Field("pieceDensity", &Breakable::pieceDensity, Range(0.05, 1000));
 }
 

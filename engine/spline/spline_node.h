@@ -26,9 +26,7 @@ struct SplineNode {
 // "scale": [x,y], "roll": deg}; every key but position and direction may be left out.
 template <>
 struct FieldCodec<SplineNode> {
-    // No kind names a record; a node is edited as its points, so it passes for a Vec3 field
-    // whose detail says "SplineNode".
-    static constexpr FieldKind kind = FieldKind::Vec3;
+    static constexpr FieldKind kind = FieldKind::Record;
     static std::string Detail() { return "SplineNode"; }
     static std::string Read(SplineNode& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions& o) {
         if (!j.is_object()) return "expected a node {\"position\": [x, y, z], \"direction\": [x, y, z]}";

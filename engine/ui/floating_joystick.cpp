@@ -64,8 +64,8 @@ void FloatingJoystick::PointerUp() {
 
 void FloatingJoystick::Reflect(TypeBuilder<FloatingJoystick>& t) {
     t.Base<Component>()
-        .Field("handleRange", &FloatingJoystick::handleRange, Range(1, 10000))
-        .Field("deadZone", &FloatingJoystick::deadZone, Range(0, 1))
+        .Field("handleRange", &FloatingJoystick::handleRange, Range(1, 10000, "canvas units"))
+        .Field("deadZone", &FloatingJoystick::deadZone, Range(0, 1, "of full deflection"))
         .Field("axisOptions", &FloatingJoystick::axisOptions)
         .Field("feedsAxes", &FloatingJoystick::feedsAxes)
         .Field("background", &FloatingJoystick::background)

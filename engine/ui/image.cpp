@@ -21,7 +21,7 @@ Rect Image::FilledRect(const Rect& r) const {
 void Image::Reflect(TypeBuilder<Image>& t) {
     t.Base<Component>()
         .Field("color", &Image::color)
-        .Field("cornerRadius", &Image::cornerRadius, Range(0, 10000))
+        .Field("cornerRadius", &Image::cornerRadius, Range(0, 10000, "canvas units"))
         .Field("imageType", &Image::type)  // "type" names the component in scene files
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillOrigin", &Image::fillOrigin, Range(0, 1))

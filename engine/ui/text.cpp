@@ -51,14 +51,14 @@ void Text::Reflect(TypeBuilder<Text>& t) {
     t.Base<Component>()
         .Field("text", &Text::text_)
         .Field("color", &Text::color_)
-        .Field("fontSize", &Text::fontSize, Range(1, 1000))
+        .Field("fontSize", &Text::fontSize, Range(1, 1000, "canvas units"))
         .Field("alignment", &Text::alignment)
         .Field("font", &Text::fontName)
         .Field("bold", &Text::bold)
         .Field("wrap", &Text::wrap)
         .Field("lineSpacing", &Text::lineSpacing, Range(0.1, 10))
         .Field("bestFit", &Text::bestFit)
-        .Field("minFontSize", &Text::minFontSize, Range(1, 1000))
+        .Field("minFontSize", &Text::minFontSize, Range(1, 1000, "canvas units"))
         .Field("shadowColor", &Text::shadowColor)
         .Field("shadowOffset", &Text::shadowOffset);
 }

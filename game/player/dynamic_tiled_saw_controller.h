@@ -86,7 +86,7 @@ namespace bz {
 // In files: [yPosOffset, yDirOffset] or {"yPosOffset": a, "yDirOffset": b}.
 template <>
 struct FieldCodec<game::SawNodeOffsets> {
-    static constexpr FieldKind kind = FieldKind::Vec2;
+    static constexpr FieldKind kind = FieldKind::Record;
     static std::string Detail() { return "SawNodeOffsets"; }
     static std::string Read(game::SawNodeOffsets& out, const nlohmann::json& j, LoadContext& ctx,
                             const FieldOptions& o) {

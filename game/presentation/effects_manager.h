@@ -80,7 +80,7 @@ namespace bz {
 // A designer's entry in files: {"effectType": "Blood", "obj": "BloodBurst"} (a template name).
 template <>
 struct FieldCodec<game::EffectModel> {
-    static constexpr FieldKind kind = FieldKind::Asset;
+    static constexpr FieldKind kind = FieldKind::Record;
     static std::string Detail() { return "EffectModel"; }
     static std::string Read(game::EffectModel& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions& o) {
         if (!j.is_object() || !j.contains("effectType") || !j.contains("obj"))

@@ -90,7 +90,7 @@ namespace bz {
 // In files: {"sound": "Coin", "clip": "coin.wav", "volume": 0.5, "pitchVariation": 0.03}.
 template <>
 struct FieldCodec<game::SoundEntry> {
-    static constexpr FieldKind kind = FieldKind::Asset;
+    static constexpr FieldKind kind = FieldKind::Record;
     static std::string Detail() { return "SoundEntry"; }
     static std::string Read(game::SoundEntry& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions&) {
         if (!j.is_object() || !j.contains("sound") || !j.contains("clip"))

@@ -198,5 +198,30 @@ TEST(ReflectionTest, NumbersOutsideTheFieldTypeAreRefusedNotWrapped) {
     EXPECT_NE(FieldCodec<WorldBoundaries>::Read(b, nlohmann::json::parse(R"({"xMin": 1e40})"), ctx, {}), "");
 }
 
+// A designer field's unit is part of its reflection (for an inspector) and of the range
+// problem a file gets.
+TEST(ReflectionTest, UnitsAreShownWithTheRangeTheyBelongTo) {
+    struct Timed : Component {
+        float delay = 1.0f;
+        float speed = 2.0f;
+        static void Reflect(TypeBuilder<Timed>& t) {
+            t.Field("delay", &Timed::delay, Range(0, 3, "s")).Field("speed", &Timed::speed, Unit("units/s"));
+        }
+    };
+    RegisterType<Timed>("Timed");
+    World world;
+    Timed* c = world.CreateObject("t")->AddComponent<Timed>();
+    NoContext ctx;
+    const FieldInfo* delay = c->type()->FindField("delay");
+    const FieldInfo* speed = c->type()->FindField("speed");
+    ASSERT_TRUE(delay && speed);
+    EXPECT_EQ(delay->options.unit, "s");
+    EXPECT_EQ(speed->options.unit, "units/s");
+    EXPECT_FALSE(speed->options.min.has_value());
+    EXPECT_EQ(delay->read(*c, nlohmann::json::parse("5"), ctx), "5 s is outside 0 to 3 s");
+    EXPECT_EQ(speed->read(*c, nlohmann::json::parse("-4"), ctx), "");
+    EXPECT_EQ(c->speed, -4.0f);
+}
+
 }  // namespace
 }  // namespace bz::test

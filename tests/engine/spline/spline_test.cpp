@@ -297,3 +297,22 @@ TEST(SplineTest, TemplateCopiesAndFilesCarryTheNodes) {
 
 }  // namespace
 }  // namespace bz
+
+namespace bz {
+namespace {
+
+// Structured values say what they are: a spline's nodes are a list of records.
+TEST(SplineReflectionTest, NodesAreAListOfRecords) {
+    RegisterSplineTypes();
+    const TypeInfo* spline = TypeRegistry::Get().Find<Spline>();
+    ASSERT_NE(spline, nullptr);
+    const FieldInfo* nodes = spline->FindField("nodes");
+    ASSERT_NE(nodes, nullptr);
+    EXPECT_EQ(nodes->kind, FieldKind::List);
+    EXPECT_EQ(nodes->elementKind, FieldKind::Record);
+    EXPECT_EQ(nodes->detail, "SplineNode");
+    EXPECT_STREQ(FieldKindName(nodes->elementKind), "record");
+}
+
+}  // namespace
+}  // namespace bz
