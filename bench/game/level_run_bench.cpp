@@ -1,7 +1,8 @@
 // The real level from assets/, headless, as the program runs it: the time from an empty
 // world to the end of the first frame (scene load included), then a steady run at 1/60 s
-// after the play control: median frame time, heap allocations per frame, and the UI's
-// share of the frame (the UI system's steps, timed on their own each frame).
+// after the play control: median frame time, heap allocations per frame (mean, and how many
+// frames allocate nothing: the frames that lay road or cut things allocate their objects),
+// and the UI's share of the frame (the UI system's steps, timed on their own each frame).
 // Settings and analytics stay in memory. Run it pinned to one core: taskset -c N bench_level_run
 #include <algorithm>
 #include <chrono>
@@ -74,12 +75,15 @@ int main() {
     UiSystem& ui = UiSystem::Of(world);
     std::vector<double> frame(kFrames), uiMs(kFrames);
     long long allocations = 0;
+    int quietFrames = 0;
     for (int f = 0; f < kFrames; ++f) {
         long long before = bench::HeapAllocations();
         Clock::time_point t0 = Clock::now();
         world.Step(kDt);
         Clock::time_point t1 = Clock::now();
-        allocations += bench::HeapAllocations() - before;
+        const long long made = bench::HeapAllocations() - before;
+        allocations += made;
+        quietFrames += made == 0;
         frame[f] = Ms(t0, t1);
         ui.PollInput();
         ui.Render();
@@ -88,8 +92,9 @@ int main() {
     double median = Median(frame);
     std::printf(
         "level_run: first frame %.2f ms after start (scene load %.2f ms, the frame %.2f ms); steady: median %.4f "
-        "ms/frame, %.2f heap allocations/frame, UI %.4f ms/frame = %.1f %% of the frame\n",
+        "ms/frame, %.2f heap allocations/frame (%d of %d frames allocate nothing), UI %.4f ms/frame = %.1f %% of "
+        "the frame\n",
         Ms(start, firstFrame), Ms(start, loaded), Ms(loaded, firstFrame), median,
-        static_cast<double>(allocations) / kFrames, Median(uiMs), 100.0 * Median(uiMs) / median);
+        static_cast<double>(allocations) / kFrames, quietFrames, kFrames, Median(uiMs), 100.0 * Median(uiMs) / median);
     return 0;
 }

@@ -10,10 +10,18 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
 namespace bz {
+
+namespace detail {
+// Coroutine frames by size class, recycled for the whole process (the engine runs on one
+// thread); frames larger than the biggest class go to the heap.
+void* AllocateRoutineFrame(std::size_t size);
+void FreeRoutineFrame(void* frame, std::size_t size) noexcept;
+}  // namespace detail
 
 class Component;
 
@@ -22,6 +30,11 @@ enum class WaitKind : uint8_t { None, NextFrame, Seconds, EndOfFrame };
 class Routine {
 public:
     struct promise_type {
+        // Frames come from the engine's routine frame pool (routine.cpp), so a routine
+        // started every frame (a field-of-view kick, a flash) costs no heap allocation.
+        static void* operator new(std::size_t size) { return detail::AllocateRoutineFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { detail::FreeRoutineFrame(frame, size); }
+
         WaitKind wait = WaitKind::None;
         double wakeTime = 0.0;   // for Seconds, in Time::time
         int64_t waitFrame = 0;   // frame in which the wait began

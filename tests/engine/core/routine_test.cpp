@@ -166,3 +166,34 @@ TEST_F(RoutineTest, DelayedCallsDieWithTheirObject) {
 
 }  // namespace
 }  // namespace bz::test
+
+namespace bz::test {
+namespace {
+
+// A routine started again and again reuses the frame of the last one that ended, so a
+// steady frame allocates nothing for its routines; sizes past the pooled classes still work.
+TEST(RoutineFramePoolTest, FramesOfEndedRoutinesAreReused) {
+    void* a = detail::AllocateRoutineFrame(200);
+    detail::FreeRoutineFrame(a, 200);
+    void* b = detail::AllocateRoutineFrame(250);  // the same size class (193 to 256 bytes)
+    EXPECT_EQ(a, b);
+    void* c = detail::AllocateRoutineFrame(250);
+    EXPECT_NE(b, c);
+    detail::FreeRoutineFrame(b, 250);
+    detail::FreeRoutineFrame(c, 250);
+    void* big = detail::AllocateRoutineFrame(100000);
+    ASSERT_NE(big, nullptr);
+    detail::FreeRoutineFrame(big, 100000);
+
+    World world;
+    RegisterType<Runner>("Runner");
+    Runner* runner = world.CreateObject("r")->AddComponent<Runner>();
+    for (int i = 0; i < 3; ++i) {
+        runner->StartRoutine(runner->EveryFrame(2));
+        for (int f = 0; f < 3; ++f) world.Step(0.02f);
+    }
+    EXPECT_EQ(std::count(runner->steps.begin(), runner->steps.end(), std::string("update")), 9);
+}
+
+}  // namespace
+}  // namespace bz::test
