@@ -165,15 +165,14 @@ uniform vec2 uTexel;
 out vec4 fragColor;
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-    vec2 uv = vNdc * 0.5 + 0.5;
-    // The neighbourhood by exact texel reads (cheaper than filtered ones), clamped at the edges.
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    ivec2 last = textureSize(uScene, 0) - 1;
-    vec3 m = texelFetch(uScene, p, 0).rgb;
-    vec3 nw = texelFetch(uScene, clamp(p + ivec2(-1, -1), ivec2(0), last), 0).rgb;
-    vec3 ne = texelFetch(uScene, clamp(p + ivec2(1, -1), ivec2(0), last), 0).rgb;
-    vec3 sw = texelFetch(uScene, clamp(p + ivec2(-1, 1), ivec2(0), last), 0).rgb;
-    vec3 se = texelFetch(uScene, clamp(p + ivec2(1, 1), ivec2(0), last), 0).rgb;
+    // Texel centres (the frame and the scene are the same size): filtered reads there return
+    // the texels themselves, and the sampler clamps at the edges.
+    vec2 uv = gl_FragCoord.xy * uTexel;
+    vec3 m = texture(uScene, uv).rgb;
+    vec3 nw = textureOffset(uScene, uv, ivec2(-1, -1)).rgb;
+    vec3 ne = textureOffset(uScene, uv, ivec2(1, -1)).rgb;
+    vec3 sw = textureOffset(uScene, uv, ivec2(-1, 1)).rgb;
+    vec3 se = textureOffset(uScene, uv, ivec2(1, 1)).rgb;
     float lm = Luma(m), lnw = Luma(nw), lne = Luma(ne), lsw = Luma(sw), lse = Luma(se);
     float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
     float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
