@@ -21,13 +21,13 @@ void ObstacleController::Reflect(bz::TypeBuilder<ObstacleController>& t) {
     t.Base<bz::Component>()
         .Field("groundSpinner", &ObstacleController::groundSpinner)
         .Field("spikes", &ObstacleController::spikes)
-        .Field("moveSpeed", &ObstacleController::moveSpeed)
-        .Field("rotateSpeed", &ObstacleController::rotateSpeed)
+        .Field("moveSpeed", &ObstacleController::moveSpeed, bz::Unit("sweeps/s"))
+        .Field("rotateSpeed", &ObstacleController::rotateSpeed, bz::Unit("turns/s"))
         .Field("magn", &ObstacleController::magn)
         .Field("rough", &ObstacleController::rough)
-        .Field("fadeIn", &ObstacleController::fadeIn)
-        .Field("fadeOut", &ObstacleController::fadeOut)
-        .Field("restDistance", &ObstacleController::restDistance, bz::Range(0, 1000))
+        .Field("fadeIn", &ObstacleController::fadeIn, bz::Unit("s"))
+        .Field("fadeOut", &ObstacleController::fadeOut, bz::Unit("s"))
+        .Field("restDistance", &ObstacleController::restDistance, bz::Range(0, 1000, "units"))
         .Method("ShakeCamera", &ObstacleController::ShakeCamera);
 }
 

@@ -10,7 +10,7 @@ void ObstacleManager::Reflect(bz::TypeBuilder<ObstacleManager>& t) {
         .Field("obstacles", &ObstacleManager::obstacles)
         .Field("ObstaclesHolder", &ObstacleManager::ObstaclesHolder)
         .Field("slicablePrefabs", &ObstacleManager::slicablePrefabs)
-        .Field("spacing", &ObstacleManager::spacing, bz::Range(1, 10))
+        .Field("spacing", &ObstacleManager::spacing, bz::Range(1, 10, "units"))
         .Field("slicablesSpawnChance", &ObstacleManager::slicablesSpawnChance, bz::Range(0, 1));
 }
 

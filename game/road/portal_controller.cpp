@@ -30,7 +30,7 @@ void PortalController::Reflect(bz::TypeBuilder<PortalController>& t) {
         .Field("maxAddition", &PortalController::maxAddition)
         .Field("minMultiply", &PortalController::minMultiply)
         .Field("maxMultiply", &PortalController::maxMultiply)
-        .Field("fadeSpeed", &PortalController::fadeSpeed)
+        .Field("fadeSpeed", &PortalController::fadeSpeed, bz::Unit("1/s"))
         .PlacementCheck(&PortalController::CheckDepth);
 }
 

@@ -12,8 +12,8 @@ void PortalManager::Reflect(bz::TypeBuilder<PortalManager>& t) {
         .Field("bluePortal", &PortalManager::bluePortal)
         .Field("redPortal", &PortalManager::redPortal)
         .Field("PortalEntitiesHolder", &PortalManager::PortalEntitiesHolder)
-        .Field("leftOffset", &PortalManager::leftOffset)
-        .Field("rightOffset", &PortalManager::rightOffset);
+        .Field("leftOffset", &PortalManager::leftOffset, bz::Unit("units"))
+        .Field("rightOffset", &PortalManager::rightOffset, bz::Unit("units"));
 }
 
 void PortalManager::Init() {

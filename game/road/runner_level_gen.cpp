@@ -16,17 +16,17 @@ void RunnerLevelGen::Reflect(bz::TypeBuilder<RunnerLevelGen>& t) {
         .Field("FinishLinePrefab", &RunnerLevelGen::FinishLinePrefab)
         .Field("GroundBasePrefab", &RunnerLevelGen::GroundBasePrefab)
         .Field("TrampolinePrefab", &RunnerLevelGen::TrampolinePrefab)
-        .Field("finishCenterOffset", &RunnerLevelGen::finishCenterOffset)
+        .Field("finishCenterOffset", &RunnerLevelGen::finishCenterOffset, bz::Unit("units"))
         .Field("Target", &RunnerLevelGen::Target)
-        .Field("DistanceCheck", &RunnerLevelGen::DistanceCheck)
-        .Field("SpawnDistance", &RunnerLevelGen::SpawnDistance, bz::Range(0.1, 1000))
-        .Field("MaximumGroundSpawns", &RunnerLevelGen::MaximumGroundSpawns, bz::Range(0, 10000))
+        .Field("DistanceCheck", &RunnerLevelGen::DistanceCheck, bz::Unit("units"))
+        .Field("SpawnDistance", &RunnerLevelGen::SpawnDistance, bz::Range(0.1, 1000, "units"))
+        .Field("MaximumGroundSpawns", &RunnerLevelGen::MaximumGroundSpawns, bz::Range(0, 10000, "planes"))
         .Field("overrideGroundIndex", &RunnerLevelGen::overrideGroundIndex)
         .Field("ProgressTarget", &RunnerLevelGen::ProgressTarget)
         .Field("ProgressBar", &RunnerLevelGen::ProgressBar)
         .Field("RoadEntitiesHolder", &RunnerLevelGen::RoadEntitiesHolder)
         .Field("enemyManager", &RunnerLevelGen::enemyManager)
-        .Field("fadeScaleSpeed", &RunnerLevelGen::fadeScaleSpeed);
+        .Field("fadeScaleSpeed", &RunnerLevelGen::fadeScaleSpeed, bz::Unit("1/s"));
 }
 
 void RunnerLevelGen::Init() {

@@ -6,7 +6,7 @@ namespace game {
 
 void TimeDeactivator::Reflect(bz::TypeBuilder<TimeDeactivator>& t) {
     t.Base<bz::Component>()
-        .Field("deactivateTime", &TimeDeactivator::deactivateTime)
+        .Field("deactivateTime", &TimeDeactivator::deactivateTime, bz::Unit("s"))
         .Method("Deactivate", &TimeDeactivator::Deactivate);
 }
 
