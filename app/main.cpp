@@ -128,6 +128,7 @@ int Run(const bz::app::Options& o) {
 
     Settings::Open(dataDir);
     Analytics::Open(dataDir);
+    if (o.safeArea) Screen::safeInsets = {o.safeArea->top, o.safeArea->right, o.safeArea->bottom, o.safeArea->left};
 
     World world;
     world.MakeCurrent();
@@ -150,11 +151,11 @@ int Run(const bz::app::Options& o) {
     RunLimits limits;
     if (o.frames) limits.frames = *o.frames;
     if (o.seconds) limits.seconds = *o.seconds;
-    const float dt = o.dt.value_or(HeadlessPlatform::kDefaultFrameSeconds);
+    const float dt = o.fps ? 1.0f / static_cast<float>(*o.fps) : o.dt.value_or(HeadlessPlatform::kDefaultFrameSeconds);
     std::unique_ptr<Platform> platform;
     if (windowed) {
         std::string err;
-        platform = app::CreateWindow(world, limits, err);
+        platform = app::CreateWindow(world, limits, o.fps.value_or(0), err);
         if (!platform) return Fail(kExitEnvironment, err);
         if (o.mute)
             app::MuteSound(world);

@@ -164,8 +164,10 @@ bool HasScreenshots() { return true; }
 
 bool HasAutoplay() { return true; }
 
-std::unique_ptr<Platform> CreateWindow(World& world, RunLimits limits, std::string& error) {
-    return CreateWindowPlatform(world, WindowOptions{}, limits, error);
+std::unique_ptr<Platform> CreateWindow(World& world, RunLimits limits, int maxFps, std::string& error) {
+    WindowOptions options;
+    options.maxFps = maxFps;
+    return CreateWindowPlatform(world, options, limits, error);
 }
 
 std::string TakeScreenshot(World& world, const std::filesystem::path& file, int width, int height) {

@@ -44,7 +44,8 @@ bool HasAutoplay();
 
 // The windowed loop (engine/platform/window_platform.h), opened; null with error set when
 // this build has none or no window can be opened.
-std::unique_ptr<Platform> CreateWindow(World& world, RunLimits limits, std::string& error);
+// maxFps: the window's frame-rate cap, 0 for none.
+std::unique_ptr<Platform> CreateWindow(World& world, RunLimits limits, int maxFps, std::string& error);
 
 // Draws the world as it stands into a PNG of width x height pixels. Error text, or empty.
 std::string TakeScreenshot(World& world, const std::filesystem::path& file, int width, int height);

@@ -44,6 +44,9 @@ const char* Usage() {
            "  --screenshot FILE     render the frame at --at S (default 0) to a PNG and exit\n"
            "  --at S                time of the screenshot, seconds\n"
            "  --size WxH            size of the screenshot in pixels\n"
+           "  --fps N               cap the window at N frames per second (headless: frame time 1/N)\n"
+           "  --safe-area T,R,B,L   screen insets in pixels (top, right, bottom, left) that the UI\n"
+           "                        keeps clear of\n"
            "  --help                show this text\n"
            "exit codes: 0 done, 1 the environment failed (data directory, display),\n"
            "            2 bad command line or input script, 3 bad scene or asset files\n";
@@ -130,6 +133,28 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
              o.at = s;
              return {};
          }},
+        {"--fps",
+         [&](const std::string& v) -> std::string {
+             int n = 0;
+             if (!ParseWhole(v, n) || n < 3 || n > 1000) return "--fps needs a whole number of frames per second, 3 to 1000";
+             o.fps = n;
+             return {};
+         }},
+        {"--safe-area",
+         [&](const std::string& v) -> std::string {
+             int parts[4] = {0, 0, 0, 0};
+             size_t from = 0;
+             for (int i = 0; i < 4; ++i) {
+                 size_t comma = v.find(',', from);
+                 if ((i < 3) != (comma != std::string::npos)) return "--safe-area needs four insets: TOP,RIGHT,BOTTOM,LEFT";
+                 std::string part = v.substr(from, i < 3 ? comma - from : std::string::npos);
+                 if (!ParseWhole(part, parts[i]) || parts[i] < 0 || parts[i] > kMaxImageSide)
+                     return "--safe-area needs four insets in pixels, 0 to 8192: TOP,RIGHT,BOTTOM,LEFT";
+                 from = comma + 1;
+             }
+             o.safeArea = Options::SafeArea{parts[0], parts[1], parts[2], parts[3]};
+             return {};
+         }},
         {"--size",
          [&](const std::string& v) -> std::string {
              size_t x = v.find('x');
@@ -179,6 +204,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (o.frames && o.seconds)
         r.error = "give --frames or --seconds, not both";
+    else if (o.fps && o.dt)
+        r.error = "give --fps or --dt, not both";
     else if ((o.at || o.width) && !o.screenshot)
         r.error = "--at and --size go with --screenshot";
     return r;

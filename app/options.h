@@ -26,6 +26,12 @@ struct Options {
     std::optional<std::string> screenshot;
     std::optional<double> at;  // seconds
     std::optional<int> width, height;
+    std::optional<int> fps;  // frame-rate cap of the window; a headless run's frame time is 1/fps
+    // Screen insets in pixels that the UI keeps clear of.
+    struct SafeArea {
+        int top = 0, right = 0, bottom = 0, left = 0;
+    };
+    std::optional<SafeArea> safeArea;
 };
 
 struct ParseResult {

@@ -1,4 +1,7 @@
 // Frame time. deltaTime is the frame's time, or the fixed step inside physics-step hooks.
+// Game time (time, deltaTime, the physics steps, waits and delayed calls) runs at timeScale;
+// timeScale 0 pauses it while input, the UI and drawing go on. The unscaled values follow
+// the frames as they come, for what must run while paused.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +12,38 @@ struct Time {
     static inline float deltaTime = 0.0f;             // seconds
     static inline float fixedDeltaTime = 0.02f;       // seconds per physics step
     static inline float maximumDeltaTime = 1.0f / 3;  // cap on one frame's time
-    static inline double time = 0.0;                  // seconds since the world started
+    static inline double time = 0.0;                  // seconds of game time since the world started
+    static inline float timeScale = 1.0f;             // 0 pauses game time; 1 is real time
+    static inline float unscaledDeltaTime = 0.0f;     // seconds of the frame, before timeScale
+    static inline double unscaledTime = 0.0;          // seconds of frames since the world started
+    // Game time of the latest physics step: (time - fixedTime) / fixedDeltaTime, from 0 up to
+    // 1, is how far the frame lies between that step and the next, for drawing poses that
+    // move on the physics step in between their last two step poses.
+    static inline double fixedTime = 0.0;
     static inline int64_t frameCount = 0;
     static inline bool inFixedStep = false;
+};
+
+// Pixels at each edge of the screen.
+struct ScreenInsets {
+    int top = 0, right = 0, bottom = 0, left = 0;
 };
 
 // Screen size in pixels, set by the window or the headless loop.
 struct Screen {
     static inline int width = 540;
     static inline int height = 960;
+    // Pixels at each edge that a notch, rounded corners or system bars may cover; the UI
+    // keeps its controls clear of them (engine/ui SafeArea).
+    static inline ScreenInsets safeInsets;
+};
+
+// What the platform tells the game about the application's window (or page).
+struct Application {
+    // False while the window has no focus, is minimised or the page is hidden.
+    static inline bool isFocused = true;
+    // Frames per second the platform should not exceed; 0 leaves it to the display.
+    static inline int targetFrameRate = 0;
 };
 
 }  // namespace bz

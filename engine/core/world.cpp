@@ -20,6 +20,9 @@ constexpr double kTimeSlack = 1e-6;
 World::World() {
     current_ = this;
     Time::time = 0.0;
+    Time::timeScale = 1.0f;
+    Time::unscaledTime = 0.0;
+    Time::fixedTime = 0.0;
     Time::frameCount = 0;
 }
 
@@ -313,9 +316,12 @@ void World::RunSystems(Call call) {
 }
 
 void World::Step(float frameSeconds) {
-    float dt = std::clamp(frameSeconds, 0.0f, Time::maximumDeltaTime);
+    const float unscaled = std::clamp(frameSeconds, 0.0f, Time::maximumDeltaTime);
+    const float dt = unscaled * std::max(0.0f, Time::timeScale);
     ++frame_;
     Time::frameCount = frame_;
+    Time::unscaledDeltaTime = unscaled;
+    Time::unscaledTime += unscaled;
     Time::time += dt;
     Time::deltaTime = dt;
 
@@ -326,6 +332,7 @@ void World::Step(float frameSeconds) {
     const float fixed = Time::fixedDeltaTime;
     while (fixed > 0.0f && accumulator_ + 1e-7 >= fixed) {
         accumulator_ -= fixed;
+        Time::fixedTime = Time::time - accumulator_;
         Time::deltaTime = fixed;
         Time::inFixedStep = true;
         RunHook([](Component* c) { c->FixedUpdate(); });

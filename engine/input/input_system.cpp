@@ -12,8 +12,8 @@ InputSystem& InputSystem::Of(World& world) {
 
 void InputSystem::PollInput() {
     Input::BeginFrame();
-    for (auto& source : sources_) source->Apply(Time::time);
-    Input::UpdateAxes(Time::deltaTime);
+    for (auto& source : sources_) source->Apply(Time::unscaledTime);
+    Input::UpdateAxes(Time::unscaledDeltaTime);
 }
 
 }  // namespace bz

@@ -14,7 +14,8 @@ namespace bz {
 class InputSource {
 public:
     virtual ~InputSource() = default;
-    // time: Time::time of the frame being started, seconds.
+    // time: Time::unscaledTime of the frame being started, seconds (it runs on while the
+    // game is paused, so a script can resume it).
     virtual void Apply(double time) = 0;
 };
 

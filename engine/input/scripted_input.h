@@ -5,7 +5,8 @@
 //   {"t": 0.5,  "type": "press", "control": "PlayButton"}  a tap at a UI control's centre:
 //                                                        down this frame, up the next
 //   {"t": 2,    "type": "key", "key": "Left", "down": true}
-// An event applies on the first frame whose time (Time::time) reaches t; events of one frame
+// An event applies on the first frame whose time (Time::unscaledTime: frames' time, pauses
+// included) reaches t; events of one frame
 // apply in file order. Blank lines are skipped; a "comment" field is allowed and ignored.
 #pragma once
 

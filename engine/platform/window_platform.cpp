@@ -110,6 +110,8 @@ struct WindowPlatform::InputFeed {
     std::vector<Event> events;
     Vec2 cursor;        // framebuffer pixels, origin top-left
     bool primaryDown = false;
+    bool focused = true;
+    bool iconified = false;
     float pixelScaleX = 1.0f, pixelScaleY = 1.0f;  // framebuffer pixels per window unit
 };
 
@@ -166,12 +168,18 @@ bool WindowPlatform::Open(std::string* error) {
         Key k = KeyFromGlfw(key);
         if (k != Key::None) f->events.push_back({InputFeed::Event::KeyEvent, static_cast<int>(k), action == GLFW_PRESS, {}});
     });
+    // Only changes count: a window that never had the focus (no window manager, as under
+    // Xvfb) is not taken for one that lost it.
     glfwSetWindowFocusCallback(w, [](GLFWwindow* win, int focused) {
-        if (!focused) {
-            auto* f = static_cast<InputFeed*>(glfwGetWindowUserPointer(win));
+        auto* f = static_cast<InputFeed*>(glfwGetWindowUserPointer(win));
+        f->focused = focused != 0;
+        if (!focused && f->primaryDown) {
             f->primaryDown = false;
             f->events.push_back({InputFeed::Event::Button, 0, false, f->cursor});
         }
+    });
+    glfwSetWindowIconifyCallback(w, [](GLFWwindow* win, int iconified) {
+        static_cast<InputFeed*>(glfwGetWindowUserPointer(win))->iconified = iconified != 0;
     });
     auto source = std::make_unique<WindowInputSource>();
     std::weak_ptr<InputFeed> weak = feed_;
@@ -190,8 +198,10 @@ bool WindowPlatform::Open(std::string* error) {
                 case InputFeed::Event::KeyEvent: Input::SetKey(static_cast<Key>(e.code), e.down); break;
             }
         }
+        // Only what happened is fed: a frame without window events leaves the pointer as
+        // the other sources (a scripted-input file, the built-in player) set it.
         f->events.clear();
-        Input::SetPointer(Input::FromTopLeft(f->cursor), f->primaryDown);
+        Application::isFocused = f->focused && !f->iconified;
     };
     InputSystem::Of(world_).AddSource(std::move(source));
     return true;
@@ -229,7 +239,19 @@ bool WindowPlatform::Step() {
     if (world_.quitRequested() || (limits_.frames >= 0 && frames_ >= limits_.frames) ||
         (limits_.seconds >= 0.0 && elapsed_ >= limits_.seconds))
         done_ = true;
+    if (!done_) WaitForNextFrame();
     return !done_;
+}
+
+void WindowPlatform::WaitForNextFrame() {
+    const int app = Application::targetFrameRate;
+    const int own = options_.maxFps;
+    pacer_.SetCap(app > 0 && own > 0 ? std::min(app, own) : std::max(app, own));
+    const double now = glfwGetTime();
+    const double deadline = now + pacer_.WaitBeforeNextFrame(now);
+    // Events wake the wait early; they queue up for the next frame, so wait on until due.
+    for (double left = deadline - glfwGetTime(); left > 0.0; left = deadline - glfwGetTime())
+        glfwWaitEventsTimeout(left);
 }
 
 std::unique_ptr<Platform> CreateWindowPlatform(World& world, const WindowOptions& options, RunLimits limits,

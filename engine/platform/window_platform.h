@@ -3,8 +3,10 @@
 // Screen::width / height are its framebuffer size in pixels (larger than the window's
 // size on high-DPI screens), and the pointer is given to Input in those pixels with the
 // origin at the bottom-left. Mouse button 0 is the primary pointer. Closing the window
-// runs World::Quit (the application-quit hooks) and ends the run.
-//
+// runs World::Quit (the application-quit hooks) and ends the run. Losing the focus or being
+// minimised clears Application::isFocused until the window is back. The frame rate stays at
+// or below the lower of WindowOptions::maxFps and Application::targetFrameRate (0: no cap);
+// between frames the loop waits for window events, so a capped game sleeps.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "engine/core/world.h"
+#include "engine/platform/frame_pacer.h"
 #include "engine/platform/platform.h"
 
 struct GLFWwindow;
@@ -28,6 +31,7 @@ struct WindowOptions {
     bool vsync = true;
     bool visible = true;  // false: a hidden window, for an offscreen GL context
     int msaaSamples = 0;  // 0: edges smoothed by the renderer's FXAA pass instead
+    int maxFps = 0;       // frames per second at most (--fps); 0: no cap of its own
 };
 
 // A GL context on a (possibly hidden) GLFW window; GLFW is initialised while any exists.
@@ -70,6 +74,7 @@ public:
 
 private:
     struct InputFeed;
+    void WaitForNextFrame();
     World& world_;
     WindowOptions options_;
     RunLimits limits_;
@@ -79,6 +84,7 @@ private:
     int64_t frames_ = 0;
     double elapsed_ = 0.0;
     double lastTime_ = -1.0;
+    FramePacer pacer_;
     bool done_ = false;
     bool quitSent_ = false;
 };

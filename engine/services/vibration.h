@@ -9,8 +9,13 @@ namespace bz {
 class Vibration {
 public:
     static void Init() { ++initCount_; }
-    // Vibrates for ms milliseconds where the device can.
-    static void Vibrate(int ms) { calls_.push_back(ms); }
+    // Vibrates for ms milliseconds where the device can, unless the player switched it off.
+    static void Vibrate(int ms) {
+        if (enabled_) calls_.push_back(ms);
+    }
+    // The player's switch; while off, Vibrate does nothing.
+    static void SetEnabled(bool enabled) { enabled_ = enabled; }
+    static bool enabled() { return enabled_; }
     static bool IsMobilePlatform() { return mobile_; }
 
     static int initCount() { return initCount_; }
@@ -21,12 +26,14 @@ public:
         calls_.clear();
         initCount_ = 0;
         mobile_ = false;
+        enabled_ = true;
     }
 
 private:
     static inline std::vector<int> calls_;
     static inline int initCount_ = 0;
     static inline bool mobile_ = false;
+    static inline bool enabled_ = true;
 };
 
 }  // namespace bz

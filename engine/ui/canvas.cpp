@@ -1,8 +1,9 @@
 #include "engine/ui/canvas.h"
 
-#include "engine/core/world.h"
-
+#include <algorithm>
 #include <cmath>
+
+#include "engine/core/world.h"
 
 #include "engine/math/mathf.h"
 
@@ -14,6 +15,7 @@ float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
         return 1.0f;
     float byWidth = std::log2(static_cast<float>(screenWidth) / referenceResolution.x);
     float byHeight = std::log2(static_cast<float>(screenHeight) / referenceResolution.y);
+    if (screenMatchMode == CanvasScaleMode::Expand) return std::exp2(std::min(byWidth, byHeight));
     float match = Clamp01(matchWidthOrHeight);
     return std::exp2(byWidth + (byHeight - byWidth) * match);
 }
@@ -26,6 +28,7 @@ void Canvas::Reflect(TypeBuilder<Canvas>& t) {
     t.Base<Component>()
         .Field("renderMode", &Canvas::renderMode)
         .Field("referenceResolution", &Canvas::referenceResolution)
+        .Field("screenMatchMode", &Canvas::screenMatchMode)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight, Range(0, 1))
         .Field("sortOrder", &Canvas::sortOrder);
 }

@@ -6,6 +6,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/floating_joystick.h"
 #include "engine/ui/image.h"
+#include "engine/ui/safe_area.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
@@ -16,6 +17,8 @@ void RegisterUiTypes() {
     RegisterTextTypes();
     RegisterEnum<CanvasRenderMode>("CanvasRenderMode", {{"ScreenSpace", CanvasRenderMode::ScreenSpace},
                                                         {"WorldSpace", CanvasRenderMode::WorldSpace}});
+    RegisterEnum<CanvasScaleMode>("CanvasScaleMode", {{"MatchWidthOrHeight", CanvasScaleMode::MatchWidthOrHeight},
+                                                      {"Expand", CanvasScaleMode::Expand}});
     RegisterEnum<ImageType>("ImageType", {{"Simple", ImageType::Simple}, {"Filled", ImageType::Filled}});
     RegisterEnum<FillMethod>("FillMethod", {{"Horizontal", FillMethod::Horizontal}, {"Vertical", FillMethod::Vertical}});
     RegisterEnum<SliderDirection>("SliderDirection", {{"LeftToRight", SliderDirection::LeftToRight},
@@ -32,6 +35,7 @@ void RegisterUiTypes() {
     RegisterType<Slider>("Slider");
     RegisterType<Button>("Button");
     RegisterType<FloatingJoystick>("FloatingJoystick");
+    RegisterType<SafeArea>("SafeArea");
 }
 
 }  // namespace bz

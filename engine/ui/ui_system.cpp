@@ -11,6 +11,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/floating_joystick.h"
 #include "engine/ui/image.h"
+#include "engine/ui/safe_area.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
@@ -39,6 +40,8 @@ struct UiSystem::State {
     std::vector<Canvas*> screenCanvases, worldCanvases;
     Ref<Button> pressed;
     Ref<FloatingJoystick> joystick;
+    // The safe part of the screen of the layout in progress, pixels (origin bottom-left).
+    Rect safeScreen;
 };
 
 namespace {
@@ -46,6 +49,18 @@ namespace {
 ColorRGBA Multiply(const ColorRGBA& a, const ColorRGBA& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 bool Usable(const Component* c) { return c && !c->destroyed() && c->enabled(); }
+
+// The part of parent (in local units that `map` takes to the screen) that lies inside the
+// safe part of the screen, on the edges the SafeArea asks for.
+Rect InsideSafeArea(const Rect& parent, const SafeArea& area, const Rect& safeScreen, Vec2 scale, Vec2 offset) {
+    if (scale.x <= 0.0f || scale.y <= 0.0f) return parent;
+    float x0 = parent.x, y0 = parent.y, x1 = parent.xMax(), y1 = parent.yMax();
+    if (area.left) x0 = std::max(x0, (safeScreen.x - offset.x) / scale.x);
+    if (area.right) x1 = std::min(x1, (safeScreen.xMax() - offset.x) / scale.x);
+    if (area.bottom) y0 = std::max(y0, (safeScreen.y - offset.y) / scale.y);
+    if (area.top) y1 = std::min(y1, (safeScreen.yMax() - offset.y) / scale.y);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
 
 bool IsRootCanvas(const Canvas* c) {
     for (Transform* t = c->transform()->parent(); t; t = t->parent())
@@ -107,6 +122,16 @@ void UiSystem::Layout(int screenWidth, int screenHeight) {
     screen_.Clear();
     worldDraws_.clear();
     state_->targets.clear();
+    {
+        // Insets larger than the screen leave an empty safe part, never a negative one.
+        const ScreenInsets& in = Screen::safeInsets;
+        const float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
+        const float left = std::clamp(static_cast<float>(in.left), 0.0f, w);
+        const float bottom = std::clamp(static_cast<float>(in.bottom), 0.0f, h);
+        const float right = std::clamp(w - static_cast<float>(in.right), left, w);
+        const float top = std::clamp(h - static_cast<float>(in.top), bottom, h);
+        state_->safeScreen = {left, bottom, right - left, top - bottom};
+    }
 
     // Kept between frames so a steady frame allocates nothing.
     std::vector<Canvas*>& screenCanvases = state_->screenCanvases;
@@ -159,7 +184,10 @@ void UiSystem::Walk(GameObject* go, const Rect& parentRect, const Map& parentMap
     Rect rect = parentRect;
     Map map = parentMap;
     if (!isRoot) {
-        if (ur) rect = ur->ComputeIn(parentRect);
+        Rect within = parentRect;
+        if (const SafeArea* safe = go->GetComponent<SafeArea>(); screen && Usable(safe))
+            within = InsideSafeArea(parentRect, *safe, state_->safeScreen, parentMap.scale, parentMap.offset);
+        rect = ur ? ur->ComputeIn(within) : within;
         Vec3 ls = go->transform()->localScale();
         if (ls.x != 1.0f || ls.y != 1.0f) {
             Vec2 pivot = ur ? ur->pivot : Vec2{0.5f, 0.5f};

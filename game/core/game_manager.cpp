@@ -6,6 +6,7 @@
 #include "engine/services/settings.h"
 #include "engine/services/vibration.h"
 #include "game/enemies/enemy_manager.h"
+#include "game/player/player_manager.h"
 #include "game/presentation/game_audio.h"
 #include "game/ui/menu_manager.h"
 
@@ -52,6 +53,8 @@ void GameManager::GameOver() {
     Invoke("ShowGOMenu", gOUIDelay);
     bz::Analytics::LevelEvent(bz::LevelEventKind::Fail, currentLevel);
     EnemyManager::instance()->StopActiveCoroutines();
+    // The runner falls or lies down: its saws fly off rather than hang where its hands were.
+    PlayerManager::instance()->LoseChainsaws();
 }
 
 void GameManager::ShowGOMenu() {

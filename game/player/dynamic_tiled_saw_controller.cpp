@@ -146,6 +146,10 @@ void DynamicTiledSawController::SpeedScaleEffect() {
 }
 
 void DynamicTiledSawController::LoseSaw() {
+    // Every loss throws the saws (the saws' own, a fall, a lethal obstacle, the last hit
+    // point), and some do two of these at once: a blade flies off only once.
+    if (isLost_) return;
+    isLost_ = true;
     transform()->SetParent(nullptr, true);
     bz::Rigidbody* baseBody = nullptr;
     bz::Rigidbody* tipBody = nullptr;

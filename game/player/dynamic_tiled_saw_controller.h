@@ -53,6 +53,7 @@ public:
     // Detaches the blade, throws base and tip, removes the teeth; the blade's object is
     // switched off 3 seconds later.
     void LoseSaw();
+    bool isLost() const { return isLost_; }
     void SwitchBlade(BladeAction actionType);
     // The slicing blade cuts nothing from now on.
     void DeactivateBlade();
@@ -77,6 +78,7 @@ private:
     bool materialsFetched_ = false;
     bz::Ref<bz::SliceBlade> rayfireBlade;
     bool bladeLookedUp_ = false;
+    bool isLost_ = false;
 };
 
 }  // namespace game

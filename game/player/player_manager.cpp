@@ -152,9 +152,13 @@ void PlayerManager::DidLose() {
     // Only a live run can be lost: a second loss would throw the saws a second time.
     if (GameManager::instance()->gameState() != GameState::Started) return;
     GameManager::instance()->GameOver();
+    LoseChainsaws();
+    PlayerMovementController::instance()->DidDie();
+}
+
+void PlayerManager::LoseChainsaws() {
     for (const auto& saw : dynamicSawControllers)
         if (DynamicTiledSawController* c = saw.get()) c->LoseSaw();
-    PlayerMovementController::instance()->DidDie();
 }
 
 void PlayerManager::UpdateCoins(int value) {

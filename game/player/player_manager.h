@@ -46,6 +46,9 @@ public:
     void UpdateCoins(int value);
     void ToggleBladeType(BladeAction actionType);
     void DeactivateBlades();
+    // Throws every saw off the runner (once each): at every loss, so that no saw hangs in
+    // the air over a runner that falls or lies down.
+    void LoseChainsaws();
     // The saws take their arena angles; the entries of slicingBladeRots bound the walk.
     void RotateChainsaws();
     // Switches the saws' cutting colliders; a collider already in that state is left

@@ -74,7 +74,7 @@ void PlayerMovementController::Start() {
         rb->constraints = bz::RigidbodyConstraints::FreezeRotation;
     }
     floatingJoystick = MenuManager::instance()->floatingJoystick;
-    screenWidth = static_cast<float>(bz::Screen::width);
+    if (bz::Screen::width > 0) screenWidth = static_cast<float>(bz::Screen::width);
     playerManager = PlayerManager::instance();
     playerManager->ToggleBladeType(BladeAction::Slice);
     currentHealth_ = maxHealth_;
@@ -87,7 +87,14 @@ void PlayerMovementController::Update() {
         if (bz::Input::GetMouseButtonDown(0)) {
             prevInputPos = pointer;
         } else if (bz::Input::GetMouseButton(0)) {
-            xMovement_ = (pointer.x - prevInputPos.x) / screenWidth * sidewaysMovementSpeed;
+            if (bz::Screen::width > 0) screenWidth = static_cast<float>(bz::Screen::width);
+            // The frame's drag, as a share of the screen's width, moves the runner by that
+            // share times the gain times kDragFrameSeconds, however long the frame was: the
+            // same swipe goes the same distance at any frame rate (the distance a frame of a
+            // 60 Hz screen gave). A frame without game time (paused) moves nothing.
+            const float drag = (pointer.x - prevInputPos.x) / screenWidth;
+            const float dt = bz::Time::deltaTime;
+            xMovement_ = dt > 0.0f ? drag * sidewaysMovementSpeed * kDragFrameSeconds / dt : 0.0f;
             prevInputPos = pointer;
         } else if (bz::Input::GetMouseButtonUp(0)) {
             xMovement_ = 0.0f;

@@ -22,12 +22,16 @@ class PlayerManager;
 class PlayerMovementController : public MonoSingleton<PlayerMovementController> {
 public:
     static constexpr float kJoystickThreshold = 0.1f;  // joystick length that starts walking
+    // Seconds of sideways speed one frame's drag is worth (see Update).
+    static constexpr float kDragFrameSeconds = 1.0f / 60.0f;
 
     // Runner phase.
     bool fighting = false;               // true in the fight phase
     bz::WorldBoundaries moveBoundaries;  // only xMin and xMax: the sideways limits
     float forwardMovementSpeed = 0.0f;   // units per second
-    float sidewaysMovementSpeed = 0.0f;  // gain from drag (fraction of the screen width) to speed
+    // Gain from drag (share of the screen's width) to sideways movement: a drag of the whole
+    // width moves the runner sidewaysMovementSpeed / 60 units, at any frame rate.
+    float sidewaysMovementSpeed = 0.0f;
     // Fight phase.
     float moveSpeed = 1.0f;    // speed factor of the fight walk
     float rotateSpeed = 1.0f;  // turn rate factor
@@ -96,7 +100,7 @@ private:
     bz::Ref<bz::Rigidbody> rigBody;
     float xMovement_ = 0.0f;   // units per second sideways
     bz::Vec3 prevInputPos;     // pointer pixels at the previous sample
-    float screenWidth = 1.0f;  // pixels, when the level started
+    float screenWidth = 1.0f;  // pixels, read again at every drag sample (the window may resize)
     bool isMoving_ = false;
     bz::Ref<bz::FloatingJoystick> floatingJoystick;
     bz::Vec3 moveDir_;

@@ -1,5 +1,6 @@
 #include "game/presentation/camera_controller.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/time.h"
@@ -44,25 +45,108 @@ void CameraController::Awake() {
     curOffset = cameraOffset;
 }
 
-void CameraController::FixedUpdate() {
-    if (onlyOnLate || didFinish || !target) return;
+bool CameraController::PhysicsFollowOn() const {
+    if (onlyOnLate || didFinish || !target) return false;
     const GameState state = GameManager::instance()->gameState();
-    if (state != GameState::Started && state != GameState::GameFinished) return;
-    Follow(bz::Time::deltaTime);
+    return state == GameState::Started || state == GameState::GameFinished;
+}
+
+void CameraController::FixedUpdate() {
+    if (!PhysicsFollowOn()) return;
+    TakeBackDrawnPose();
+    prevStepPos = stepPos;
+    prevStepRot = stepRot;
+    Follow(bz::Time::deltaTime, TargetPositionAt(bz::Time::fixedTime));
+    stepPos = transform()->position();
+    stepRot = transform()->rotation();
 }
 
 void CameraController::LateUpdate() {
+    SampleTarget();
+    if (PhysicsFollowOn()) {
+        DrawBetweenSteps();
+        return;
+    }
+    // Off the physics step the camera is drawn where it is; a later start of the step
+    // follow begins from there.
+    hasStepPose = false;
+    isDrawnBetween = false;
     if (!(onlyOnLate || didFinish) || !target) return;
     if (GameManager::instance()->gameState() != GameState::Started) return;
-    Follow(bz::Time::deltaTime);
+    Follow(bz::Time::deltaTime, target->position());
 }
 
-void CameraController::Follow(float dt) {
+void CameraController::Follow(float dt, const bz::Vec3& targetPos) {
     bz::Transform* tr = transform();
-    const bz::Vec3 targetPos = target->position();
     const bz::Vec3 desired = moveBoundaries.Clamp(targetPos + curOffset);
     tr->SetPosition(bz::SmoothDamp(tr->position(), desired, followVel, smoothFactor, dt));
-    if (lookAtTarget) tr->LookAt(targetPos, bz::Vec3::Up());
+    if (lookAtTarget) tr->LookAt(target->position(), bz::Vec3::Up());
+}
+
+void CameraController::SampleTarget() {
+    bz::Transform* t = target.get();
+    if (!t || t != sampledTarget.get()) {
+        sampledTarget = t;
+        targetLastTime = targetPrevTime = -1.0;
+        if (!t) return;
+    }
+    if (bz::Time::time <= targetLastTime) {
+        // No game time has passed (a paused frame): the latest sample stands for this moment.
+        targetLastPos = t->position();
+        return;
+    }
+    targetPrevPos = targetLastPos;
+    targetPrevTime = targetLastTime;
+    targetLastPos = t->position();
+    targetLastTime = bz::Time::time;
+}
+
+bz::Vec3 CameraController::TargetPositionAt(double t) const {
+    const bz::Vec3 now = target->position();
+    if (target.get() != sampledTarget.get() || targetPrevTime < 0.0 || targetLastTime <= targetPrevTime) return now;
+    const double frame = targetLastTime - targetPrevTime;
+    // Carried on by at most one frame: a step never lies further past the last frame.
+    const double ahead = std::clamp(t - targetLastTime, 0.0, frame);
+    const bz::Vec3 velocity = (targetLastPos - targetPrevPos) * static_cast<float>(1.0 / frame);
+    return now + velocity * static_cast<float>(ahead);
+}
+
+bool CameraController::AtOwnPose() const {
+    const bz::Transform* tr = transform();
+    if (!hasStepPose) return false;
+    if (isDrawnBetween && tr->position() == drawnPos && tr->rotation() == drawnRot) return true;
+    return tr->position() == stepPos && tr->rotation() == stepRot;
+}
+
+void CameraController::TakeBackDrawnPose() {
+    bz::Transform* tr = transform();
+    if (AtOwnPose()) {
+        tr->SetPosition(stepPos);
+        tr->SetRotation(stepRot);
+    } else {
+        stepPos = tr->position();
+        stepRot = tr->rotation();
+        hasStepPose = true;
+    }
+    isDrawnBetween = false;
+}
+
+void CameraController::DrawBetweenSteps() {
+    // Moved by someone else since the last step: that pose is drawn, and the steps go on from it.
+    if (!AtOwnPose()) {
+        hasStepPose = false;
+        isDrawnBetween = false;
+        return;
+    }
+    bz::Transform* tr = transform();
+    const double fixed = bz::Time::fixedDeltaTime;
+    const float k = fixed > 0.0 ? bz::Clamp01(static_cast<float>((bz::Time::time - bz::Time::fixedTime) / fixed)) : 1.0f;
+    tr->SetPosition(bz::Lerp(prevStepPos, stepPos, k));
+    tr->SetRotation(bz::Slerp(prevStepRot, stepRot, k));
+    // What the transform holds after the writes, so the comparison at the next step is exact.
+    drawnPos = tr->position();
+    drawnRot = tr->rotation();
+    isDrawnBetween = true;
 }
 
 void CameraController::SetCinematicTarget(int i) {

@@ -3,6 +3,14 @@
 // from an overview pose to the play pose, then "GO!" and the level start), turns to the
 // arena's offset and angle at the finish line, and gives field-of-view kicks that spring
 // back at 0.125 degrees per frame.
+//
+// The physics-step follow moves the camera in steps of 0.02 s while the runner moves every
+// frame; drawn as they are, the steps make the world stand still one frame in six at 60 Hz
+// and wobble at 120 Hz. So each step follows the target where it is at the step's time
+// (carried on from its last two frame positions), and every frame draws the camera in
+// between its last two step poses, by how far the frame lies between those steps, the way
+// physics bodies are drawn. Whoever else moves the camera (the countdown, the arena turn)
+// moves it for real: the next step starts from there.
 #pragma once
 
 #include "engine/core/reflect.h"
@@ -60,7 +68,17 @@ protected:
     void LateUpdate() override;
 
 private:
-    void Follow(float dt);
+    void Follow(float dt, const bz::Vec3& targetPos);
+    bool PhysicsFollowOn() const;
+    // The camera stands where the follow left it: on its last step pose or drawn between.
+    bool AtOwnPose() const;
+    // The target's position at game time t, carried on from its last two frame positions.
+    bz::Vec3 TargetPositionAt(double t) const;
+    // Puts the camera back on its last step pose before the next step (or, when something
+    // else has moved it since it was drawn, starts the steps from where it stands).
+    void TakeBackDrawnPose();
+    void DrawBetweenSteps();
+    void SampleTarget();
     bz::Routine CountDown();
     bz::Routine RotationSmooth(bz::Vec3 rotOffset);
     bz::Routine ReturnToFOV(float fov);
@@ -69,6 +87,16 @@ private:
     bz::Vec3 curOffset;
     bz::RoutineHandle countDownCor;
     bz::RoutineHandle fovSpring;
+
+    // The follow's own poses at the last two physics steps, and the pose drawn in between.
+    bz::Vec3 stepPos, prevStepPos, drawnPos;
+    bz::Quat stepRot, prevStepRot, drawnRot;
+    bool hasStepPose = false;
+    bool isDrawnBetween = false;
+    // The target's positions at the last two frames (after their updates), game time.
+    bz::Ref<bz::Transform> sampledTarget;
+    bz::Vec3 targetLastPos, targetPrevPos;
+    double targetLastTime = -1.0, targetPrevTime = -1.0;
 };
 
 }  // namespace game

@@ -29,9 +29,11 @@ TEST_F(RunnerTest, DragOfHalfTheScreenGivesHalfTheGainAndReleaseStops) {
     PointerFrame(200.0f, true);  // down: only remembers the point
     EXPECT_EQ(runner->xMovement(), 0.0f);
     const float x0 = player->transform()->position().x;
-    PointerFrame(740.0f, true, 0.02f);  // half of 1080 pixels, gain 10
-    EXPECT_FLOAT_EQ(runner->xMovement(), 5.0f);
-    EXPECT_NEAR(player->transform()->position().x - x0, 0.1f, 1e-5f);
+    // Half of 1080 pixels with gain 10 in a frame of 0.02 s: the distance of a 60 Hz frame,
+    // 0.5 * 10 / 60, whatever the frame's length, so the speed is that over 0.02 s.
+    PointerFrame(740.0f, true, 0.02f);
+    EXPECT_NEAR(runner->xMovement(), 0.5f * 10.0f / 60.0f / 0.02f, 1e-4f);
+    EXPECT_NEAR(player->transform()->position().x - x0, 0.5f * 10.0f / 60.0f, 1e-5f);
     PointerFrame(740.0f, true);  // held still
     EXPECT_EQ(runner->xMovement(), 0.0f);
     PointerFrame(900.0f, true);
