@@ -34,6 +34,8 @@
 #include "game/road/trampoline_controller.h"
 #include "game/summary.h"
 #include "game/ui/menu_manager.h"
+#include "game/ui/pause_menu.h"
+#include "game/ui/settings_menu.h"
 
 namespace game {
 
@@ -82,6 +84,8 @@ void RegisterGameTypes() {
 
     bz::RegisterType<GameManager>("GameManager");
     bz::RegisterType<MenuManager>("MenuManager");
+    bz::RegisterType<SettingsMenu>("SettingsMenu");
+    bz::RegisterType<PauseMenu>("PauseMenu");
     bz::RegisterType<PlayerMovementController>("PlayerMovementController");
     bz::RegisterType<PlayerManager>("PlayerManager");
     bz::RegisterType<DynamicTiledSawController>("DynamicTiledSawController");

@@ -164,6 +164,13 @@ void DynamicTiledSawController::LoseSaw() {
     if (baseBody) baseBody->AddForce({a * m1, b * m1, m1}, bz::ForceMode::Impulse);
     const float m2 = bz::Random::Range(1.0f, 5.0f);
     if (tipBody) tipBody->AddForce({a * m2, b * m2, m2}, bz::ForceMode::Impulse);
+    // A saw that carries a body of its own (kinematic, so its cutting contacts reach it while
+    // it is held) would stay in the air with its motor: it falls and flies with the base.
+    if (bz::Rigidbody* own = GetComponent<bz::Rigidbody>()) {
+        own->isKinematic = false;
+        own->useGravity = true;
+        own->AddForce({a * m1, b * m1, m1}, bz::ForceMode::Impulse);
+    }
     if (bz::Spline* spline = sawSpline.get())
         if (ExampleSower* sower = spline->gameObject()->GetComponent<ExampleSower>()) sower->DestroySpikes();
     Invoke("Deactivate", 3.0f);
