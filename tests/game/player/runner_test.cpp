@@ -45,6 +45,35 @@ TEST_F(RunnerTest, DragOfHalfTheScreenGivesHalfTheGainAndReleaseStops) {
     EXPECT_EQ(player->transform()->position().x, x1);
 }
 
+// A swipe of half the screen's width over a quarter of a second, sampled at the frame rate:
+// the runner must end up as far to the side at every rate (0.5 * gain / 60 units, as one
+// frame at 60 Hz always gave), not 1/rate of it.
+class RunnerSwipeTest : public RunnerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RunnerSwipeTest, ASwipeMovesTheSameDistanceAtEveryFrameRate) {
+    const int fps = GetParam();
+    const float dt = 1.0f / static_cast<float>(fps);
+    Start();
+    const float x0 = player->transform()->position().x;
+    const int frames = fps / 4;
+    PointerFrame(200.0f, true, dt);
+    for (int i = 1; i <= frames; ++i) PointerFrame(200.0f + 540.0f * static_cast<float>(i) / frames, true, dt);
+    PointerFrame(740.0f, false, dt);
+    EXPECT_NEAR(player->transform()->position().x - x0, 0.5f * 10.0f / 60.0f, 1e-4f) << fps << " frames a second";
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, RunnerSwipeTest, ::testing::Values(30, 60, 120),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "fps"; });
+
+TEST_F(RunnerTest, TheScreenWidthIsReadAgainWhenTheWindowChanges) {
+    Start();
+    bz::Screen::width = 540;  // the window was made half as wide after the start
+    const float x0 = player->transform()->position().x;
+    PointerFrame(100.0f, true);
+    PointerFrame(370.0f, true);  // half of the new width
+    EXPECT_NEAR(player->transform()->position().x - x0, 0.5f * 10.0f / 60.0f, 1e-5f);
+}
+
 TEST_F(RunnerTest, DragPastTheBoundStopsExactlyAtIt) {
     Start();
     PointerFrame(0.0f, true);

@@ -1,5 +1,8 @@
 #include "tests/game/game_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/presentation/adaptive_camera_controller.h"
 
 namespace game::test {
@@ -142,6 +145,49 @@ TEST(AdaptiveCameraTest, KeepsTheSceneWidthAcrossScreenShapes) {
     bz::Screen::width = 1080;
     bz::Screen::height = 1920;
 }
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+// How far the runner moves on screen from one drawn frame to the next while it runs
+// straight behind a settled camera: the largest change in pixels over two seconds.
+class CameraSmoothnessTest : public LevelTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CameraSmoothnessTest, TheRunnerStandsStillOnScreenWhileItRunsStraight) {
+    const int fps = GetParam();
+    const float dt = 1.0f / static_cast<float>(fps);
+    BuildLevel();
+    // The level's camera: behind and above, tilted down, smooth time 0.12 s; its runner at 9 units/s.
+    cameraController->cameraOffset = {0.0f, 6.2f, -5.8f};
+    cameraController->smoothFactor = 0.12f;
+    cameraController->moveBoundaries = {-1.4f, 1.4f, 1.0f, 40.0f, -50.0f, 10000.0f};
+    cam->fieldOfView = 62.0f;
+    camera->transform()->SetPosition({0.0f, 6.2f, -5.8f});
+    camera->transform()->SetEulerAngles({32.0f, 0.0f, 0.0f});
+    runner->forwardMovementSpeed = 9.0f;
+    Step();
+    gameManager->StartGame();
+    Step(fps, dt);  // the follow settles behind the running runner
+
+    const int width = 1080, height = 1920;
+    auto onScreen = [&] { return cam->WorldToScreenPoint(player->transform()->position(), width, height); };
+    bz::Vec3 last = onScreen();
+    float largest = 0.0f;
+    for (int i = 0; i < 2 * fps; ++i) {
+        Step(1, dt);
+        const bz::Vec3 now = onScreen();
+        largest = std::max(largest, std::hypot(now.x - last.x, now.y - last.y));
+        last = now;
+    }
+    EXPECT_LT(largest, 1.0f) << largest << " pixels from one frame to the next at " << fps << " frames a second";
+    EXPECT_GT(player->transform()->position().z, 2.9f * 9.0f) << "the runner ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, CameraSmoothnessTest, ::testing::Values(30, 60, 120),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "fps"; });
 
 }  // namespace
 }  // namespace game::test

@@ -1,0 +1,166 @@
+// The real level's screens at the shapes players hold: a classic 9:16 phone, a tall 9:19.5
+// phone with a notch (90 px top inset), a 3:4 tablet and a landscape window. On the menu,
+// the settings panel, the run and the pause panel nothing drawn lies in an inset, off the
+// screen or over another control, and the steering hint leaves the runner in sight.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/render/camera.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_rect.h"
+#include "level_harness.h"
+
+namespace {
+
+using level::Level;
+
+struct Shape {
+    const char* name;
+    int width, height;
+    bz::ScreenInsets insets;
+};
+
+const Shape kShapes[] = {
+    {"9:16", 540, 960, {}},
+    {"9:19.5 notched", 1080, 2340, {90, 0, 0, 0}},
+    {"3:4", 1536, 2048, {}},
+    {"landscape", 1920, 1080, {}},
+    {"landscape notched", 2340, 1080, {0, 90, 40, 90}},
+};
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name << " " << s.width << "x" << s.height; }
+
+bool Drawn(bz::GameObject* go) {
+    if (const bz::Image* image = go->GetComponent<bz::Image>(); image && image->enabled() && image->color.a > 0.0f)
+        return true;
+    const bz::Text* text = go->GetComponent<bz::Text>();
+    return text && text->enabled() && !text->text().empty();
+}
+
+bool Overlap(const bz::Rect& a, const bz::Rect& b) {
+    const float w = std::min(a.xMax(), b.xMax()) - std::max(a.x, b.x);
+    const float h = std::min(a.yMax(), b.yMax()) - std::max(a.y, b.y);
+    return w > 0.5f && h > 0.5f;
+}
+
+// The box around everything drawn in a UI branch.
+bool DrawnBounds(bz::GameObject* go, bz::Rect& out, bool& any) {
+    if (!go->activeInHierarchy()) return any;
+    const bz::UiRect* r = go->GetComponent<bz::UiRect>();
+    if (r && r->laidOut() && Drawn(go)) {
+        const bz::Rect& s = r->screenRect();
+        if (!any) {
+            out = s;
+        } else {
+            const float x0 = std::min(out.x, s.x), y0 = std::min(out.y, s.y);
+            out = {x0, y0, std::max(out.xMax(), s.xMax()) - x0, std::max(out.yMax(), s.yMax()) - y0};
+        }
+        any = true;
+    }
+    for (bz::Transform* child : go->transform()->rawChildren()) DrawnBounds(child->gameObject(), out, any);
+    return any;
+}
+
+class LayoutTest : public ::testing::TestWithParam<Shape> {
+protected:
+    LayoutTest() : level(GetParam().width, GetParam().height) { bz::Screen::safeInsets = GetParam().insets; }
+    ~LayoutTest() override { bz::Screen::safeInsets = {}; }
+
+    bz::Rect SafeRect() const {
+        const Shape& s = GetParam();
+        return {static_cast<float>(s.insets.left), static_cast<float>(s.insets.bottom),
+                static_cast<float>(s.width - s.insets.left - s.insets.right),
+                static_cast<float>(s.height - s.insets.top - s.insets.bottom)};
+    }
+
+    // Every drawn rectangle under `root` lies inside the safe part of the screen, except
+    // backdrops that cover the whole screen.
+    void ExpectClearOfTheInsets(const char* root) {
+        const bz::Rect safe = SafeRect();
+        const Shape& s = GetParam();
+        std::vector<bz::GameObject*> stack = {level.world.Find(root)};
+        ASSERT_TRUE(stack.back()) << root;
+        while (!stack.empty()) {
+            bz::GameObject* go = stack.back();
+            stack.pop_back();
+            if (!go->activeInHierarchy()) continue;
+            for (bz::Transform* c : go->transform()->rawChildren()) stack.push_back(c->gameObject());
+            const bz::UiRect* r = go->GetComponent<bz::UiRect>();
+            if (!r || !r->laidOut() || !Drawn(go)) continue;
+            const bz::Rect& e = r->screenRect();
+            const bool backdrop = e.x <= 0.5f && e.y <= 0.5f && e.xMax() >= s.width - 0.5f && e.yMax() >= s.height - 0.5f;
+            if (backdrop) continue;
+            EXPECT_TRUE(e.x >= safe.x - 0.5f && e.y >= safe.y - 0.5f && e.xMax() <= safe.xMax() + 0.5f &&
+                        e.yMax() <= safe.yMax() + 0.5f)
+                << root << ": " << go->name() << " at (" << e.x << ", " << e.y << ") size " << e.width << " x "
+                << e.height << " is not inside the safe part of the screen";
+        }
+    }
+
+    // The named controls (paths under root) do not overlap one another.
+    void ExpectApart(const std::string& root, const std::vector<std::string>& names) {
+        std::vector<bz::Rect> boxes;
+        for (const std::string& n : names) {
+            bz::GameObject* go = level.world.Find(root + "/" + n);
+            ASSERT_TRUE(go) << root << "/" << n;
+            bz::Rect box;
+            bool any = false;
+            ASSERT_TRUE(DrawnBounds(go, box, any)) << n << " draws nothing";
+            boxes.push_back(box);
+        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(Overlap(boxes[i], boxes[j])) << names[i] << " overlaps " << names[j];
+    }
+
+    Level level;
+};
+
+TEST_P(LayoutTest, MenuSettingsRunAndPauseKeepClearOfInsetsAndOfEachOther) {
+    ASSERT_EQ(level.Load(), "");
+    level.Step(2);
+    ExpectClearOfTheInsets("Canvas/MenuPanel");
+    ExpectApart("Canvas/MenuPanel", {"Title", "Tagline", "PlayButton", "PlayHint", "SettingsButton"});
+
+    ASSERT_TRUE(level.Press("MenuPanel/SettingsButton"));
+    ASSERT_TRUE(level.Active("Canvas/SettingsPanel"));
+    ExpectClearOfTheInsets("Canvas/SettingsPanel");
+    ExpectApart("Canvas/SettingsPanel/Card",
+                {"Title", "SoundRow", "VibrationRow", "BatterySaverRow", "LowEndRow", "DoneButton"});
+    ASSERT_TRUE(level.Press("DoneButton"));
+    EXPECT_FALSE(level.Active("Canvas/SettingsPanel"));
+
+    ASSERT_TRUE(level.StartLevel());
+    level.Step(2);
+    ExpectClearOfTheInsets("Canvas/GamePlayPanel");
+    ExpectApart("Canvas/GamePlayPanel", {"LevelProgress", "Coins", "PauseButton", "SlideTutorial"});
+    // The steering hint stays clear of the runner.
+    bz::Rect hint;
+    bool any = false;
+    ASSERT_TRUE(DrawnBounds(level.world.Find("Canvas/GamePlayPanel/SlideTutorial"), hint, any));
+    const Shape& s = GetParam();
+    const bz::Vec3 runner =
+        bz::Camera::main()->WorldToScreenPoint(level.playerPosition() + bz::Vec3{0.0f, 1.0f, 0.0f}, s.width, s.height);
+    EXPECT_FALSE(hint.Contains({runner.x, runner.y})) << "the hint covers the runner";
+
+    ASSERT_TRUE(level.Press("PauseButton"));
+    ASSERT_TRUE(level.Active("Canvas/PausePanel"));
+    ExpectClearOfTheInsets("Canvas/PausePanel");
+    ExpectApart("Canvas/PausePanel/Card", {"Title", "ResumeButton", "SettingsButton"});
+    ASSERT_TRUE(level.Press("ResumeButton"));
+    EXPECT_FALSE(level.Active("Canvas/PausePanel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LayoutTest, ::testing::ValuesIn(kShapes), [](const auto& info) {
+    std::string n = info.param.name;
+    std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return n;
+});
+
+}  // namespace
