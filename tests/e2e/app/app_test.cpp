@@ -15,70 +15,23 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using bz::testing::ReadFile;
+using bz::testing::RunResult;
+
+RunResult RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& unset = {}) {
+    return bz::testing::RunProgram(BUZZLINE_BIN, args, unset);
+}
 
 // Each run's files under their own "buzzline-app-…" directory.
 struct TempDir : bz::testing::TempDir {
     TempDir() : bz::testing::TempDir("buzzline-app") {}
 };
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct RunResult {
-    int exitCode = -1;  // -1 when the program died of a signal
-    std::string out, err;
-};
-
-// Runs the program directly (no shell) with args, capturing both output streams.
-// env: extra or replaced variables "NAME=value"; names in unset are removed.
-RunResult RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& unset = {}) {
-    TempDir io;
-    fs::path outPath = io.path() / "out", errPath = io.path() / "err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    std::vector<std::string> all = {BUZZLINE_BIN};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        bool drop = false;
-        for (const std::string& name : unset) drop |= entry.rfind(name + "=", 0) == 0;
-        if (!drop) envText.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    RunResult r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = ReadFile(outPath);
-    r.err = ReadFile(errPath);
-    return r;
-}
 
 class AppTest : public ::testing::Test {
 protected:
@@ -112,6 +65,11 @@ TEST_F(AppTest, SecondsAndFrameTimeSetTheLength) {
     r = RunProgram(Headless({"--frames=0", "--summary=-"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(nlohmann::json::parse(r.out)["frames"], 0);
+
+    // A headless run "at 30 frames a second" steps by 1/30 s.
+    r = RunProgram(Headless({"--seconds", "1", "--fps", "30", "--safe-area", "90,0,34,0", "--summary=-"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["frames"], 30);
 }
 
 TEST_F(AppTest, HelpGoesToStandardOutput) {
@@ -145,6 +103,13 @@ TEST_F(AppTest, BadCommandLinesPrintTheUsageAndExit2) {
         {{"--screenshot", "a.png", "--size", "0x10"}, "--size needs WIDTHxHEIGHT"},
         {{"--at", "1"}, "--at and --size go with --screenshot"},
         {{"--data-dir", ""}, "--data-dir needs a directory"},
+        {{"--fps", "0"}, "--fps needs a whole number of frames per second"},
+        {{"--fps", "30.5"}, "--fps needs a whole number of frames per second"},
+        {{"--fps", "60", "--dt", "0.1"}, "give --fps or --dt, not both"},
+        {{"--safe-area", "90"}, "--safe-area needs four insets"},
+        {{"--safe-area", "1,2,3,4,5"}, "--safe-area needs four insets"},
+        {{"--safe-area", "0,-1,0,0"}, "--safe-area needs four insets in pixels"},
+        {{"--safe-area", "0,,0,0"}, "--safe-area needs four insets in pixels"},
     };
     for (const Case& c : cases) {
         RunResult r = RunProgram(Headless(c.args));

@@ -82,6 +82,33 @@ TEST_F(RunnerTest, DragPastTheBoundStopsExactlyAtIt) {
     EXPECT_EQ(player->transform()->position().x, runner->moveBoundaries.xMax);
 }
 
+// No saw may hang in the air over a runner that fell or lies down: every loss throws them.
+TEST_F(RunnerTest, AFallThrowsTheSawsOffTheRunner) {
+    Start(true);
+    StepSeconds(1.5f);
+    ASSERT_EQ(gameManager->gameState(), GameState::GameOver);
+    for (const SawParts& s : saws) {
+        EXPECT_TRUE(s.controller->isLost());
+        EXPECT_EQ(s.saw->transform()->parent(), nullptr) << "off the runner";
+        EXPECT_TRUE(s.base->gameObject()->GetComponent<bz::Rigidbody>()) << "the blade falls by itself";
+    }
+    StepSeconds(3.1f);
+    for (const SawParts& s : saws) EXPECT_FALSE(s.saw->activeSelf()) << "gone three seconds later";
+}
+
+TEST_F(RunnerTest, LosingTheLastHitPointThrowsTheSawsOnce) {
+    Start();
+    runner->UpdateHealthBar(100.0f);
+    ASSERT_EQ(gameManager->gameState(), GameState::GameOver);
+    for (const SawParts& s : saws) {
+        EXPECT_TRUE(s.controller->isLost());
+        s.controller->LoseSaw();  // a second loss adds nothing
+        std::vector<bz::Rigidbody*> bodies;
+        s.base->gameObject()->GetComponents<bz::Rigidbody>(bodies);
+        EXPECT_EQ(bodies.size(), 1u);
+    }
+}
+
 TEST_F(RunnerTest, RunsForwardAtConstantSpeed) {
     Start();
     const float z0 = player->transform()->position().z;
