@@ -4,6 +4,7 @@
 #include "engine/input/input.h"
 #include "game/core/game_manager.h"
 #include "game/ui/menu_manager.h"
+#include "game/ui/settings_menu.h"
 
 namespace game {
 
@@ -40,6 +41,8 @@ void PauseMenu::ResumeGame() {
     if (!isPaused_) return;
     isPaused_ = false;
     bz::Time::timeScale = 1.0f;
+    // Settings opened from the pause panel close with it, never to hang over the run.
+    SettingsMenu::instance()->CloseSettings();
     if (bz::GameObject* panel = pausePanel.get()) panel->SetActive(false);
     if (bz::GameObject* button = pauseButton.get()) button->SetActive(true);
 }
@@ -50,7 +53,10 @@ void PauseMenu::Update() {
     if (wasFocused_ && !focused) PauseGame();
     wasFocused_ = focused;
     if (bz::Input::GetKeyDown(bz::Key::Escape) || bz::Input::GetKeyDown(bz::Key::P)) {
-        if (isPaused_)
+        // The key backs out of the settings panel first, as its done control would.
+        if (SettingsMenu* settings = SettingsMenu::instance(); settings->isOpen())
+            settings->CloseSettings();
+        else if (isPaused_)
             ResumeGame();
         else
             PauseGame();

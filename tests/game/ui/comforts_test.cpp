@@ -134,6 +134,32 @@ TEST_F(ComfortsTest, PauseStopsGameTimeAndResumeContinuesTheSameRun) {
     EXPECT_NEAR(bz::Time::time - timeBefore, 2.0, 1e-3);
 }
 
+TEST_F(ComfortsTest, EscapePausesBacksOutOfSettingsThenResumes) {
+    gameManager->StartGame();
+    Step();
+    auto PressEscape = [&] {
+        bz::Input::BeginFrame();
+        bz::Input::SetKey(bz::Key::Escape, true);
+        world.Step(kDt);
+        bz::Input::BeginFrame();
+        bz::Input::SetKey(bz::Key::Escape, false);
+        world.Step(kDt);
+    };
+    PressEscape();
+    EXPECT_TRUE(pause->isPaused());
+    settings->OpenSettings();
+    PressEscape();
+    EXPECT_FALSE(settings->isOpen());
+    EXPECT_TRUE(pause->isPaused()) << "the first press only closes the settings";
+    settings->OpenSettings();
+    pause->ResumeGame();
+    EXPECT_FALSE(settings->isOpen()) << "settings opened from the pause panel close with it";
+    PressEscape();
+    EXPECT_TRUE(pause->isPaused());
+    PressEscape();
+    EXPECT_FALSE(pause->isPaused());
+}
+
 TEST_F(ComfortsTest, ResumedRunEndsWhereAnUnpausedOneDoes) {
     gameManager->StartGame();
     Step(30);
