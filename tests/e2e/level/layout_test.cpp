@@ -1,7 +1,8 @@
 // The real level's screens at the shapes players hold: a classic 9:16 phone, a tall 9:19.5
 // phone with a notch (90 px top inset), a 3:4 tablet and a landscape window. On the menu,
 // the settings panel, the run and the pause panel nothing drawn lies in an inset, off the
-// screen or over another control, and the steering hint leaves the runner in sight.
+// screen or over another control, and the steering hint leaves the runner in sight; the end
+// panels too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,7 +123,7 @@ protected:
     Level level;
 };
 
-TEST_P(LayoutTest, MenuSettingsRunAndPauseKeepClearOfInsetsAndOfEachOther) {
+TEST_P(LayoutTest, MenuSettingsRunPauseAndEndPanelsKeepClearOfInsetsAndOfEachOther) {
     ASSERT_EQ(level.Load(), "");
     level.Step(2);
     ExpectClearOfTheInsets("Canvas/MenuPanel");
@@ -155,6 +156,16 @@ TEST_P(LayoutTest, MenuSettingsRunAndPauseKeepClearOfInsetsAndOfEachOther) {
     ExpectApart("Canvas/PausePanel/Card", {"Title", "ResumeButton", "SettingsButton"});
     ASSERT_TRUE(level.Press("ResumeButton"));
     EXPECT_FALSE(level.Active("Canvas/PausePanel"));
+
+    // The end panels, as the level's end shows them.
+    level.menu()->TogglePanel(game::PanelType::GameOver, true);
+    level.Step();
+    ExpectClearOfTheInsets("Canvas/GameOverPanel");
+    ExpectApart("Canvas/GameOverPanel/Card", {"Ribbon", "Message", "Sub", "ReplayButton"});
+    level.menu()->TogglePanel(game::PanelType::GameFinished, true);
+    level.Step();
+    ExpectClearOfTheInsets("Canvas/GameFinishedPanel");
+    ExpectApart("Canvas/GameFinishedPanel/Card", {"Ribbon", "Message", "Stars", "NextLevelButton"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutTest, ::testing::ValuesIn(kShapes), [](const auto& info) {
