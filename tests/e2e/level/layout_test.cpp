@@ -1,5 +1,6 @@
 // The real level's screens at the shapes players hold: a classic 9:16 phone, a tall 9:19.5
-// phone with a notch (90 px top inset), a 3:4 tablet and a landscape window. On the menu,
+// phone with a notch (90 px top inset), a 3:4 tablet and a landscape window, bare and with
+// insets. On the menu,
 // the settings panel, the run and the pause panel nothing drawn lies in an inset, off the
 // screen or over another control, and the steering hint leaves the runner in sight; the end
 // panels too.
@@ -29,8 +30,10 @@ struct Shape {
 
 const Shape kShapes[] = {
     {"9:16", 540, 960, {}},
+    {"9:16 home bar", 540, 960, {0, 0, 34, 0}},
     {"9:19.5 notched", 1080, 2340, {90, 0, 0, 0}},
     {"3:4", 1536, 2048, {}},
+    {"3:4 status bar", 1536, 2048, {48, 0, 0, 0}},
     {"landscape", 1920, 1080, {}},
     {"landscape notched", 2340, 1080, {0, 90, 40, 90}},
 };

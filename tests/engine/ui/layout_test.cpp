@@ -206,3 +206,70 @@ TEST_F(UiFixture, SceneFilesCanSetTheDesignerFields) {
 
 }  // namespace
 }  // namespace bz
+
+namespace bz {
+namespace {
+
+TEST(CanvasExpandTest, TheWholeReferenceAlwaysFits) {
+    struct Case {
+        int w, h;
+        float scale;
+    };
+    const Case cases[] = {
+        {1080, 1920, 1.0f},      {540, 960, 0.5f},          {1080, 2340, 1.0f},  // taller: more room below
+        {1536, 2048, 2048.0f / 1920.0f}, {1920, 1080, 1080.0f / 1920.0f},  // wider: more room at the sides
+    };
+    Canvas canvas;
+    canvas.screenMatchMode = CanvasScaleMode::Expand;
+    for (const Case& c : cases) {
+        const float s = canvas.ScaleFactor(c.w, c.h);
+        EXPECT_NEAR(s, c.scale, 1e-5f) << c.w << "x" << c.h;
+        EXPECT_GE(c.w / s, 1080.0f - 1e-2f) << c.w << "x" << c.h;
+        EXPECT_GE(c.h / s, 1920.0f - 1e-2f) << c.w << "x" << c.h;
+    }
+}
+
+class SafeAreaTest : public UiFixture {
+protected:
+    void TearDown() override {
+        Screen::safeInsets = {};
+        UiFixture::TearDown();
+    }
+};
+
+TEST_F(SafeAreaTest, APanelStopsAtTheInsetsOnTheEdgesItAsksFor) {
+    canvas->matchWidthOrHeight = 0.0f;
+    SetScreen(540, 960);  // half the reference: a pixel is two canvas units
+    Screen::safeInsets = {90, 10, 40, 20};
+    GameObject* panel = world.CreateObject("Panel", canvasObject->transform());
+    panel->AddComponent<UiRect>()->Stretch();
+    SafeArea* safe = panel->AddComponent<SafeArea>();
+    GameObject* corner = Place("Corner", {1.0f, 1.0f}, {0.0f, 0.0f}, {100.0f, 100.0f}, panel->transform());
+    Layout();
+    EXPECT_EQ(panel->GetComponent<UiRect>()->screenRect(), (Rect{20.0f, 40.0f, 510.0f, 830.0f}));
+    EXPECT_EQ(corner->GetComponent<UiRect>()->screenRect(), (Rect{480.0f, 820.0f, 50.0f, 50.0f}))
+        << "children lay out inside the safe part";
+
+    safe->top = false;
+    safe->left = false;
+    Layout();
+    EXPECT_EQ(panel->GetComponent<UiRect>()->screenRect(), (Rect{0.0f, 40.0f, 530.0f, 920.0f}));
+
+    Screen::safeInsets = {900, 0, 900, 0};  // more than the screen: nothing left, nothing negative
+    safe->top = true;
+    Layout();
+    const Rect r = panel->GetComponent<UiRect>()->screenRect();
+    EXPECT_GE(r.width, 0.0f);
+    EXPECT_EQ(r.height, 0.0f);
+}
+
+TEST_F(SafeAreaTest, WithoutInsetsNothingMoves) {
+    GameObject* panel = world.CreateObject("Panel", canvasObject->transform());
+    panel->AddComponent<UiRect>()->Stretch();
+    panel->AddComponent<SafeArea>();
+    Layout();
+    EXPECT_EQ(panel->GetComponent<UiRect>()->screenRect(), (Rect{0.0f, 0.0f, 1080.0f, 1920.0f}));
+}
+
+}  // namespace
+}  // namespace bz

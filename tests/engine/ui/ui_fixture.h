@@ -15,6 +15,7 @@
 #include "engine/ui/floating_joystick.h"
 #include "engine/ui/image.h"
 #include "engine/ui/register.h"
+#include "engine/ui/safe_area.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
