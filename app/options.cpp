@@ -136,7 +136,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         {"--fps",
          [&](const std::string& v) -> std::string {
              int n = 0;
-             if (!ParseWhole(v, n) || n < 3 || n > 1000) return "--fps needs a whole number of frames per second, 3 to 1000";
+             if (!ParseWhole(v, n) || n < 3 || n > 1000)
+                 return "--fps needs a whole number of frames per second, 3 to 1000";
              o.fps = n;
              return {};
          }},
@@ -146,7 +147,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
              size_t from = 0;
              for (int i = 0; i < 4; ++i) {
                  size_t comma = v.find(',', from);
-                 if ((i < 3) != (comma != std::string::npos)) return "--safe-area needs four insets: TOP,RIGHT,BOTTOM,LEFT";
+                 if ((i < 3) != (comma != std::string::npos))
+                     return "--safe-area needs four insets: TOP,RIGHT,BOTTOM,LEFT";
                  std::string part = v.substr(from, i < 3 ? comma - from : std::string::npos);
                  if (!ParseWhole(part, parts[i]) || parts[i] < 0 || parts[i] > kMaxImageSide)
                      return "--safe-area needs four insets in pixels, 0 to 8192: TOP,RIGHT,BOTTOM,LEFT";

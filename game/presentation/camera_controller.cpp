@@ -140,7 +140,8 @@ void CameraController::DrawBetweenSteps() {
     }
     bz::Transform* tr = transform();
     const double fixed = bz::Time::fixedDeltaTime;
-    const float k = fixed > 0.0 ? bz::Clamp01(static_cast<float>((bz::Time::time - bz::Time::fixedTime) / fixed)) : 1.0f;
+    const float k =
+        fixed > 0.0 ? bz::Clamp01(static_cast<float>((bz::Time::time - bz::Time::fixedTime) / fixed)) : 1.0f;
     tr->SetPosition(bz::Lerp(prevStepPos, stepPos, k));
     tr->SetRotation(bz::Slerp(prevStepRot, stepRot, k));
     // What the transform holds after the writes, so the comparison at the next step is exact.

@@ -56,10 +56,18 @@ void SettingsMenu::Start() {
     ShowSwitches();
 }
 
-bool SettingsMenu::soundOn() { return bz::Settings::GetInt(kSoundKey, 1) != 0; }
-bool SettingsMenu::hapticsOn() { return bz::Settings::GetInt(kHapticsKey, 1) != 0; }
-bool SettingsMenu::batterySaverOn() { return bz::Settings::GetInt(kBatterySaverKey, 0) != 0; }
-bool SettingsMenu::lowEndOn() { return bz::Settings::GetInt(kLowEndKey, 0) != 0; }
+bool SettingsMenu::soundOn() {
+    return bz::Settings::GetInt(kSoundKey, 1) != 0;
+}
+bool SettingsMenu::hapticsOn() {
+    return bz::Settings::GetInt(kHapticsKey, 1) != 0;
+}
+bool SettingsMenu::batterySaverOn() {
+    return bz::Settings::GetInt(kBatterySaverKey, 0) != 0;
+}
+bool SettingsMenu::lowEndOn() {
+    return bz::Settings::GetInt(kLowEndKey, 0) != 0;
+}
 
 void SettingsMenu::ApplySaved() {
     bz::Vibration::SetEnabled(hapticsOn());
@@ -86,10 +94,18 @@ void SettingsMenu::Flip(const char* key, int defaultValue) {
     ShowSwitches();
 }
 
-void SettingsMenu::ToggleSound() { Flip(kSoundKey, 1); }
-void SettingsMenu::ToggleHaptics() { Flip(kHapticsKey, 1); }
-void SettingsMenu::ToggleBatterySaver() { Flip(kBatterySaverKey, 0); }
-void SettingsMenu::ToggleLowEnd() { Flip(kLowEndKey, 0); }
+void SettingsMenu::ToggleSound() {
+    Flip(kSoundKey, 1);
+}
+void SettingsMenu::ToggleHaptics() {
+    Flip(kHapticsKey, 1);
+}
+void SettingsMenu::ToggleBatterySaver() {
+    Flip(kBatterySaverKey, 0);
+}
+void SettingsMenu::ToggleLowEnd() {
+    Flip(kLowEndKey, 0);
+}
 
 void SettingsMenu::ShowSwitches() {
     ShowSwitch(soundSwitch.get(), soundOn(), onColor, offColor);

@@ -13,10 +13,10 @@ namespace game {
 
 class SettingsMenu : public MonoSingleton<SettingsMenu> {
 public:
-    static constexpr const char* kSoundKey = "key_sound";            // 1 on (default), 0 off
-    static constexpr const char* kHapticsKey = "key_haptics";        // 1 on (default), 0 off
+    static constexpr const char* kSoundKey = "key_sound";                 // 1 on (default), 0 off
+    static constexpr const char* kHapticsKey = "key_haptics";             // 1 on (default), 0 off
     static constexpr const char* kBatterySaverKey = "key_battery_saver";  // 1: 30 frames a second
-    static constexpr const char* kLowEndKey = "key_low_end";         // 1: no shadows, no FXAA
+    static constexpr const char* kLowEndKey = "key_low_end";              // 1: no shadows, no FXAA
     static constexpr int kBatterySaverFrameRate = 30;
 
     bz::Ref<bz::GameObject> settingsPanel;

@@ -33,7 +33,8 @@ protected:
 };
 
 TEST_F(WindowTest, ScriptedInputPressesPlayInAWindow) {
-    std::ofstream(io.path() / "input.jsonl") << R"({"t": 0.2, "type": "press", "control": "PlayButton"})" << "\n";
+    std::ofstream(io.path() / "input.jsonl") << R"({"t": 0.2, "type": "press", "control": "PlayButton"})"
+                                             << "\n";
     bz::testing::RunResult r =
         RunProgram(BUZZLINE_BIN, Args({"--seconds", "1", "--input", (io.path() / "input.jsonl").string()}));
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -38,7 +38,9 @@ const Shape kShapes[] = {
     {"landscape notched", 2340, 1080, {0, 90, 40, 90}},
 };
 
-void PrintTo(const Shape& s, std::ostream* os) { *os << s.name << " " << s.width << "x" << s.height; }
+void PrintTo(const Shape& s, std::ostream* os) {
+    *os << s.name << " " << s.width << "x" << s.height;
+}
 
 bool Drawn(bz::GameObject* go) {
     if (const bz::Image* image = go->GetComponent<bz::Image>(); image && image->enabled() && image->color.a > 0.0f)
@@ -98,7 +100,8 @@ protected:
             const bz::UiRect* r = go->GetComponent<bz::UiRect>();
             if (!r || !r->laidOut() || !Drawn(go)) continue;
             const bz::Rect& e = r->screenRect();
-            const bool backdrop = e.x <= 0.5f && e.y <= 0.5f && e.xMax() >= s.width - 0.5f && e.yMax() >= s.height - 0.5f;
+            const bool backdrop =
+                e.x <= 0.5f && e.y <= 0.5f && e.xMax() >= s.width - 0.5f && e.yMax() >= s.height - 0.5f;
             if (backdrop) continue;
             EXPECT_TRUE(e.x >= safe.x - 0.5f && e.y >= safe.y - 0.5f && e.xMax() <= safe.xMax() + 0.5f &&
                         e.yMax() <= safe.yMax() + 0.5f)
@@ -173,7 +176,8 @@ TEST_P(LayoutTest, MenuSettingsRunPauseAndEndPanelsKeepClearOfInsetsAndOfEachOth
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutTest, ::testing::ValuesIn(kShapes), [](const auto& info) {
     std::string n = info.param.name;
-    std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return n;
 });
 

@@ -216,8 +216,11 @@ TEST(CanvasExpandTest, TheWholeReferenceAlwaysFits) {
         float scale;
     };
     const Case cases[] = {
-        {1080, 1920, 1.0f},      {540, 960, 0.5f},          {1080, 2340, 1.0f},  // taller: more room below
-        {1536, 2048, 2048.0f / 1920.0f}, {1920, 1080, 1080.0f / 1920.0f},  // wider: more room at the sides
+        {1080, 1920, 1.0f},
+        {540, 960, 0.5f},
+        {1080, 2340, 1.0f},  // taller: more room below
+        {1536, 2048, 2048.0f / 1920.0f},
+        {1920, 1080, 1080.0f / 1920.0f},  // wider: more room at the sides
     };
     Canvas canvas;
     canvas.screenMatchMode = CanvasScaleMode::Expand;
