@@ -1,5 +1,6 @@
 #include "game/ui/settings_menu.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/time.h"
 #include "engine/services/settings.h"
 #include "engine/services/vibration.h"
@@ -70,6 +71,8 @@ bool SettingsMenu::lowEndOn() {
 }
 
 void SettingsMenu::ApplySaved() {
+    // --mute opens no sound device at all, so unmuting here cannot make a muted run heard.
+    bz::Audio::SetMuted(!soundOn());
     bz::Vibration::SetEnabled(hapticsOn());
     bz::Application::targetFrameRate = batterySaverOn() ? kBatterySaverFrameRate : 0;
 }

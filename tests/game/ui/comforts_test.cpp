@@ -2,6 +2,7 @@
 // load, vibration silent when off) and pause (game time stops, the run resumes as it was).
 #include "tests/game/game_fixture.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/time.h"
 #include "game/ui/pause_menu.h"
 #include "game/ui/settings_menu.h"
@@ -95,6 +96,14 @@ TEST_F(ComfortsTest, VibrationIsSilentWhileSwitchedOff) {
     settings->ToggleHaptics();
     rig->ResizeChainsaws(1.0f, SignType::Substract);
     EXPECT_EQ(bz::Vibration::calls(), std::vector<int>{100});
+}
+
+TEST_F(ComfortsTest, TheSoundSwitchMutesEverything) {
+    EXPECT_FALSE(bz::Audio::muted());
+    settings->ToggleSound();
+    EXPECT_TRUE(bz::Audio::muted());
+    settings->ToggleSound();
+    EXPECT_FALSE(bz::Audio::muted());
 }
 
 TEST_F(ComfortsTest, TheBatterySaverCapsTheFrameRateAt30) {
@@ -228,6 +237,7 @@ TEST(SettingsAcrossRunsTest, SwitchesAreRememberedInTheSettingsFile) {
     bz::World world;
     world.CreateObject("Canvas")->AddComponent<SettingsMenu>();
     EXPECT_FALSE(bz::Vibration::enabled()) << "the saved switch is in effect from the scene's load";
+    EXPECT_TRUE(bz::Audio::muted());
     EXPECT_EQ(bz::Application::targetFrameRate, 30);
     bz::Application::targetFrameRate = 0;
     bz::Vibration::Reset();
