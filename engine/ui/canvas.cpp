@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/world.h"
-
 #include "engine/math/mathf.h"
 
 namespace bz {

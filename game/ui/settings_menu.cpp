@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/time.h"
+#include "engine/render/render_system.h"
 #include "engine/services/settings.h"
 #include "engine/services/vibration.h"
 #include "engine/ui/ui_rect.h"
@@ -75,6 +76,8 @@ void SettingsMenu::ApplySaved() {
     bz::Audio::SetMuted(!soundOn());
     bz::Vibration::SetEnabled(hapticsOn());
     bz::Application::targetFrameRate = batterySaverOn() ? kBatterySaverFrameRate : 0;
+    // Only a change reaches the renderer, so a headless run that never draws gets none.
+    if (lowEndOn() != bz::LowEndRendering()) bz::SetLowEndRendering(lowEndOn());
 }
 
 bool SettingsMenu::isOpen() const {

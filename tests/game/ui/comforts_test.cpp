@@ -4,6 +4,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/time.h"
+#include "engine/render/render_system.h"
 #include "game/ui/pause_menu.h"
 #include "game/ui/settings_menu.h"
 #include "tests/support/temp_dir.h"
@@ -104,6 +105,14 @@ TEST_F(ComfortsTest, TheSoundSwitchMutesEverything) {
     EXPECT_TRUE(bz::Audio::muted());
     settings->ToggleSound();
     EXPECT_FALSE(bz::Audio::muted());
+}
+
+TEST_F(ComfortsTest, SimpleGraphicsSwitchesTheRenderersLowEndMode) {
+    EXPECT_FALSE(bz::LowEndRendering());
+    settings->ToggleLowEnd();
+    EXPECT_TRUE(bz::LowEndRendering());
+    settings->ToggleLowEnd();
+    EXPECT_FALSE(bz::LowEndRendering());
 }
 
 TEST_F(ComfortsTest, TheBatterySaverCapsTheFrameRateAt30) {
@@ -227,6 +236,7 @@ TEST(SettingsAcrossRunsTest, SwitchesAreRememberedInTheSettingsFile) {
         menu->ToggleHaptics();
         menu->ToggleSound();
         menu->ToggleBatterySaver();
+        menu->ToggleLowEnd();
     }
     bz::Vibration::Reset();
     bz::Application::targetFrameRate = 0;
@@ -238,6 +248,7 @@ TEST(SettingsAcrossRunsTest, SwitchesAreRememberedInTheSettingsFile) {
     world.CreateObject("Canvas")->AddComponent<SettingsMenu>();
     EXPECT_FALSE(bz::Vibration::enabled()) << "the saved switch is in effect from the scene's load";
     EXPECT_TRUE(bz::Audio::muted());
+    EXPECT_TRUE(bz::LowEndRendering());
     EXPECT_EQ(bz::Application::targetFrameRate, 30);
     bz::Application::targetFrameRate = 0;
     bz::Vibration::Reset();
