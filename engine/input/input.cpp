@@ -32,6 +32,7 @@ struct InputState {
     float horizontalFeed = 0.0f;  // from an on-screen stick
     float verticalFeed = 0.0f;
     Input::ControlLocator locator;
+    Input::ChangeListener listener;
 };
 
 InputState& state() {
@@ -145,18 +146,28 @@ void Input::BeginFrame() {
 
 void Input::SetPointer(Vec2 pixels, bool down) {
     InputState& s = state();
-    if (!(pixels == s.pointer)) s.pointerMoved = true;
+    const bool moved = !(pixels == s.pointer);
+    const bool changed = moved || s.mouse[0].held != down;
+    if (moved) s.pointerMoved = true;
     s.pointer = pixels;
     Press(s.mouse[0], down);
+    if (changed && s.listener) s.listener({Change::Kind::Pointer, pixels, 0, down});
 }
 
 void Input::SetMouseButton(int b, bool down) {
-    if (b >= 0 && b < kMouseButtons) Press(state().mouse[static_cast<size_t>(b)], down);
+    if (b < 0 || b >= kMouseButtons) return;
+    ButtonState& button = state().mouse[static_cast<size_t>(b)];
+    const bool changed = button.held != down;
+    Press(button, down);
+    if (changed && state().listener) state().listener({Change::Kind::MouseButton, {}, b, down});
 }
 
 void Input::SetKey(Key key, bool down) {
     size_t i = static_cast<size_t>(key);
-    if (i > 0 && i < state().keys.size()) Press(state().keys[i], down);
+    if (i == 0 || i >= state().keys.size()) return;
+    const bool changed = state().keys[i].held != down;
+    Press(state().keys[i], down);
+    if (changed && state().listener) state().listener({Change::Kind::Key, {}, static_cast<int>(i), down});
 }
 
 void Input::UpdateAxes(float dt) {
@@ -170,8 +181,14 @@ Vec2 Input::FromTopLeft(Vec2 p) {
 
 void Input::Reset() {
     ControlLocator locator = std::move(state().locator);
+    ChangeListener listener = std::move(state().listener);
     state() = InputState{};
     state().locator = std::move(locator);
+    state().listener = std::move(listener);
+}
+
+void Input::SetChangeListener(ChangeListener listener) {
+    state().listener = std::move(listener);
 }
 
 void Input::SetControlLocator(ControlLocator locator) {

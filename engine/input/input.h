@@ -65,6 +65,19 @@ struct Input {
     // Forgets every pressed key and button (new test, focus lost).
     static void Reset();
 
+    // Every change a feeder makes to the input state, in the order made, for the recorder of
+    // a run (input_recorder.h). A call that leaves the state as it was is not reported.
+    struct Change {
+        enum class Kind { Pointer, MouseButton, Key };
+        Kind kind = Kind::Pointer;
+        Vec2 pixels;      // Pointer: position, origin bottom-left
+        int code = 0;     // MouseButton: the button; Key: the Key's value
+        bool down = false;  // Pointer: the primary button held; others: pressed
+    };
+    using ChangeListener = std::function<void(const Change&)>;
+    // One listener at a time; an empty function removes it.
+    static void SetChangeListener(ChangeListener listener);
+
     // Where a named UI control sits: its centre in pixels (origin bottom-left), or none.
     // The UI module sets it; scripted "press" events use it.
     using ControlLocator = std::function<std::optional<Vec2>(std::string_view name)>;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/services/log.h"
 
@@ -35,16 +36,95 @@ bool ReadNumber(const nlohmann::json& obj, const char* name, double& out, std::s
     return true;
 }
 
-bool ParseLine(const std::string& text, InputEvent& e, std::string& error) {
-    nlohmann::json obj = nlohmann::json::parse(text, nullptr, false);
-    if (obj.is_discarded()) {
-        error = "not valid JSON";
+constexpr int kMaxScreenSide = 16384;
+constexpr double kMaxFrameSeconds = 1.0;
+
+bool ReadWhole(const nlohmann::json& value, int64_t min, int64_t max, int64_t& out) {
+    if (!value.is_number_integer()) return false;
+    if (value.is_number_unsigned()) {
+        uint64_t u = value.get<uint64_t>();
+        if (u > static_cast<uint64_t>(max)) return false;
+        out = static_cast<int64_t>(u);
+    } else {
+        out = value.get<int64_t>();
+    }
+    return out >= min && out <= max;
+}
+
+bool ReadFrameTime(const nlohmann::json& value, float& out) {
+    if (!value.is_number()) return false;
+    double d = value.get<double>();
+    if (!std::isfinite(d) || d <= 0.0 || d > kMaxFrameSeconds) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+// The header line of a recording: an object with no "type".
+bool ParseHeader(const nlohmann::json& obj, RecordingHeader& h, std::string& error) {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        const std::string& key = it.key();
+        const nlohmann::json& v = it.value();
+        if (key == "seed") {
+            int64_t seed = 0;
+            if (!v.is_null() && !ReadWhole(v, INT64_MIN, INT64_MAX, seed)) {
+                error = "\"seed\" must be a whole number or null";
+                return false;
+            }
+            if (!v.is_null()) h.seed = seed;
+        } else if (key == "screen") {
+            int64_t w = 0, hh = 0;
+            if (!v.is_array() || v.size() != 2 || !ReadWhole(v[0], 1, kMaxScreenSide, w) ||
+                !ReadWhole(v[1], 1, kMaxScreenSide, hh)) {
+                error = "\"screen\" must be [width, height] in pixels";
+                return false;
+            }
+            h.width = static_cast<int>(w);
+            h.height = static_cast<int>(hh);
+        } else if (key == "frames") {
+            if (!ReadWhole(v, 0, INT64_MAX, h.frames)) {
+                error = "\"frames\" must be a whole number, 0 or more";
+                return false;
+            }
+        } else if (key == "frameTime") {
+            float dt = 0.0f;
+            if (!ReadFrameTime(v, dt)) {
+                error = "\"frameTime\" must be a number of seconds above 0 and at most 1";
+                return false;
+            }
+            h.frameTime = dt;
+        } else if (key == "frameTimes") {
+            if (!v.is_array()) {
+                error = "\"frameTimes\" must be a list of seconds";
+                return false;
+            }
+            h.frameTimes.reserve(v.size());
+            for (size_t i = 0; i < v.size(); ++i) {
+                float dt = 0.0f;
+                if (!ReadFrameTime(v[i], dt)) {
+                    error = "\"frameTimes\" entry " + std::to_string(i + 1) +
+                            " must be a number of seconds above 0 and at most 1";
+                    return false;
+                }
+                h.frameTimes.push_back(dt);
+            }
+        } else if (key != "comment") {
+            error = "unknown field \"" + key + "\" in the recording's first line";
+            return false;
+        }
+    }
+    if (h.frameTime && !h.frameTimes.empty()) {
+        error = "give \"frameTime\" or \"frameTimes\", not both";
         return false;
     }
-    if (!obj.is_object()) {
-        error = "expected a JSON object";
+    if (!h.frameTimes.empty() && h.frames >= 0 && static_cast<size_t>(h.frames) != h.frameTimes.size()) {
+        error = "\"frames\" is " + std::to_string(h.frames) + " but \"frameTimes\" has " +
+                std::to_string(h.frameTimes.size()) + " entries";
         return false;
     }
+    return true;
+}
+
+bool ParseLine(const nlohmann::json& obj, InputEvent& e, std::string& error) {
     if (!ReadNumber(obj, "t", e.t, error)) return false;
     if (e.t < 0.0) {
         error = "\"t\" must not be negative";
@@ -55,14 +135,21 @@ bool ParseLine(const std::string& text, InputEvent& e, std::string& error) {
         error = "missing \"type\" (down, move, up, press or key)";
         return false;
     }
+    if (auto frame = obj.find("frame"); frame != obj.end()) {
+        if (!ReadWhole(*frame, 1, INT64_MAX, e.frame)) {
+            error = "\"frame\" must be a whole number, 1 or more";
+            return false;
+        }
+    }
     const std::string kind = type->get<std::string>();
-    std::vector<std::string> allowed = {"t", "type", "comment"};
+    std::vector<std::string> allowed = {"t", "frame", "type", "comment"};
     if (kind == "down" || kind == "move" || kind == "up") {
         e.type =
             kind == "down" ? InputEvent::Type::Down : (kind == "move" ? InputEvent::Type::Move : InputEvent::Type::Up);
         double x = 0.0, y = 0.0;
         if (!ReadNumber(obj, "x", x, error) || !ReadNumber(obj, "y", y, error)) return false;
         e.topLeft = {static_cast<float>(x), static_cast<float>(y)};
+        e.topY = y;
         allowed.insert(allowed.end(), {"x", "y"});
     } else if (kind == "press") {
         e.type = InputEvent::Type::Press;
@@ -93,6 +180,18 @@ bool ParseLine(const std::string& text, InputEvent& e, std::string& error) {
         }
         e.down = down->get<bool>();
         allowed.insert(allowed.end(), {"key", "down"});
+    } else if (kind == "screen") {
+        e.type = InputEvent::Type::Screen;
+        int64_t w = 0, h = 0;
+        auto width = obj.find("width"), height = obj.find("height");
+        if (width == obj.end() || height == obj.end() || !ReadWhole(*width, 1, kMaxScreenSide, w) ||
+            !ReadWhole(*height, 1, kMaxScreenSide, h)) {
+            error = "\"screen\" needs \"width\" and \"height\": whole pixels, 1 or more";
+            return false;
+        }
+        e.width = static_cast<int>(w);
+        e.height = static_cast<int>(h);
+        allowed.insert(allowed.end(), {"width", "height"});
     } else {
         error = "unknown type \"" + kind + "\" (expected down, move, up, press or key)";
         return false;
@@ -112,17 +211,33 @@ InputScript ScriptedInput::Parse(std::string_view text, std::string_view sourceN
     std::istringstream in{std::string(text)};
     std::string line;
     int number = 0;
+    bool firstLine = true;  // only the first line can be a recording's header
+    auto fail = [&](const std::string& error) {
+        script.header.reset();
+        script.events.clear();
+        script.error = std::string(sourceName) + ":" + std::to_string(number) + ": " + error;
+        return script;
+    };
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        InputEvent e;
+        nlohmann::json obj = nlohmann::json::parse(line, nullptr, false);
+        if (obj.is_discarded()) return fail("not valid JSON");
+        if (!obj.is_object()) return fail("expected a JSON object");
         std::string error;
-        if (!ParseLine(line, e, error)) {
-            script.events.clear();
-            script.error = std::string(sourceName) + ":" + std::to_string(number) + ": " + error;
-            return script;
+        const bool header = firstLine && !obj.contains("type") &&
+                            (obj.contains("seed") || obj.contains("frameTime") || obj.contains("frameTimes") ||
+                             obj.contains("screen"));
+        firstLine = false;
+        if (header) {
+            RecordingHeader h;
+            if (!ParseHeader(obj, h, error)) return fail(error);
+            script.header = std::move(h);
+            continue;
         }
+        InputEvent e;
+        if (!ParseLine(obj, e, error)) return fail(error);
         e.line = number;
         script.events.push_back(std::move(e));
     }
@@ -151,13 +266,21 @@ void ScriptedInput::Apply(double time) {
         pointerDown_ = false;
         Input::SetPointer(pointer_, false);
     }
-    while (next_ < events_.size() && events_[next_].t <= time + kTimeSlack) {
+    auto due = [&](const InputEvent& e) {
+        return e.frame > 0 ? Time::frameCount >= e.frame : e.t <= time + kTimeSlack;
+    };
+    while (next_ < events_.size() && due(events_[next_])) {
         const InputEvent& e = events_[next_++];
         switch (e.type) {
+            case InputEvent::Type::Screen:
+                Screen::width = e.width;
+                Screen::height = e.height;
+                break;
             case InputEvent::Type::Down:
             case InputEvent::Type::Move:
             case InputEvent::Type::Up:
-                pointer_ = Input::FromTopLeft(e.topLeft);
+                // In double: a recorded position comes back as the very pixel it was.
+                pointer_ = {e.topLeft.x, static_cast<float>(static_cast<double>(Screen::height) - e.topY)};
                 if (e.type != InputEvent::Type::Move) pointerDown_ = e.type == InputEvent::Type::Down;
                 Input::SetPointer(pointer_, pointerDown_);
                 break;

@@ -5,12 +5,19 @@
 //   {"t": 0.5,  "type": "press", "control": "PlayButton"}  a tap at a UI control's centre:
 //                                                        down this frame, up the next
 //   {"t": 2,    "type": "key", "key": "Left", "down": true}
+//   {"t": 4,    "type": "screen", "width": 720, "height": 1280}  the window was resized
 // An event applies on the first frame whose time (Time::unscaledTime: frames' time, pauses
-// included) reaches t; events of one frame
-// apply in file order. Blank lines are skipped; a "comment" field is allowed and ignored.
+// included) reaches t, or, when it has a "frame" (counted from 1), in that frame; events of one frame apply in file order. Blank
+// lines are skipped; a "comment" field is allowed and ignored.
+//
+// A recording (input_recorder.h) starts with a header line, which has no "type":
+//   {"seed": 7, "screen": [540, 960], "frames": 600, "frameTime": 0.016666668}
+// "frameTimes": [...] gives each frame's length instead, for a run made in a window.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,18 +29,31 @@
 namespace bz {
 
 struct InputEvent {
-    enum class Type { Down, Move, Up, Press, Key };
+    enum class Type { Down, Move, Up, Press, Key, Screen };
 
-    double t = 0.0;  // seconds
+    double t = 0.0;     // seconds
+    int64_t frame = 0;  // the frame it applies in, from 1; 0: by t
     Type type = Type::Down;
     Vec2 topLeft;         // Down, Move, Up: window pixels, origin top-left
+    double topY = 0.0;    // Down, Move, Up: topLeft.y as written, converted without rounding
+    int width = 0, height = 0;  // Screen: pixels
     std::string control;  // Press
     Key key = Key::None;  // Key
     bool down = false;    // Key
     int line = 0;         // line in the file, from 1
 };
 
+// The first line of a recording: how the recorded run was set up.
+struct RecordingHeader {
+    std::optional<int64_t> seed;
+    int width = 0, height = 0;     // screen size at the start; 0: not given
+    int64_t frames = -1;           // frames the run lasted; -1: not given
+    std::vector<float> frameTimes;  // seconds, one per frame; empty: frameTime for every frame
+    std::optional<float> frameTime;
+};
+
 struct InputScript {
+    std::optional<RecordingHeader> header;  // present when the script is a recording
     std::vector<InputEvent> events;  // sorted by time, file order kept for equal times
     std::string error;               // "file:line: problem"; empty when the script is good
     bool ok() const { return error.empty(); }

@@ -21,9 +21,11 @@ bool HeadlessPlatform::done() const {
 
 bool HeadlessPlatform::Step() {
     if (done()) return false;
-    world_.Step(frameSeconds_);
+    const size_t k = static_cast<size_t>(frames_);
+    const float dt = k < frameTimes_.size() ? frameTimes_[k] : frameSeconds_;
+    world_.Step(dt);
     ++frames_;
-    elapsed_ += static_cast<double>(frameSeconds_);
+    elapsed_ += static_cast<double>(dt);
     return !done();
 }
 

@@ -1,6 +1,9 @@
 // The loop without a window: every frame steps the world by the same fixed time, so a run
-// with the same input gives the same result.
+// with the same input gives the same result. A replay of a run made in a window gives each
+// frame its recorded length instead (SetFrameTimes), so that it goes frame for frame.
 #pragma once
+
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/platform/platform.h"
@@ -18,10 +21,13 @@ public:
     // True when a limit is reached or the world asked to quit.
     bool done() const;
     float frameSeconds() const { return frameSeconds_; }
+    // Frame k (from 0) lasts times[k] seconds; frames past the list last frameSeconds.
+    void SetFrameTimes(std::vector<float> times) { frameTimes_ = std::move(times); }
 
 private:
     World& world_;
     float frameSeconds_;
+    std::vector<float> frameTimes_;
     RunLimits limits_;
     int64_t frames_ = 0;
     double elapsed_ = 0.0;
