@@ -10,10 +10,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/balance.h"
+#include "app/level_tools.h"
 #include "app/modules.h"
 #include "app/options.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
 #include "engine/platform/display.h"
@@ -113,11 +116,25 @@ int Run(const bz::app::Options& o) {
     if (std::string err = DataDir::Prepare(dataDir); !err.empty()) return Fail(kExitEnvironment, err);
 
     std::unique_ptr<ScriptedInput> script;
+    std::optional<RecordingHeader> recording;
     if (o.inputFile) {
         InputScript parsed = ScriptedInput::Load(*o.inputFile);
         if (!parsed.ok()) return Fail(kExitUsage, "bad input script: " + parsed.error);
+        recording = std::move(parsed.header);
         script = std::make_unique<ScriptedInput>(std::move(parsed.events));
     }
+    // A replay plays the recorded seed; a recording needs a seed to replay from, so a run
+    // recorded without one takes it from the clock.
+    std::optional<uint32_t> seed = o.seed;
+    if (!seed && recording && recording->seed) {
+        if (*recording->seed < 0 || *recording->seed > 0xFFFFFFFFll)
+            return Fail(kExitUsage, "bad input script: " + *o.inputFile + ": the seed is not from 0 to 4294967295");
+        seed = static_cast<uint32_t>(*recording->seed);
+    } else if (o.seed && recording && recording->seed && *recording->seed != *o.seed) {
+        std::cerr << "buzzline: --seed " << *o.seed << " replaces the recording's seed " << *recording->seed
+                  << ": the replay will not follow the recorded run\n";
+    }
+    if (!seed && o.record) seed = Clock::NowSeed();
 
     app::SceneList list = app::BuildSceneList(assetsDir, o.assets.has_value());
     if (!list.error.empty()) return Fail(kExitAssets, list.error);
@@ -130,10 +147,16 @@ int Run(const bz::app::Options& o) {
     Analytics::Open(dataDir);
     if (o.safeArea) Screen::safeInsets = {o.safeArea->top, o.safeArea->right, o.safeArea->bottom, o.safeArea->left};
 
+    // A headless replay lays the level out at the recorded screen's size.
+    if (recording && recording->width > 0 && !windowed && !o.screenshot) {
+        Screen::width = recording->width;
+        Screen::height = recording->height;
+    }
+
     World world;
     world.MakeCurrent();
-    if (o.seed) {
-        Clock::UseSequence(*o.seed);
+    if (seed) {
+        Clock::UseSequence(*seed);
         world.AddSystem<SeededClockRestart>();
     }
     InputSystem& input = InputSystem::Of(world);
@@ -142,7 +165,9 @@ int Run(const bz::app::Options& o) {
         scriptSource = script.get();
         input.AddSource(std::move(script));
     }
+    InputRecorder* recorder = o.record ? world.AddSystem<InputRecorder>(seed) : nullptr;
     app::InstallModuleSystems(world);
+    app::WatchLevel(world);
     world.SetScenes(std::move(list.scenes));
     if (std::string err = world.LoadSceneNow(o.scene); !err.empty()) return Fail(kExitAssets, err);
 
@@ -151,6 +176,8 @@ int Run(const bz::app::Options& o) {
     RunLimits limits;
     if (o.frames) limits.frames = *o.frames;
     if (o.seconds) limits.seconds = *o.seconds;
+    // A replay ends where the recorded run ended, unless told otherwise.
+    if (recording && recording->frames >= 0 && !o.frames && !o.seconds) limits.frames = recording->frames;
     const float dt = o.fps ? 1.0f / static_cast<float>(*o.fps) : o.dt.value_or(HeadlessPlatform::kDefaultFrameSeconds);
     std::unique_ptr<Platform> platform;
     if (windowed) {
@@ -170,11 +197,26 @@ int Run(const bz::app::Options& o) {
         shotLimits.frames = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(o.at.value_or(0.0) / dt - 1e-6)));
         platform = std::make_unique<HeadlessPlatform>(world, dt, shotLimits);
     } else {
-        platform = std::make_unique<HeadlessPlatform>(world, dt, limits);
+        auto headless = std::make_unique<HeadlessPlatform>(world, recording && !o.dt && recording->frameTime
+                                                                      ? *recording->frameTime
+                                                                      : dt,
+                                                           limits);
+        if (recording && !o.dt) headless->SetFrameTimes(recording->frameTimes);
+        platform = std::move(headless);
     }
 
     InstallStopSignals();
-    while (!stopRequested && platform->Step()) {
+    for (bool more = true; more && !stopRequested;) {
+        const int64_t before = platform->framesRun();
+        more = platform->Step();
+        if (platform->framesRun() == before) break;
+        if (o.hashEvery && platform->framesRun() % *o.hashEvery == 0)
+            std::cerr << "stateHash frame " << platform->framesRun() << " " << app::StateHashText(world) << "\n";
+        if (o.oneLevel && app::LevelEnded(world)) break;
+    }
+    if (recorder) {
+        if (std::string err = recorder->Write(*o.record); !err.empty())
+            return Fail(kExitEnvironment, "cannot write the recording: " + err);
     }
     if (o.screenshot) {
         if (std::string err = app::TakeScreenshot(world, *o.screenshot, Screen::width, Screen::height); !err.empty())
@@ -184,7 +226,8 @@ int Run(const bz::app::Options& o) {
     nlohmann::json summary = {
         {"frames", platform->framesRun()}, {"time", Time::time}, {"scene", world.activeSceneIndex()}};
     if (scriptSource) summary["inputProblems"] = scriptSource->problems();
-    summary["seed"] = o.seed ? nlohmann::json(*o.seed) : nlohmann::json(nullptr);
+    summary["seed"] = seed ? nlohmann::json(*seed) : nlohmann::json(nullptr);
+    summary["stateHash"] = app::StateHashText(world);
     RunSummary::Collect(summary);
     world.Quit();
 
@@ -204,6 +247,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     try {
+        if (parsed.options.balance) return bz::app::RunBalance(parsed.options);
         return Run(parsed.options);
     } catch (const std::exception& e) {
         return Fail(kExitEnvironment, std::string("unexpected failure: ") + e.what());

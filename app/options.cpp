@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -11,6 +12,8 @@ namespace {
 
 constexpr float kMaxFrameSeconds = 1.0f / 3.0f;  // the world caps one frame's time here
 constexpr int kMaxImageSide = 8192;
+constexpr int64_t kMaxBalanceLevels = 100000;
+constexpr int64_t kMaxJobs = 256;
 
 template <class T>
 bool ParseWhole(const std::string& text, T& out) {
@@ -41,6 +44,15 @@ const char* Usage() {
            "  --seed N              a deterministic level: the clock the game seeds from\n"
            "                        reads as a sequence from N (0 to 2^32-1)\n"
            "  --mute                no sound (headless runs are always silent)\n"
+           "  --record FILE         write the run's input, frame times and seed as an --input script\n"
+           "                        (a run without --seed gets one from the clock)\n"
+           "  --hash-every N        print the state hash every N frames on standard error\n"
+           "  --one-level           stop once the level is won or lost\n"
+           "  --balance N           play N seeded levels (seeds from --seed, default 1) with the\n"
+           "                        built-in player, headless, and print the balance table\n"
+           "  --level L             with --balance: the level number to play (default 1)\n"
+           "  --jobs J              with --balance: levels played at once (default: one per core)\n"
+           "  --balance-out FILE    with --balance: also write the rows and totals as JSON\n"
            "  --screenshot FILE     render the frame at --at S (default 0) to a PNG and exit\n"
            "  --at S                time of the screenshot, seconds\n"
            "  --size WxH            size of the screenshot in pixels\n"
@@ -49,7 +61,8 @@ const char* Usage() {
            "                        keeps clear of\n"
            "  --help                show this text\n"
            "exit codes: 0 done, 1 the environment failed (data directory, display),\n"
-           "            2 bad command line or input script, 3 bad scene or asset files\n";
+           "            2 bad command line or input script, 3 bad scene or asset files,\n"
+           "            130 a balance report stopped by Ctrl-C (the rows so far are printed)\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -57,8 +70,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options& o = r.options;
     using Setter = std::function<std::string(const std::string&)>;
     std::map<std::string, bool*> flags = {
-        {"--help", &o.help}, {"--headless", &o.headless}, {"--validate", &o.validate}, {"--autoplay", &o.autoplay},
-        {"--mute", &o.mute}};
+        {"--help", &o.help},         {"--headless", &o.headless},   {"--validate", &o.validate},
+        {"--autoplay", &o.autoplay}, {"--one-level", &o.oneLevel}, {"--mute", &o.mute}};
+    // A whole number in [min, max] for the option name, or its message.
+    auto whole = [](const char* name, const std::string& v, int64_t min, int64_t max, const char* what,
+                    int64_t& out) -> std::string {
+        if (ParseWhole(v, out) && out >= min && out <= max) return {};
+        return std::string(name) + " needs " + what;
+    };
     std::map<std::string, Setter> valued = {
         {"--frames",
          [&](const std::string& v) -> std::string {
@@ -118,6 +137,46 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
          [&](const std::string& v) -> std::string {
              if (v.empty()) return "--assets needs a directory";
              o.assets = v;
+             return {};
+         }},
+        {"--record",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--record needs a file";
+             o.record = v;
+             return {};
+         }},
+        {"--hash-every",
+         [&](const std::string& v) -> std::string {
+             int64_t n = 0;
+             std::string err = whole("--hash-every", v, 1, INT64_MAX, "a whole number of frames, 1 or more", n);
+             if (err.empty()) o.hashEvery = n;
+             return err;
+         }},
+        {"--balance",
+         [&](const std::string& v) -> std::string {
+             int64_t n = 0;
+             std::string err = whole("--balance", v, 1, kMaxBalanceLevels, "a number of levels from 1 to 100000", n);
+             if (err.empty()) o.balance = static_cast<int>(n);
+             return err;
+         }},
+        {"--level",
+         [&](const std::string& v) -> std::string {
+             int64_t n = 0;
+             std::string err = whole("--level", v, 1, INT32_MAX, "a level number, 1 or more", n);
+             if (err.empty()) o.level = static_cast<int>(n);
+             return err;
+         }},
+        {"--jobs",
+         [&](const std::string& v) -> std::string {
+             int64_t n = 0;
+             std::string err = whole("--jobs", v, 1, kMaxJobs, "a number of processes from 1 to 256", n);
+             if (err.empty()) o.jobs = static_cast<int>(n);
+             return err;
+         }},
+        {"--balance-out",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--balance-out needs a file";
+             o.balanceOut = v;
              return {};
          }},
         {"--screenshot",
@@ -210,6 +269,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         r.error = "give --fps or --dt, not both";
     else if ((o.at || o.width) && !o.screenshot)
         r.error = "--at and --size go with --screenshot";
+    else if ((o.level || o.jobs || o.balanceOut) && !o.balance)
+        r.error = "--level, --jobs and --balance-out go with --balance";
+    else if (o.balance && (o.inputFile || o.record || o.screenshot || o.validate))
+        r.error = "--balance plays its own levels: it takes no --input, --record, --screenshot or --validate";
     return r;
 }
 

@@ -23,6 +23,13 @@ struct Options {
     bool autoplay = false;
     std::optional<uint32_t> seed;  // the clock reads as a sequence from it
     bool mute = false;  // no sound in a window
+    std::optional<std::string> record;  // where to write the run's input
+    std::optional<int64_t> hashEvery;   // frames between state hashes on standard error
+    bool oneLevel = false;              // stop once the level is won or lost
+    std::optional<int> balance;         // levels of the balance report
+    std::optional<int> level;           // the level number the balance report plays
+    std::optional<int> jobs;            // processes at once for the balance report
+    std::optional<std::string> balanceOut;
     std::optional<std::string> screenshot;
     std::optional<double> at;  // seconds
     std::optional<int> width, height;

@@ -1,6 +1,7 @@
 #include "game/autoplay.h"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "engine/core/time.h"
@@ -30,6 +31,13 @@ public:
     explicit AutoplayInput(bz::World& world) : world_(world) {}
 
     void Apply(double time) override {
+        // A tap lifts the finger the frame after it went down, where it went down.
+        if (tapping_) {
+            tapping_ = false;
+            const bz::Vec3 at = bz::Input::mousePosition();
+            bz::Input::SetPointer({at.x, at.y}, false);
+            return;
+        }
         const GameManager* gm = world_.FindObjectOfType<GameManager>();
         if (!gm) return;
         if (gm->id() != scene_) {
@@ -56,7 +64,7 @@ public:
                 PressWhenShown(time, "NextLevelButton");
                 break;
         }
-        if (bz::Input::GetMouseButton(0))
+        if (!tapping_ && bz::Input::GetMouseButton(0))
             bz::Input::SetPointer(bz::Vec2{bz::Input::mousePosition().x, height * 0.35f}, false);
     }
 
@@ -70,15 +78,21 @@ private:
         if (pressedName_ == name) return;
         if (shownSince_ < 0.0) shownSince_ = time;
         if (time - shownSince_ < kPressDelay) return;
+        // A finger's tap on the control's centre, so that the press goes through the input
+        // like any other (and a recording of the run holds it).
+        std::optional<bz::Vec2> centre = bz::Input::LocateControl(name);
+        if (!centre) return;
         pressedName_ = name;
         shownSince_ = -1.0;
-        button->Click();
+        bz::Input::SetPointer(*centre, true);
+        tapping_ = true;
     }
 
     bz::World& world_;
     bz::ObjectId scene_;
     double shownSince_ = -1.0;
     std::string_view pressedName_;
+    bool tapping_ = false;
 };
 
 }  // namespace
