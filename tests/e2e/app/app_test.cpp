@@ -1,8 +1,4 @@
 // The program seen from outside: exit codes, messages and the summary.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +106,12 @@ TEST_F(AppTest, BadCommandLinesPrintTheUsageAndExit2) {
         {{"--safe-area", "1,2,3,4,5"}, "--safe-area needs four insets"},
         {{"--safe-area", "0,-1,0,0"}, "--safe-area needs four insets in pixels"},
         {{"--safe-area", "0,,0,0"}, "--safe-area needs four insets in pixels"},
+        {{"--hash-every", "0"}, "--hash-every needs a whole number of frames"},
+        {{"--record", ""}, "--record needs a file"},
+        {{"--balance", "0"}, "--balance needs a number of levels"},
+        {{"--jobs", "2"}, "--level, --jobs and --balance-out go with --balance"},
+        {{"--balance", "2", "--jobs", "0"}, "--jobs needs a number of processes"},
+        {{"--balance", "2", "--input", "x.jsonl"}, "--balance plays its own levels"},
     };
     for (const Case& c : cases) {
         RunResult r = RunProgram(Headless(c.args));
