@@ -1,29 +1,121 @@
 #include "game/autoplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
-#include "engine/math/mathf.h"
+#include "engine/physics/collider.h"
 #include "engine/ui/button.h"
 #include "game/core/game_manager.h"
+#include "game/core/layers.h"
+#include "game/enemies/enemy_controller.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_movement_controller.h"
+#include "game/road/environment_rf_controller.h"
+#include "game/road/obstacle_controller.h"
+#include "game/road/portal_controller.h"
 
 namespace game {
 
 namespace {
 
-constexpr float kPressDelay = 1.0f;   // seconds a control is shown before it is pressed
-constexpr float kWeavePeriod = 4.0f;  // seconds of one left-right-left sweep
-constexpr float kWeaveWidth = 0.3f;   // of the screen width, either side of the centre
+constexpr float kPressDelay = 1.0f;  // seconds a control is shown before it is tapped
+
+// The runner phase.
+constexpr float kLaneMin = -2.3f, kLaneMax = 2.3f;  // the road's width, as a player sees it
+constexpr float kLaneStep = 0.05f;
+constexpr float kBodyRadius = 0.35f;     // the runner's half width
+constexpr float kHazardMargin = 0.2f;    // kept clear of a hazard's edge
+constexpr float kGateMargin = 0.25f;     // kept inside a blue gate's posts
+constexpr float kDodgeSeconds = 0.55f;   // a hazard this close in time must be clear of
+constexpr float kPlanSeconds = 2.0f;     // a hazard this far ahead nudges the lane a little
+constexpr float kGateSeconds = 1.2f;     // gates this close in time are steered for
+constexpr float kLookAhead = 30.0f;      // units ahead that matter at all
+constexpr float kJumpCaution = 16.0f;    // units before a trampoline where scenery is left whole
+constexpr int kScanFrames = 6;           // frames between looks at the road ahead
+constexpr float kInitialGain = 0.008f;   // runner units per pixel of drag, until measured
+constexpr float kMaxStepPerFrame = 0.4f;  // runner units of sideways travel asked in one frame
+constexpr float kFingerHeight = 0.3f;    // of the screen height, where the finger rests
+constexpr float kFingerEdge = 0.12f;     // of the screen width: the finger is lifted and put
+                                         // back in the middle beyond this
+constexpr float kDeadly = 1000.0f;
+
+// The arena.
+constexpr float kStickReach = 0.16f;     // of the screen width: the drag that deflects fully
+constexpr float kLowHealth = 0.4f;       // of full health: back off below this
+constexpr float kCrowdRadius = 5.0f;     // enemies this close count when backing off
 
 // The active, interactable button of this name, or null.
 bz::Button* FindButton(bz::World& world, std::string_view name) {
     for (bz::Button* b : world.FindObjectsOfType<bz::Button>())
         if (b->interactable && b->gameObject()->name() == name) return b;
     return nullptr;
+}
+
+// What a box volume covers on the road: its centre and half extents along x and z, the
+// half extent along x taken over any turn when the thing spins.
+struct Extent {
+    float x = 0.0f, z = 0.0f, halfX = 0.0f, halfZ = 0.0f;
+};
+
+Extent BoxExtent(const bz::BoxCollider& box, bool spins) {
+    const bz::Transform* t = box.transform();
+    const bz::Vec3 c = t->TransformPoint(box.center);
+    const bz::Vec3 s = t->lossyScale();
+    const bz::Vec3 h{std::fabs(box.size.x * s.x) * 0.5f, std::fabs(box.size.y * s.y) * 0.5f,
+                     std::fabs(box.size.z * s.z) * 0.5f};
+    Extent e{c.x, c.z, 0.0f, 0.0f};
+    if (spins) {
+        const float r = std::sqrt(h.x * h.x + h.y * h.y + h.z * h.z);
+        e.halfX = e.halfZ = r;
+        return e;
+    }
+    const bz::Quat q = t->rotation();
+    const bz::Vec3 ax = q * bz::Vec3{1.0f, 0.0f, 0.0f}, ay = q * bz::Vec3{0.0f, 1.0f, 0.0f},
+                   az = q * bz::Vec3{0.0f, 0.0f, 1.0f};
+    e.halfX = std::fabs(ax.x) * h.x + std::fabs(ay.x) * h.y + std::fabs(az.x) * h.z;
+    e.halfZ = std::fabs(ax.z) * h.x + std::fabs(ay.z) * h.y + std::fabs(az.z) * h.z;
+    return e;
+}
+
+// A thing on the road ahead, as last seen.
+struct Seen {
+    enum class Kind { Hazard, Gate, Scenery, Launch };
+    Kind kind = Kind::Hazard;
+    bz::Ref<bz::BoxCollider> box;
+    bool spins = false;
+    bool sweeps = false;  // moves from side to side
+    float value = 0.0f;   // Gate: what passing it is worth; below -kDeadly/2 it ends the run
+    float lastX = 0.0f;   // Sweeping hazards: where it was at the last look, and its speed
+    float speedX = 0.0f;
+    float reach = 0.0f;  // Sweeping hazards: the largest |x| seen
+    bool seenBefore = false;
+};
+
+// What a gate's sign is worth to a player with saws of this size and speed: size first
+// while the saws are short, speed once they are long enough.
+float GateValue(const PortalController& gate, float size, float speed) {
+    const float v = gate.GetMultiplier();
+    const bool forSize = gate.GetMultiplierType() == MultiplierType::Size;
+    const float level = forSize ? size : speed;
+    float after = level;
+    switch (gate.signType) {
+        case SignType::Add: after = level + v / 5.0f; break;
+        case SignType::Substract: after = level + v / 5.0f; break;
+        case SignType::Multiply: after = level + v; break;
+        case SignType::Divide: after = v != 0.0f && level / v >= 1.0f ? level - v : 0.0f; break;
+    }
+    if (forSize && after < 1.0f) return -2.0f * kDeadly;
+    if (!forSize) after = std::max(after, std::min(level, 1.0f));
+    const bool short_ = size < 4.0f;
+    const float weight = forSize ? (short_ ? 3.0f : 1.0f) : (short_ ? 0.6f : 2.0f);
+    return weight * (after - level);
 }
 
 class AutoplayInput final : public bz::InputSource {
@@ -34,52 +126,61 @@ public:
         // A tap lifts the finger the frame after it went down, where it went down.
         if (tapping_) {
             tapping_ = false;
-            const bz::Vec3 at = bz::Input::mousePosition();
-            bz::Input::SetPointer({at.x, at.y}, false);
+            Lift();
             return;
         }
         const GameManager* gm = world_.FindObjectOfType<GameManager>();
         if (!gm) return;
-        if (gm->id() != scene_) {
-            scene_ = gm->id();
-            shownSince_ = -1.0;
-            pressedName_ = {};
-        }
-        const float width = static_cast<float>(bz::Screen::width);
-        const float height = static_cast<float>(bz::Screen::height);
+        if (gm->id() != scene_) NewScene(gm->id());
         switch (gm->gameState()) {
             case GameState::NotStarted:
                 PressWhenShown(time, "PlayButton");
-                break;
-            case GameState::Started: {
-                const float phase = static_cast<float>(time) * 2.0f * bz::kPi / kWeavePeriod;
-                const float x = width * (0.5f + kWeaveWidth * std::sin(phase));
-                bz::Input::SetPointer({x, height * 0.35f}, true);
                 return;
-            }
+            case GameState::Started:
+                if (const PlayerMovementController* runner = world_.FindObjectOfType<PlayerMovementController>()) {
+                    if (runner->fighting)
+                        Fight(*runner);
+                    else
+                        Run(*runner);
+                }
+                return;
             case GameState::GameOver:
-                PressWhenShown(time, "ReplayButton");
-                break;
+                if (!Lift()) PressWhenShown(time, "ReplayButton");
+                return;
             case GameState::GameFinished:
-                PressWhenShown(time, "NextLevelButton");
-                break;
+                if (!Lift()) PressWhenShown(time, "NextLevelButton");
+                return;
         }
-        if (!tapping_ && bz::Input::GetMouseButton(0))
-            bz::Input::SetPointer(bz::Vec2{bz::Input::mousePosition().x, height * 0.35f}, false);
     }
 
 private:
+    void NewScene(bz::ObjectId id) {
+        scene_ = id;
+        shownSince_ = -1.0;
+        pressedName_ = {};
+        seen_.clear();
+        scanCountdown_ = 0;
+        haveLast_ = false;
+        inArena_ = false;
+    }
+
+    // Lifts the finger if it is down; true when it was.
+    bool Lift() {
+        if (!bz::Input::GetMouseButton(0)) return false;
+        const bz::Vec3 at = bz::Input::mousePosition();
+        bz::Input::SetPointer({at.x, at.y}, false);
+        return true;
+    }
+
     void PressWhenShown(double time, std::string_view name) {
-        bz::Button* button = FindButton(world_, name);
-        if (!button) {
+        if (!FindButton(world_, name)) {
             shownSince_ = -1.0;
             return;
         }
         if (pressedName_ == name) return;
         if (shownSince_ < 0.0) shownSince_ = time;
         if (time - shownSince_ < kPressDelay) return;
-        // A finger's tap on the control's centre, so that the press goes through the input
-        // like any other (and a recording of the run holds it).
+        // A finger's tap on the control's centre.
         std::optional<bz::Vec2> centre = bz::Input::LocateControl(name);
         if (!centre) return;
         pressedName_ = name;
@@ -88,11 +189,270 @@ private:
         tapping_ = true;
     }
 
+    // Looks along the road ahead for gates, hazards and scenery.
+    void Scan(float runnerZ) {
+        std::vector<Seen> fresh;
+        auto keep = [&](Seen s) {
+            for (const Seen& old : seen_)
+                if (old.box.id() == s.box.id()) {
+                    s.lastX = old.lastX;
+                    s.speedX = old.speedX;
+                    s.reach = old.reach;
+                    s.seenBefore = old.seenBefore;
+                }
+            fresh.push_back(s);
+        };
+        for (bz::BoxCollider* box : world_.FindObjectsOfType<bz::BoxCollider>()) {
+            const bz::GameObject* go = box->gameObject();
+            const int layer = go->layer();
+            const float z = box->transform()->position().z;
+            if (z < runnerZ - 3.0f || z > runnerZ + kLookAhead) continue;
+            Seen s;
+            s.box = box;
+            if (layer == Layers::obstacle || layer == Layers::lethalObstacles) {
+                s.kind = Seen::Kind::Hazard;
+                if (const ObstacleController* o = go->GetComponent<ObstacleController>()) {
+                    s.spins = !o->spikes;
+                    s.sweeps = o->groundSpinner;
+                }
+                keep(s);
+            } else if (layer == Layers::bluePortal || layer == Layers::redPortal) {
+                const PortalController* gate = go->GetComponent<PortalController>();
+                if (!gate || gate->didFade) continue;
+                s.kind = Seen::Kind::Gate;
+                keep(s);
+            } else if (layer == Layers::groundTrampoline) {
+                s.kind = Seen::Kind::Launch;
+                keep(s);
+            } else if (layer == Layers::environmentRF) {
+                const EnvironmentRFController* scenery = go->GetComponent<EnvironmentRFController>();
+                if (!scenery || scenery->isCut) continue;
+                s.kind = Seen::Kind::Scenery;
+                keep(s);
+            }
+        }
+        seen_ = std::move(fresh);
+    }
+
+    // The runner phase: picks the lane that is safe and worth most, and drags towards it.
+    void Run(const PlayerMovementController& runner) {
+        const bz::Vec3 p = runner.transform()->position();
+        const float dt = std::max(bz::Time::deltaTime, 1e-4f);
+        if (haveLast_) {
+            const float vz = (p.z - lastZ_) / dt;
+            if (vz > 0.5f) forwardSpeed_ = 0.8f * forwardSpeed_ + 0.2f * vz;
+            // How far the runner went sideways for the last frame's drag.
+            if (std::fabs(lastDrag_) > 2.0f && std::fabs(p.x) < kLaneMax - 0.05f &&
+                std::fabs(lastX_) < kLaneMax - 0.05f) {
+                const float g = (p.x - lastX_) / lastDrag_;
+                if (g > 0.0f && std::isfinite(g)) gain_ = 0.7f * gain_ + 0.3f * std::clamp(g, gain_ * 0.25f, gain_ * 4.0f);
+            }
+        }
+        if (--scanCountdown_ <= 0) {
+            Scan(p.z);
+            scanCountdown_ = kScanFrames;
+        }
+        for (Seen& s : seen_) {
+            if (!s.sweeps || !s.box.get()) continue;
+            const float x = s.box->transform()->position().x;
+            if (s.seenBefore) s.speedX = (x - s.lastX) / dt;
+            s.lastX = x;
+            s.reach = std::max(s.reach, std::fabs(x));
+            s.seenBefore = true;
+        }
+        const float target = PickLane(p, runner);
+        Steer(p.x, target);
+        lastX_ = p.x;
+        lastZ_ = p.z;
+        haveLast_ = true;
+    }
+
+    float PickLane(const bz::Vec3& p, const PlayerMovementController& runner) {
+        const PlayerManager* rig = world_.FindObjectOfType<PlayerManager>();
+        const float size = rig ? rig->scaleLevel : 1.0f;
+        const float speed = rig ? rig->speedLevel : 1.0f;
+        const float sawReach = 0.4f + (rig ? rig->lengthMultiplier : 0.5f) * size;
+        const float vz = std::max(forwardSpeed_, 1.0f);
+        (void)runner;
+
+        // Cut scenery bursts into pieces that get in the runner's way: before and during a
+        // jump over a pit they would stop it short of the far side.
+        bool jumpNear = p.y > 0.2f;
+        for (const Seen& s : seen_)
+            if (s.kind == Seen::Kind::Launch && s.box.get()) {
+                const float dz = s.box->transform()->position().z - p.z;
+                jumpNear = jumpNear || (dz > -1.0f && dz < kJumpCaution);
+            }
+
+        constexpr int kLanes = static_cast<int>((kLaneMax - kLaneMin) / kLaneStep + 0.5f) + 1;
+        float cost[kLanes];
+        for (int i = 0; i < kLanes; ++i) {
+            const float x = kLaneMin + kLaneStep * static_cast<float>(i);
+            cost[i] = 0.05f * std::fabs(x - p.x) + 0.01f * x * x;
+        }
+        for (const Seen& s : seen_) {
+            const bz::BoxCollider* box = s.box.get();
+            if (!box || !box->gameObject()->activeInHierarchy() || !box->enabled()) continue;
+            const Extent e = BoxExtent(*box, s.spins);
+            const float nearEdge = e.z - e.halfZ - kBodyRadius;
+            const float farEdge = e.z + e.halfZ + kBodyRadius;
+            if (farEdge < p.z) continue;  // passed
+            const float arrive = std::max(0.0f, (nearEdge - p.z) / vz);
+            const float leave = (farEdge - p.z) / vz;
+            switch (s.kind) {
+                case Seen::Kind::Hazard: {
+                    if (arrive > kPlanSeconds) break;
+                    const float weight = arrive <= kDodgeSeconds ? kDeadly : 4.0f;
+                    const float clear = e.halfX + kBodyRadius + kHazardMargin;
+                    for (int i = 0; i < kLanes; ++i) {
+                        const float x = kLaneMin + kLaneStep * static_cast<float>(i);
+                        bool hit = false;
+                        if (s.sweeps) {
+                            // Where it will be while the runner crosses its line, sweeping
+                            // back and forth within the widest place it was seen at.
+                            const float reach = std::max(s.reach, 1.0f);
+                            for (float t = arrive - 0.1f; t <= leave + 0.1f && !hit; t += 0.05f)
+                                hit = std::fabs(x - SweepAt(s.lastX, s.speedX, reach, std::max(t, 0.0f))) < clear;
+                        } else {
+                            hit = std::fabs(x - e.x) < clear;
+                        }
+                        if (hit) cost[i] += weight;
+                    }
+                    break;
+                }
+                case Seen::Kind::Gate: {
+                    if (arrive > kGateSeconds) break;
+                    const PortalController* gate = box->gameObject()->GetComponent<PortalController>();
+                    if (!gate) break;
+                    const float value = GateValue(*gate, size, speed);
+                    const float inside = e.halfX - kGateMargin;
+                    const float outside = e.halfX + kBodyRadius + kHazardMargin;
+                    for (int i = 0; i < kLanes; ++i) {
+                        const float x = kLaneMin + kLaneStep * static_cast<float>(i);
+                        const float d = std::fabs(x - e.x);
+                        if (value > 0.0f && d < inside) cost[i] -= value;
+                        if (value <= 0.0f && d < outside) cost[i] += value < -kDeadly ? kDeadly : 5.0f - value;
+                    }
+                    break;
+                }
+                case Seen::Kind::Scenery: {
+                    if (arrive > kGateSeconds) break;
+                    for (int i = 0; i < kLanes; ++i) {
+                        const float x = kLaneMin + kLaneStep * static_cast<float>(i);
+                        const float d = std::fabs(x - e.x);
+                        if (jumpNear && d < e.halfX + sawReach + kHazardMargin)
+                            cost[i] += 60.0f;
+                        else if (!jumpNear && d > e.halfX + kBodyRadius && d < e.halfX + sawReach)
+                            cost[i] -= 0.5f;
+                    }
+                    break;
+                }
+                case Seen::Kind::Launch:
+                    break;
+            }
+        }
+        int best = 0;
+        for (int i = 1; i < kLanes; ++i)
+            if (cost[i] < cost[best]) best = i;
+        return kLaneMin + kLaneStep * static_cast<float>(best);
+    }
+
+    // x of a side-to-side sweeper t seconds from now, bouncing at ±reach.
+    static float SweepAt(float x, float vx, float reach, float t) {
+        float at = x + vx * t;
+        for (int i = 0; i < 8 && (at > reach || at < -reach); ++i) at = at > reach ? 2.0f * reach - at : -2.0f * reach - at;
+        return std::clamp(at, -reach, reach);
+    }
+
+    // Drags the finger so that the runner moves towards x = target.
+    void Steer(float x, float target) {
+        const float width = static_cast<float>(bz::Screen::width);
+        const float height = static_cast<float>(bz::Screen::height);
+        lastDrag_ = 0.0f;
+        if (!bz::Input::GetMouseButton(0)) {
+            bz::Input::SetPointer({width * 0.5f, height * kFingerHeight}, true);
+            return;
+        }
+        const bz::Vec3 at = bz::Input::mousePosition();
+        const float step = std::clamp((target - x) * 0.6f, -kMaxStepPerFrame, kMaxStepPerFrame);
+        float drag = std::fabs(step) < 0.01f ? 0.0f : step / gain_;
+        drag = std::clamp(drag, -width * 0.25f, width * 0.25f);
+        const float nx = at.x + drag;
+        if (nx < width * kFingerEdge || nx > width * (1.0f - kFingerEdge)) {
+            // Out of room: lift now, put the finger back in the middle next frame.
+            bz::Input::SetPointer({at.x, at.y}, false);
+            return;
+        }
+        if (drag != 0.0f) {
+            bz::Input::SetPointer({nx, at.y}, true);
+            lastDrag_ = drag;
+        }
+    }
+
+    // The arena: the joystick walks the runner at the nearest enemy, or away from the crowd
+    // when health is low.
+    void Fight(const PlayerMovementController& runner) {
+        const float width = static_cast<float>(bz::Screen::width);
+        const float height = static_cast<float>(bz::Screen::height);
+        if (!inArena_) {
+            // The runner's finger from the road goes up first, so the stick appears anew.
+            inArena_ = true;
+            if (Lift()) return;
+        }
+        const bz::Vec2 anchor{width * 0.5f, height * 0.25f};
+        if (!bz::Input::GetMouseButton(0)) {
+            bz::Input::SetPointer(anchor, true);
+            stickAnchor_ = anchor;
+            return;
+        }
+        const bz::Vec3 p = runner.transform()->position();
+        bz::Vec3 nearest;
+        float nearestD = 1e9f;
+        float awayX = 0.0f, awayZ = 0.0f;
+        for (const EnemyController* e : world_.FindObjectsOfType<EnemyController>()) {
+            const bz::Vec3 q = e->transform()->position();
+            const float dx = q.x - p.x, dz = q.z - p.z;
+            const float d = std::sqrt(dx * dx + dz * dz);
+            if (d < nearestD) {
+                nearestD = d;
+                nearest = q;
+            }
+            if (d < kCrowdRadius && d > 1e-3f) {
+                awayX -= dx / d;
+                awayZ -= dz / d;
+            }
+        }
+        float dirX = 0.0f, dirZ = 0.0f;
+        const bool low = runner.currentHealth() < kLowHealth * runner.maxHealth();
+        if (low && (awayX != 0.0f || awayZ != 0.0f)) {
+            dirX = awayX;
+            dirZ = awayZ;
+        } else if (nearestD < 1e8f) {
+            dirX = nearest.x - p.x;
+            dirZ = nearest.z - p.z;
+        }
+        const float len = std::sqrt(dirX * dirX + dirZ * dirZ);
+        bz::Vec2 to = stickAnchor_;
+        if (len > 1e-3f) to = {stickAnchor_.x + dirX / len * width * kStickReach, stickAnchor_.y + dirZ / len * width * kStickReach};
+        bz::Input::SetPointer(to, true);
+    }
+
     bz::World& world_;
     bz::ObjectId scene_;
     double shownSince_ = -1.0;
     std::string_view pressedName_;
     bool tapping_ = false;
+
+    std::vector<Seen> seen_;
+    int scanCountdown_ = 0;
+    float gain_ = kInitialGain;
+    float forwardSpeed_ = 9.0f;
+    float lastDrag_ = 0.0f;
+    float lastX_ = 0.0f, lastZ_ = 0.0f;
+    bool haveLast_ = false;
+
+    bool inArena_ = false;
+    bz::Vec2 stickAnchor_;
 };
 
 }  // namespace
