@@ -8,59 +8,38 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
-#include "app/level_tools.h"
-#include "app/modules.h"
-#include "engine/core/time.h"
-#include "engine/core/world.h"
-#include "engine/input/input.h"
-#include "engine/input/input_system.h"
-#include "engine/io/scene_file_loader.h"
-#include "engine/services/analytics.h"
-#include "engine/services/clock.h"
-#include "engine/services/settings.h"
-#include "engine/ui/ui_system.h"
-#include "game/autoplay.h"
-#include "game/level_watch.h"
+#include "tests/support/bot_level.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
 constexpr double kLevelLimit = 600.0;  // game seconds
 
 void BM_BotPlaysASeededLevel(benchmark::State& state) {
-    bz::app::RegisterModuleTypes();
-    std::string error;
     double gameSeconds = 0.0, wallSeconds = 0.0;
     int won = 0, levels = 0;
     uint32_t seed = 1;
     for (auto _ : state) {
-        bz::Settings::OpenInMemory();
-        bz::Analytics::OpenInMemory();
-        bz::Input::Reset();
-        bz::Clock::UseSequence(seed++);
-        bz::World world;
-        world.MakeCurrent();
-        bz::InputSystem::Of(world);
-        bz::app::InstallModuleSystems(world);
-        bz::app::WatchLevel(world);
-        world.SetScenes(bz::LoadSceneList(BUZZLINE_ASSETS_DIR, error));
-        if (!error.empty() || !world.LoadSceneNow(0).empty()) {
+        state.PauseTiming();
+        auto level = std::make_unique<bz::testing::BotLevel>(seed++);
+        if (!level->loadError.empty()) {
             state.SkipWithError("the level does not load");
             return;
         }
-        game::EnableAutoplay(world);
+        state.ResumeTiming();
         const double start = bz::Time::time;
         const auto wallStart = std::chrono::steady_clock::now();
-        while (!bz::app::LevelEnded(world) && bz::Time::time - start < kLevelLimit) world.Step(kDt);
+        level->StepUntil([&] { return bz::app::LevelEnded(level->world); }, kLevelLimit);
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         gameSeconds += bz::Time::time - start;
-        won += world.FindSystem<game::LevelWatch>() && world.FindSystem<game::LevelWatch>()->result() == "won";
+        won += level->watch().result() == "won";
         ++levels;
-        world.Quit();
+        state.PauseTiming();
+        level.reset();
+        state.ResumeTiming();
     }
-    bz::Clock::UseSystemClock();
     state.counters["gameSeconds"] = gameSeconds / levels;
     state.counters["speedup"] = wallSeconds > 0.0 ? gameSeconds / wallSeconds : 0.0;
     state.counters["won"] = static_cast<double>(won) / levels;

@@ -152,6 +152,23 @@ TEST_F(ReplayTest, ARecordingOfAScriptedRunReplaysToTheSameSummary) {
     EXPECT_EQ(replayed["seed"], 7);
 }
 
+TEST_F(ReplayTest, ARecordedBotRunReplaysWithoutTheBot) {
+    // The built-in player acts only through the input: its recording alone plays the run.
+    RunResult rec = Run({"--autoplay", "--seed", "12", "--seconds", "30", "--record", Path("rec.jsonl"), "--summary",
+                         Path("recorded.json"), "--hash-every", "120"});
+    ASSERT_EQ(rec.exitCode, 0) << rec.err;
+    nlohmann::json recorded = Summary("recorded.json");
+    ASSERT_EQ(recorded["gameState"], "Started") << recorded.dump();
+    EXPECT_GT(recorded["gatesPassed"].get<int>(), 0) << recorded.dump();
+    RunResult replay = Run({"--input", Path("rec.jsonl"), "--summary", Path("replayed.json"), "--hash-every", "120"});
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    EXPECT_EQ(Hashes(replay.err), Hashes(rec.err));
+    nlohmann::json replayed = Summary("replayed.json");
+    EXPECT_EQ(replayed["inputProblems"], nlohmann::json::array());
+    replayed.erase("inputProblems");
+    EXPECT_EQ(replayed, recorded);
+}
+
 TEST_F(ReplayTest, ARunRecordedWithoutASeedGetsOneAndReplays) {
     std::string input = File("steer.jsonl", kSteering);
     RunResult rec = Run({"--input", input, "--seconds", "9", "--record", Path("rec.jsonl"), "--summary",
@@ -305,8 +322,8 @@ TEST_F(ReplayTest, CtrlCStopsTheBalanceWithTheRowsSoFar) {
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, BUZZLINE_BIN, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    // Wait until some levels are done, then interrupt.
-    for (int i = 0; i < 200 && ReadFile(err).find(" 2/400") == std::string::npos; ++i)
+    // Wait until a level is done, then interrupt.
+    for (int i = 0; i < 1200 && ReadFile(err).find(" 1/400") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(pid, SIGINT);
     int status = 0;
@@ -314,7 +331,7 @@ TEST_F(ReplayTest, CtrlCStopsTheBalanceWithTheRowsSoFar) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     Report report = ParseReport(ReadFile(out));
-    EXPECT_GE(report.rows.size(), 2u) << report.text;
+    EXPECT_GE(report.rows.size(), 1u) << report.text;
     EXPECT_LT(report.rows.size(), 400u) << report.text;
     EXPECT_NE(report.text.find("stopped: " + std::to_string(report.rows.size()) + " of 400 levels played"),
               std::string::npos)

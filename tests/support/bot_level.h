@@ -1,0 +1,70 @@
+// The real level from assets/, in this process, played by the built-in player: settings and
+// analytics in memory, the road seeded, stepped headless at 1/60 s. Shared by the bot's
+// tests and its benchmark.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/level_tools.h"
+#include "app/modules.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/input/input_system.h"
+#include "engine/io/scene_file_loader.h"
+#include "engine/services/analytics.h"
+#include "engine/services/clock.h"
+#include "engine/services/settings.h"
+#include "game/autoplay.h"
+#include "game/level_watch.h"
+
+namespace bz::testing {
+
+class BotLevel {
+public:
+    static constexpr float kDt = 1.0f / 60.0f;
+
+    // level: the saved level number the scene starts with.
+    explicit BotLevel(uint32_t seed, int level = 1) {
+        app::RegisterModuleTypes();
+        Settings::OpenInMemory();
+        Analytics::OpenInMemory();
+        if (level != 1) Settings::SetInt("key_lvl", level);
+        Input::Reset();
+        Screen::width = 540;
+        Screen::height = 960;
+        Clock::UseSequence(seed);
+        world.MakeCurrent();
+        InputSystem::Of(world);
+        app::InstallModuleSystems(world);
+        app::WatchLevel(world);
+        std::string error;
+        world.SetScenes(LoadSceneList(BUZZLINE_ASSETS_DIR, error));
+        loadError = error.empty() ? world.LoadSceneNow(0) : error;
+        if (loadError.empty()) game::EnableAutoplay(world);
+    }
+    ~BotLevel() {
+        world.Quit();
+        Clock::UseSystemClock();
+    }
+    BotLevel(const BotLevel&) = delete;
+    BotLevel& operator=(const BotLevel&) = delete;
+
+    // Steps until done() holds or maxSeconds of game time have passed; true when it held.
+    template <class F>
+    bool StepUntil(F done, double maxSeconds) {
+        const double end = Time::time + maxSeconds;
+        while (!done()) {
+            if (Time::time >= end) return false;
+            world.Step(kDt);
+        }
+        return true;
+    }
+    game::LevelWatch& watch() { return game::LevelWatch::Of(world); }
+
+    World world;
+    std::string loadError;
+};
+
+}  // namespace bz::testing
