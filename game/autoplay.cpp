@@ -38,6 +38,7 @@ constexpr float kPlanSeconds = 2.0f;     // a hazard this far ahead nudges the l
 constexpr float kGateSeconds = 1.2f;     // gates this close in time are steered for
 constexpr float kLookAhead = 30.0f;      // units ahead that matter at all
 constexpr float kJumpCaution = 16.0f;    // units before a trampoline where scenery is left whole
+constexpr float kBurstRadius = 5.0f;     // units: how far a burst of cut scenery shoves the runner
 constexpr int kScanFrames = 6;           // frames between looks at the road ahead
 constexpr float kInitialGain = 0.008f;   // runner units per pixel of drag, until measured
 constexpr float kMaxStepPerFrame = 0.4f;  // runner units of sideways travel asked in one frame
@@ -340,8 +341,9 @@ private:
                     for (int i = 0; i < kLanes; ++i) {
                         const float x = kLaneMin + kLaneStep * static_cast<float>(i);
                         const float d = std::fabs(x - e.x);
+                        // Where the saws reach it anyway, at least pass far from its burst.
                         if (jumpNear && d < e.halfX + sawReach + kHazardMargin)
-                            cost[i] += 60.0f;
+                            cost[i] += 60.0f + 20.0f * std::max(0.0f, kBurstRadius - d);
                         else if (!jumpNear && d > e.halfX + kBodyRadius && d < e.halfX + sawReach)
                             cost[i] -= 0.5f;
                     }
