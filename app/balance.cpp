@@ -171,8 +171,8 @@ public:
     // Plays every level unless interrupted; false when it was interrupted.
     bool Play() {
         unsigned cores = std::thread::hardware_concurrency();
-        const size_t jobs = std::min<size_t>(rows_.size(), o_.jobs ? static_cast<size_t>(*o_.jobs)
-                                                                   : std::max(1u, cores));
+        const size_t jobs =
+            std::min<size_t>(rows_.size(), o_.jobs ? static_cast<size_t>(*o_.jobs) : std::max(1u, cores));
         Progress();
         while (next_ < rows_.size() || !running_.empty()) {
             while (!interrupted && running_.size() < jobs && next_ < rows_.size()) Launch(next_++);
@@ -213,18 +213,12 @@ private:
         fs::create_directories(dir, ec);
         // The level to play is the saved level number of the child's fresh data directory.
         std::ofstream(dir / "settings.json") << "{\"key_lvl\": " << row.level << "}\n";
-        std::vector<std::string> args = {program_.string(),
-                                         "--headless",
-                                         "--autoplay",
-                                         "--one-level",
-                                         "--seed",
-                                         std::to_string(row.seed),
-                                         "--seconds",
-                                         Fixed(kLevelSecondsLimit, 0),
-                                         "--data-dir",
-                                         dir.string(),
-                                         "--summary",
-                                         (dir / "summary.json").string()};
+        std::vector<std::string> args = {program_.string(), "--headless",
+                                         "--autoplay",      "--one-level",
+                                         "--seed",          std::to_string(row.seed),
+                                         "--seconds",       Fixed(kLevelSecondsLimit, 0),
+                                         "--data-dir",      dir.string(),
+                                         "--summary",       (dir / "summary.json").string()};
         if (o_.assets) args.insert(args.end(), {"--assets", *o_.assets});
         if (o_.dt) args.insert(args.end(), {"--dt", Fixed(*o_.dt, 9)});
         std::vector<char*> argv;
@@ -348,9 +342,9 @@ std::string FormatReport(const std::vector<BalanceRow>& rows, const BalanceTotal
         size_t width;
         bool right;
     };
-    const Column columns[] = {{"seed", 10, true},   {"level", 5, true},    {"result", 10, false},
-                              {"time", 7, true},    {"coins", 7, true},    {"sawSize", 7, true},
-                              {"sawSpeed", 8, true}, {"gates", 5, true},   {"kills", 5, true}};
+    const Column columns[] = {{"seed", 10, true},    {"level", 5, true}, {"result", 10, false},
+                              {"time", 7, true},     {"coins", 7, true}, {"sawSize", 7, true},
+                              {"sawSpeed", 8, true}, {"gates", 5, true}, {"kills", 5, true}};
     std::string out;
     auto line = [&](const std::vector<std::string>& cells) {
         for (size_t i = 0; i < cells.size(); ++i) {
@@ -417,8 +411,7 @@ int RunBalance(const Options& o) {
     }
     std::string pattern = (fs::temp_directory_path(ec) / "buzzline-balance-XXXXXX").string();
     if (ec || !mkdtemp(pattern.data())) {
-        std::cerr << "buzzline: --balance cannot make a temporary folder under " << fs::temp_directory_path(ec)
-                  << "\n";
+        std::cerr << "buzzline: --balance cannot make a temporary folder under " << fs::temp_directory_path(ec) << "\n";
         return 1;
     }
     const fs::path root = pattern;

@@ -18,9 +18,9 @@ namespace bz::app {
 struct BalanceRow {
     uint32_t seed = 0;
     int level = 1;
-    std::string result;  // won, fell, cutDown, killed, unfinished (time ran out), error
-    double time = 0.0;   // seconds of the level, from its start to its end
-    int64_t coins = 0;   // earned in the level
+    std::string result;                       // won, fell, cutDown, killed, unfinished (time ran out), error
+    double time = 0.0;                        // seconds of the level, from its start to its end
+    int64_t coins = 0;                        // earned in the level
     std::optional<double> sawSize, sawSpeed;  // the rig's levels at the end
     std::optional<int64_t> gatesPassed, kills, obstaclesHit;
     std::string problem;  // for an error: what went wrong
@@ -32,7 +32,7 @@ BalanceRow RowFromSummary(uint32_t seed, int level, const nlohmann::json& summar
 struct BalanceTotals {
     int levels = 0;
     int won = 0;
-    double winRate = 0.0;  // 0 to 1
+    double winRate = 0.0;                             // 0 to 1
     std::vector<std::pair<std::string, int>> losses;  // result and count, in a fixed order
     struct Spread {
         double median = 0.0, lowerQuartile = 0.0, upperQuartile = 0.0, min = 0.0, max = 0.0;

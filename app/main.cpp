@@ -197,10 +197,8 @@ int Run(const bz::app::Options& o) {
         shotLimits.frames = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(o.at.value_or(0.0) / dt - 1e-6)));
         platform = std::make_unique<HeadlessPlatform>(world, dt, shotLimits);
     } else {
-        auto headless = std::make_unique<HeadlessPlatform>(world, recording && !o.dt && recording->frameTime
-                                                                      ? *recording->frameTime
-                                                                      : dt,
-                                                           limits);
+        auto headless = std::make_unique<HeadlessPlatform>(
+            world, recording && !o.dt && recording->frameTime ? *recording->frameTime : dt, limits);
         if (recording && !o.dt) headless->SetFrameTimes(recording->frameTimes);
         platform = std::move(headless);
     }

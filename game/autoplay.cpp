@@ -30,27 +30,27 @@ constexpr float kPressDelay = 1.0f;  // seconds a control is shown before it is 
 // The runner phase.
 constexpr float kLaneMin = -2.3f, kLaneMax = 2.3f;  // the road's width, as a player sees it
 constexpr float kLaneStep = 0.05f;
-constexpr float kBodyRadius = 0.35f;     // the runner's half width
-constexpr float kHazardMargin = 0.2f;    // kept clear of a hazard's edge
-constexpr float kGateMargin = 0.25f;     // kept inside a blue gate's posts
-constexpr float kDodgeSeconds = 0.55f;   // a hazard this close in time must be clear of
-constexpr float kPlanSeconds = 2.0f;     // a hazard this far ahead nudges the lane a little
-constexpr float kGateSeconds = 1.2f;     // gates this close in time are steered for
-constexpr float kLookAhead = 30.0f;      // units ahead that matter at all
-constexpr float kJumpCaution = 16.0f;    // units before a trampoline where scenery is left whole
-constexpr float kBurstRadius = 5.0f;     // units: how far a burst of cut scenery shoves the runner
-constexpr int kScanFrames = 6;           // frames between looks at the road ahead
-constexpr float kInitialGain = 0.008f;   // runner units per pixel of drag, until measured
+constexpr float kBodyRadius = 0.35f;      // the runner's half width
+constexpr float kHazardMargin = 0.2f;     // kept clear of a hazard's edge
+constexpr float kGateMargin = 0.25f;      // kept inside a blue gate's posts
+constexpr float kDodgeSeconds = 0.55f;    // a hazard this close in time must be clear of
+constexpr float kPlanSeconds = 2.0f;      // a hazard this far ahead nudges the lane a little
+constexpr float kGateSeconds = 1.2f;      // gates this close in time are steered for
+constexpr float kLookAhead = 30.0f;       // units ahead that matter at all
+constexpr float kJumpCaution = 16.0f;     // units before a trampoline where scenery is left whole
+constexpr float kBurstRadius = 5.0f;      // units: how far a burst of cut scenery shoves the runner
+constexpr int kScanFrames = 6;            // frames between looks at the road ahead
+constexpr float kInitialGain = 0.008f;    // runner units per pixel of drag, until measured
 constexpr float kMaxStepPerFrame = 0.4f;  // runner units of sideways travel asked in one frame
-constexpr float kFingerHeight = 0.3f;    // of the screen height, where the finger rests
-constexpr float kFingerEdge = 0.12f;     // of the screen width: the finger is lifted and put
-                                         // back in the middle beyond this
+constexpr float kFingerHeight = 0.3f;     // of the screen height, where the finger rests
+constexpr float kFingerEdge = 0.12f;      // of the screen width: the finger is lifted and put
+                                          // back in the middle beyond this
 constexpr float kDeadly = 1000.0f;
 
 // The arena.
-constexpr float kStickReach = 0.16f;     // of the screen width: the drag that deflects fully
-constexpr float kLowHealth = 0.4f;       // of full health: back off below this
-constexpr float kCrowdRadius = 5.0f;     // enemies this close count when backing off
+constexpr float kStickReach = 0.16f;  // of the screen width: the drag that deflects fully
+constexpr float kLowHealth = 0.4f;    // of full health: back off below this
+constexpr float kCrowdRadius = 5.0f;  // enemies this close count when backing off
 
 // The active, interactable button of this name, or null.
 bz::Button* FindButton(bz::World& world, std::string_view name) {
@@ -107,10 +107,18 @@ float GateValue(const PortalController& gate, float size, float speed) {
     const float level = forSize ? size : speed;
     float after = level;
     switch (gate.signType) {
-        case SignType::Add: after = level + v / 5.0f; break;
-        case SignType::Substract: after = level + v / 5.0f; break;
-        case SignType::Multiply: after = level + v; break;
-        case SignType::Divide: after = v != 0.0f && level / v >= 1.0f ? level - v : 0.0f; break;
+        case SignType::Add:
+            after = level + v / 5.0f;
+            break;
+        case SignType::Substract:
+            after = level + v / 5.0f;
+            break;
+        case SignType::Multiply:
+            after = level + v;
+            break;
+        case SignType::Divide:
+            after = v != 0.0f && level / v >= 1.0f ? level - v : 0.0f;
+            break;
     }
     if (forSize && after < 1.0f) return -2.0f * kDeadly;
     if (!forSize) after = std::max(after, std::min(level, 1.0f));
@@ -246,7 +254,8 @@ private:
             if (std::fabs(lastDrag_) > 2.0f && std::fabs(p.x) < kLaneMax - 0.05f &&
                 std::fabs(lastX_) < kLaneMax - 0.05f) {
                 const float g = (p.x - lastX_) / lastDrag_;
-                if (g > 0.0f && std::isfinite(g)) gain_ = 0.7f * gain_ + 0.3f * std::clamp(g, gain_ * 0.25f, gain_ * 4.0f);
+                if (g > 0.0f && std::isfinite(g))
+                    gain_ = 0.7f * gain_ + 0.3f * std::clamp(g, gain_ * 0.25f, gain_ * 4.0f);
             }
         }
         if (--scanCountdown_ <= 0) {
@@ -362,7 +371,8 @@ private:
     // x of a side-to-side sweeper t seconds from now, bouncing at ±reach.
     static float SweepAt(float x, float vx, float reach, float t) {
         float at = x + vx * t;
-        for (int i = 0; i < 8 && (at > reach || at < -reach); ++i) at = at > reach ? 2.0f * reach - at : -2.0f * reach - at;
+        for (int i = 0; i < 8 && (at > reach || at < -reach); ++i)
+            at = at > reach ? 2.0f * reach - at : -2.0f * reach - at;
         return std::clamp(at, -reach, reach);
     }
 
@@ -435,7 +445,8 @@ private:
         }
         const float len = std::sqrt(dirX * dirX + dirZ * dirZ);
         bz::Vec2 to = stickAnchor_;
-        if (len > 1e-3f) to = {stickAnchor_.x + dirX / len * width * kStickReach, stickAnchor_.y + dirZ / len * width * kStickReach};
+        if (len > 1e-3f)
+            to = {stickAnchor_.x + dirX / len * width * kStickReach, stickAnchor_.y + dirZ / len * width * kStickReach};
         bz::Input::SetPointer(to, true);
     }
 

@@ -47,8 +47,8 @@ void BM_BotPlaysASeededLevel(benchmark::State& state) {
 BENCHMARK(BM_BotPlaysASeededLevel)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_BalanceOfLevels(benchmark::State& state) {
-    const std::string command = std::string(BUZZLINE_BIN) + " --balance " + std::to_string(state.range(0)) +
-                                " --seed 1000 > /dev/null 2>&1";
+    const std::string command =
+        std::string(BUZZLINE_BIN) + " --balance " + std::to_string(state.range(0)) + " --seed 1000 > /dev/null 2>&1";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("the balance report failed");
 }

@@ -70,8 +70,8 @@ struct Input {
     struct Change {
         enum class Kind { Pointer, MouseButton, Key };
         Kind kind = Kind::Pointer;
-        Vec2 pixels;      // Pointer: position, origin bottom-left
-        int code = 0;     // MouseButton: the button; Key: the Key's value
+        Vec2 pixels;        // Pointer: position, origin bottom-left
+        int code = 0;       // MouseButton: the button; Key: the Key's value
         bool down = false;  // Pointer: the primary button held; others: pressed
     };
     using ChangeListener = std::function<void(const Change&)>;

@@ -226,9 +226,9 @@ InputScript ScriptedInput::Parse(std::string_view text, std::string_view sourceN
         if (obj.is_discarded()) return fail("not valid JSON");
         if (!obj.is_object()) return fail("expected a JSON object");
         std::string error;
-        const bool header = firstLine && !obj.contains("type") &&
-                            (obj.contains("seed") || obj.contains("frameTime") || obj.contains("frameTimes") ||
-                             obj.contains("screen"));
+        const bool header =
+            firstLine && !obj.contains("type") &&
+            (obj.contains("seed") || obj.contains("frameTime") || obj.contains("frameTimes") || obj.contains("screen"));
         firstLine = false;
         if (header) {
             RecordingHeader h;

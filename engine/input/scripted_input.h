@@ -34,28 +34,28 @@ struct InputEvent {
     double t = 0.0;     // seconds
     int64_t frame = 0;  // the frame it applies in, from 1; 0: by t
     Type type = Type::Down;
-    Vec2 topLeft;         // Down, Move, Up: window pixels, origin top-left
-    double topY = 0.0;    // Down, Move, Up: topLeft.y as written, converted without rounding
+    Vec2 topLeft;               // Down, Move, Up: window pixels, origin top-left
+    double topY = 0.0;          // Down, Move, Up: topLeft.y as written, converted without rounding
     int width = 0, height = 0;  // Screen: pixels
-    std::string control;  // Press
-    Key key = Key::None;  // Key
-    bool down = false;    // Key
-    int line = 0;         // line in the file, from 1
+    std::string control;        // Press
+    Key key = Key::None;        // Key
+    bool down = false;          // Key
+    int line = 0;               // line in the file, from 1
 };
 
 // The first line of a recording: how the recorded run was set up.
 struct RecordingHeader {
     std::optional<int64_t> seed;
-    int width = 0, height = 0;     // screen size at the start; 0: not given
-    int64_t frames = -1;           // frames the run lasted; -1: not given
+    int width = 0, height = 0;      // screen size at the start; 0: not given
+    int64_t frames = -1;            // frames the run lasted; -1: not given
     std::vector<float> frameTimes;  // seconds, one per frame; empty: frameTime for every frame
     std::optional<float> frameTime;
 };
 
 struct InputScript {
     std::optional<RecordingHeader> header;  // present when the script is a recording
-    std::vector<InputEvent> events;  // sorted by time, file order kept for equal times
-    std::string error;               // "file:line: problem"; empty when the script is good
+    std::vector<InputEvent> events;         // sorted by time, file order kept for equal times
+    std::string error;                      // "file:line: problem"; empty when the script is good
     bool ok() const { return error.empty(); }
 };
 

@@ -36,9 +36,9 @@ TEST(WindowedReplayTest, AWindowedRecordingReplaysHeadlessToTheSameState) {
     ASSERT_TRUE(header["frameTimes"].is_array()) << header.dump();
     EXPECT_EQ(header["frameTimes"].size(), header["frames"].get<size_t>());
 
-    bz::testing::RunResult replay = bz::testing::RunProgram(
-        BUZZLINE_BIN, {"--headless", "--input", rec, "--data-dir", replayData.path().string(), "--summary",
-                       (io.path() / "replay.json").string()});
+    bz::testing::RunResult replay =
+        bz::testing::RunProgram(BUZZLINE_BIN, {"--headless", "--input", rec, "--data-dir", replayData.path().string(),
+                                               "--summary", (io.path() / "replay.json").string()});
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
     nlohmann::json a = nlohmann::json::parse(ReadFile(io.path() / "window.json"), nullptr, false);
     nlohmann::json b = nlohmann::json::parse(ReadFile(io.path() / "replay.json"), nullptr, false);

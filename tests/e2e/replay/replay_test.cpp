@@ -118,8 +118,8 @@ TEST_F(ReplayTest, AChangedInputChangesTheHashFromThatFrameOn) {
 
 TEST_F(ReplayTest, ARecordingOfAScriptedRunReplaysToTheSameSummary) {
     std::string input = File("steer.jsonl", kSteering);
-    RunResult rec = Run({"--seed", "7", "--input", input, "--seconds", "11", "--record", Path("rec.jsonl"),
-                         "--summary", Path("recorded.json"), "--hash-every", "60"});
+    RunResult rec = Run({"--seed", "7", "--input", input, "--seconds", "11", "--record", Path("rec.jsonl"), "--summary",
+                         Path("recorded.json"), "--hash-every", "60"});
     ASSERT_EQ(rec.exitCode, 0) << rec.err;
 
     // The first line: the seed, the screen and the frames with their length.
@@ -171,8 +171,8 @@ TEST_F(ReplayTest, ARecordedBotRunReplaysWithoutTheBot) {
 
 TEST_F(ReplayTest, ARunRecordedWithoutASeedGetsOneAndReplays) {
     std::string input = File("steer.jsonl", kSteering);
-    RunResult rec = Run({"--input", input, "--seconds", "9", "--record", Path("rec.jsonl"), "--summary",
-                         Path("recorded.json")});
+    RunResult rec =
+        Run({"--input", input, "--seconds", "9", "--record", Path("rec.jsonl"), "--summary", Path("recorded.json")});
     ASSERT_EQ(rec.exitCode, 0) << rec.err;
     nlohmann::json recorded = Summary("recorded.json");
     ASSERT_TRUE(recorded["seed"].is_number_unsigned()) << recorded.dump();

@@ -32,8 +32,8 @@ struct Seen {
 };
 
 Seen Look() {
-    return {Input::mousePosition(), Input::GetMouseButtonDown(0), Input::GetMouseButton(0),
-            Input::GetMouseButtonUp(0), Input::GetKey(Key::Left)};
+    return {Input::mousePosition(), Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0),
+            Input::GetKey(Key::Left)};
 }
 
 class InputRecorderTest : public ::testing::Test {
@@ -70,7 +70,9 @@ protected:
                 Screen::height = 1001;
                 Input::SetPointer({7.77f, 0.01f}, true);
             },
-            [] { Input::SetPointer({7.77f, 0.01f}, false); },
+            [] {
+                Input::SetPointer({7.77f, 0.01f}, false);
+            },
             [] { Input::SetKey(Key::Left, false); },
         };
     }
@@ -101,9 +103,9 @@ TEST_F(InputRecorderTest, RecordsEachChangeWithItsFrameAndTheFramesLengths) {
         events.emplace_back(e["frame"].get<int64_t>(), e["type"].get<std::string>());
     }
     // The no-change call is left out; the resize comes before the frame's pointer event.
-    const std::vector<std::pair<int64_t, std::string>> expected = {
-        {2, "down"}, {2, "up"}, {3, "down"}, {4, "move"}, {4, "key"}, {5, "screen"}, {5, "move"}, {6, "up"},
-        {7, "key"}};
+    const std::vector<std::pair<int64_t, std::string>> expected = {{2, "down"}, {2, "up"},  {3, "down"},
+                                                                   {4, "move"}, {4, "key"}, {5, "screen"},
+                                                                   {5, "move"}, {6, "up"},  {7, "key"}};
     EXPECT_EQ(events, expected);
     EXPECT_EQ(recorder->eventCount(), expected.size());
 }
