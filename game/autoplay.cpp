@@ -15,6 +15,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/layers.h"
 #include "game/enemies/enemy_controller.h"
+#include "game/enemies/enemy_manager.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement_controller.h"
 #include "game/road/environment_rf_controller.h"
@@ -48,9 +49,13 @@ constexpr float kFingerEdge = 0.12f;      // of the screen width: the finger is 
 constexpr float kDeadly = 1000.0f;
 
 // The arena.
-constexpr float kStickReach = 0.16f;  // of the screen width: the drag that deflects fully
-constexpr float kLowHealth = 0.4f;    // of full health: back off below this
-constexpr float kCrowdRadius = 5.0f;  // enemies this close count when backing off
+constexpr float kStickReach = 0.16f;    // of the screen width: the drag that deflects fully
+constexpr float kLowHealth = 0.4f;      // of full health: back off below this
+constexpr float kCrowdRadius = 5.0f;    // enemies this close count when backing off
+constexpr float kCircleRadius = 6.5f;   // units about the arena's middle while circling
+constexpr int kHuntBelow = 3;           // with this many left or fewer, each is hunted down
+constexpr double kCircleSeconds = 5.0;  // circling without a kill this long turns to the hunt
+constexpr double kSideSeconds = 3.0;    // a hunt without a kill this long swaps saws
 
 // The active, interactable button of this name, or null.
 bz::Button* FindButton(bz::World& world, std::string_view name) {
@@ -171,6 +176,9 @@ private:
         scanCountdown_ = 0;
         haveLast_ = false;
         inArena_ = false;
+        aliveSeen_ = -1;
+        side_ = 1.0f;
+        sideSwaps_ = 0;
     }
 
     // Lifts the finger if it is down; true when it was.
@@ -401,27 +409,32 @@ private:
         }
     }
 
-    // The arena: the joystick walks the runner at the nearest enemy, or away from the crowd
-    // when health is low.
+    // The arena: with the joystick the runner walks at the nearest living enemy, aiming a
+    // little beside it so that a saw, not the body, meets it; while many are left it circles
+    // the arena's middle, so the chasers trail alongside into the saws; when health runs
+    // low it walks away from the crowd.
     void Fight(const PlayerMovementController& runner) {
         const float width = static_cast<float>(bz::Screen::width);
         const float height = static_cast<float>(bz::Screen::height);
         if (!inArena_) {
-            // The runner's finger from the road goes up first, so the stick appears anew.
+            // The finger from the road goes up first, so the stick appears anew.
             inArena_ = true;
             if (Lift()) return;
         }
-        const bz::Vec2 anchor{width * 0.5f, height * 0.25f};
         if (!bz::Input::GetMouseButton(0)) {
-            bz::Input::SetPointer(anchor, true);
-            stickAnchor_ = anchor;
+            stickAnchor_ = {width * 0.5f, height * kFingerHeight};
+            bz::Input::SetPointer(stickAnchor_, true);
             return;
         }
         const bz::Vec3 p = runner.transform()->position();
+        const float sideOffset = SawSideReach();
         bz::Vec3 nearest;
         float nearestD = 1e9f;
+        int alive = 0;
         float awayX = 0.0f, awayZ = 0.0f;
         for (const EnemyController* e : world_.FindObjectsOfType<EnemyController>()) {
+            if (!e->alive) continue;
+            ++alive;
             const bz::Vec3 q = e->transform()->position();
             const float dx = q.x - p.x, dz = q.z - p.z;
             const float d = std::sqrt(dx * dx + dz * dz);
@@ -430,24 +443,63 @@ private:
                 nearest = q;
             }
             if (d < kCrowdRadius && d > 1e-3f) {
-                awayX -= dx / d;
-                awayZ -= dz / d;
+                awayX -= dx / (d * d);
+                awayZ -= dz / (d * d);
             }
         }
+        const double now = bz::Time::time;
+        if (alive != aliveSeen_) {
+            aliveSeen_ = alive;
+            lastKillTime_ = now;
+        }
+        // Circling that cuts no one for a while gives way to the hunt, and a hunt that
+        // cuts no one tries the other saw.
+        const double sinceKill = now - lastKillTime_;
+        const bool hunt = alive <= kHuntBelow || sinceKill > kCircleSeconds;
+        if (hunt && sinceKill > kCircleSeconds + kSideSeconds * (sideSwaps_ + 1)) {
+            ++sideSwaps_;
+            side_ = -side_;
+        }
+        if (sinceKill < 0.1) sideSwaps_ = 0;
         float dirX = 0.0f, dirZ = 0.0f;
         const bool low = runner.currentHealth() < kLowHealth * runner.maxHealth();
+        const EnemyManager* enemies = world_.FindObjectOfType<EnemyManager>();
         if (low && (awayX != 0.0f || awayZ != 0.0f)) {
             dirX = awayX;
             dirZ = awayZ;
-        } else if (nearestD < 1e8f) {
-            dirX = nearest.x - p.x;
-            dirZ = nearest.z - p.z;
+        } else if (!hunt && enemies) {
+            const bz::Vec3 c = enemies->GetFinishCenter();
+            float rx = p.x - c.x, rz = p.z - c.z;
+            const float dist = std::sqrt(rx * rx + rz * rz);
+            if (dist > 1e-3f) {
+                rx /= dist;
+                rz /= dist;
+            } else {
+                rx = 0.0f;
+                rz = -1.0f;
+            }
+            const float pull = std::clamp((kCircleRadius - dist) * 0.5f, -1.0f, 1.0f);
+            dirX = -rz + rx * pull;
+            dirZ = rx + rz * pull;
+        } else if (alive > 0) {
+            const float tx = nearest.x - p.x, tz = nearest.z - p.z;
+            const float len = std::max(std::sqrt(tx * tx + tz * tz), 1e-3f);
+            // Aim beside it, so that a saw meets it.
+            dirX = tx + side_ * tz / len * sideOffset;
+            dirZ = tz - side_ * tx / len * sideOffset;
         }
         const float len = std::sqrt(dirX * dirX + dirZ * dirZ);
         bz::Vec2 to = stickAnchor_;
         if (len > 1e-3f)
             to = {stickAnchor_.x + dirX / len * width * kStickReach, stickAnchor_.y + dirZ / len * width * kStickReach};
         bz::Input::SetPointer(to, true);
+    }
+
+    // How far out to the side a saw meets what the runner passes, as the saws look.
+    float SawSideReach() const {
+        const PlayerManager* rig = world_.FindObjectOfType<PlayerManager>();
+        const float blade = rig ? rig->lengthMultiplier * rig->scaleLevel : 0.5f;
+        return std::clamp(0.6f + 0.5f * blade, 0.8f, 2.5f);
     }
 
     bz::World& world_;
@@ -466,6 +518,10 @@ private:
 
     bool inArena_ = false;
     bz::Vec2 stickAnchor_;
+    int aliveSeen_ = -1;
+    double lastKillTime_ = 0.0;
+    float side_ = 1.0f;  // which saw meets a hunted enemy: 1 the right, -1 the left
+    int sideSwaps_ = 0;
 };
 
 }  // namespace
