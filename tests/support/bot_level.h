@@ -61,7 +61,12 @@ public:
         }
         return true;
     }
-    game::LevelWatch& watch() { return game::LevelWatch::Of(world); }
+    // The level watch, up to date with the state the last step left.
+    game::LevelWatch& watch() {
+        game::LevelWatch& w = game::LevelWatch::Of(world);
+        w.Observe(Time::time);
+        return w;
+    }
 
     World world;
     std::string loadError;

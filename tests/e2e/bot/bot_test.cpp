@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
+#include "engine/services/analytics.h"
+#include "engine/services/settings.h"
 #include "game/core/game_manager.h"
+#include "game/enemies/enemy_manager.h"
+#include "game/enemies/finish_controller.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement_controller.h"
 #include "game/road/obstacle_manager.h"
@@ -72,6 +78,48 @@ TEST(BotTest, RunsTheRoadsOfFixedSeedsIntoTheArena) {
         EXPECT_GT(level.world.FindObjectOfType<game::PortalManager>()->gatesPassed, 2) << "seed " << seed;
         EXPECT_EQ(level.world.FindObjectOfType<game::ObstacleManager>()->obstaclesHit, 0) << "seed " << seed;
     }
+}
+
+std::vector<std::pair<bz::LevelEventKind, int>> LevelEvents() {
+    std::vector<std::pair<bz::LevelEventKind, int>> out;
+    for (const bz::AnalyticsEvent& e : bz::Analytics::events()) out.emplace_back(e.kind, e.level);
+    return out;
+}
+
+TEST(BotTest, WinsAFixedSeededLevelEndToEnd) {
+    BotLevel level(3);
+    ASSERT_EQ(level.loadError, "");
+    Sight see(level.world);
+    // Start, the road's gates, the arena.
+    ASSERT_TRUE(level.StepUntil([&] { return see.runner() && see.runner()->fighting; }, 70.0))
+        << level.watch().result();
+    EXPECT_GT(level.world.FindObjectOfType<game::PortalManager>()->gatesPassed, 2);
+    const game::EnemyManager* enemies = level.world.FindObjectOfType<game::EnemyManager>();
+    ASSERT_NE(enemies, nullptr);
+    EXPECT_GT(enemies->enemiesLeft(), 0);
+    // Every enemy cut down, the chest, the win.
+    bool chestShown = false;
+    ASSERT_TRUE(level.StepUntil(
+        [&] {
+            const game::FinishController* finish = level.world.FindObjectOfType<game::FinishController>();
+            chestShown = chestShown || (finish && finish->chest.get() && finish->chest->activeInHierarchy());
+            return see.state() != GameState::Started;
+        },
+        120.0));
+    EXPECT_EQ(see.state(), GameState::GameFinished) << level.watch().result();
+    EXPECT_EQ(level.watch().result(), "won");
+    EXPECT_TRUE(chestShown);
+    EXPECT_EQ(enemies->enemiesLeft(), 0);
+    EXPECT_GT(level.world.FindObjectOfType<game::PlayerManager>()->currentCoins(), 0);
+    using K = bz::LevelEventKind;
+    EXPECT_EQ(LevelEvents(), (std::vector<std::pair<K, int>>{{K::Start, 1}, {K::Complete, 1}}));
+    EXPECT_EQ(bz::Settings::GetInt("key_lvl", 1), 2);
+    // The finished panel's control, tapped: level 2 loads and starts.
+    const bz::ObjectId first = see.gm()->id();
+    ASSERT_TRUE(level.StepUntil([&] { return see.gm() && see.gm()->id() != first; }, 10.0));
+    EXPECT_EQ(see.gm()->currentLevel, 2);
+    ASSERT_TRUE(level.StepUntil([&] { return see.state() == GameState::Started; }, 10.0));
+    EXPECT_EQ(LevelEvents().back(), (std::pair<K, int>{K::Start, 2}));
 }
 
 }  // namespace
