@@ -313,6 +313,7 @@ BalanceRow RowFromSummary(uint32_t seed, int level, const nlohmann::json& summar
     row.gatesPassed = Whole(summary, "gatesPassed");
     row.kills = Whole(summary, "kills");
     row.obstaclesHit = Whole(summary, "obstaclesHit");
+    row.health = Number(summary, "health");
     return row;
 }
 
@@ -386,7 +387,8 @@ nlohmann::json ReportJson(const std::vector<BalanceRow>& rows, const BalanceTota
                             {"sawSpeed", OrNull(r.sawSpeed)},
                             {"gatesPassed", OrNull(r.gatesPassed)},
                             {"obstaclesHit", OrNull(r.obstaclesHit)},
-                            {"kills", OrNull(r.kills)}};
+                            {"kills", OrNull(r.kills)},
+                            {"health", OrNull(r.health)}};
         if (!r.problem.empty()) j["problem"] = r.problem;
         list.push_back(std::move(j));
     }

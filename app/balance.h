@@ -23,7 +23,8 @@ struct BalanceRow {
     int64_t coins = 0;                        // earned in the level
     std::optional<double> sawSize, sawSpeed;  // the rig's levels at the end
     std::optional<int64_t> gatesPassed, kills, obstaclesHit;
-    std::string problem;  // for an error: what went wrong
+    std::optional<double> health;  // the runner's at the end
+    std::string problem;           // for an error: what went wrong
 };
 
 // The row of a child's summary (the JSON that --summary writes); missing fields stay empty.
