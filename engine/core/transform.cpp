@@ -60,6 +60,11 @@ void Transform::SetLocalRotation(const Quat& q) {
     MarkDirty();
 }
 
+void Transform::RestoreLocalRotation(const Quat& stored) {
+    localRotation_ = stored;
+    MarkDirty();
+}
+
 void Transform::SetLocalScale(const Vec3& s) {
     localScale_ = s;
     MarkDirty();

@@ -28,6 +28,9 @@ public:
     void SetLocalPosition(const Vec3& p);
     const Quat& localRotation() const { return localRotation_; }
     void SetLocalRotation(const Quat& q);
+    // Puts back a rotation read from localRotation(), bit for bit: SetLocalRotation
+    // normalises, which can move the last bit of a quaternion that is already of unit length.
+    void RestoreLocalRotation(const Quat& stored);
     Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalEulerAngles(const Vec3& deg) { SetLocalRotation(Quat::Euler(deg)); }
     const Vec3& localScale() const { return localScale_; }

@@ -55,10 +55,11 @@ void CameraShake::ApplyShake() {
     Transform* t = transform();
     calmPosition_ = t->localPosition();
     calmRotation_ = t->localRotation();
-    appliedPosition_ = calmPosition_ + positionOffset_;
-    appliedRotation_ = (calmRotation_ * Quat::Euler(rotationOffset_)).Normalized();
-    t->SetLocalPosition(appliedPosition_);
-    t->SetLocalRotation(appliedRotation_);
+    t->SetLocalPosition(calmPosition_ + positionOffset_);
+    t->SetLocalRotation(calmRotation_ * Quat::Euler(rotationOffset_));
+    // What the transform keeps (it normalises), so that RemoveShake knows its own pose.
+    appliedPosition_ = t->localPosition();
+    appliedRotation_ = t->localRotation();
     applied_ = true;
 }
 
@@ -68,7 +69,8 @@ void CameraShake::RemoveShake() {
     Transform* t = transform();
     // Only undo what this shake set; a pose written in between (a teleport) wins.
     if (t->localPosition() == appliedPosition_) t->SetLocalPosition(calmPosition_);
-    if (t->localRotation() == appliedRotation_) t->SetLocalRotation(calmRotation_);
+    // Bit for bit: a drawn frame must leave the game's state as it found it.
+    if (t->localRotation() == appliedRotation_) t->RestoreLocalRotation(calmRotation_);
 }
 
 CameraShake* CameraShake::main() {

@@ -46,7 +46,7 @@ TEST(WindowedReplayTest, AWindowedRecordingReplaysHeadlessToTheSameState) {
     EXPECT_EQ(a["gameState"], "Started");
     EXPECT_EQ(b["frames"], a["frames"]);
     EXPECT_EQ(b["time"], a["time"]);
-    EXPECT_EQ(b["stateHash"], a["stateHash"]);
+    EXPECT_EQ(b["stateHash"], a["stateHash"]) << a.dump() << "\n" << b.dump();
     EXPECT_EQ(b["runnerZ"], a["runnerZ"]);
 }
 

@@ -191,6 +191,26 @@ TEST_F(CameraShakeTest, AppliedOnlyWhileDrawnSoFollowCodeSeesTheCalmPose) {
     EXPECT_EQ(cam->transform()->localPosition(), (Vec3{1, 1, 1}));
 }
 
+TEST_F(CameraShakeTest, ADrawnFrameLeavesTheCalmRotationBitForBit) {
+    // A calm rotation that normalising again would change in its last bits, as a camera's
+    // rotation often is after the follow code has turned it.
+    Quat calm;
+    for (float deg = 1.0f; deg < 90.0f; deg += 0.37f) {
+        cam->transform()->SetLocalRotation(Quat::Euler({deg, deg * 0.5f, 0.0f}));
+        calm = cam->transform()->localRotation();
+        if (!(calm.Normalized() == calm)) break;
+    }
+    ASSERT_FALSE(calm.Normalized() == calm) << "no such rotation found";
+    shake->ShakeOnce(8.0f, 2.0f, 0.0f, 1.0f);
+    for (int frame = 0; frame < 30; ++frame) {
+        world.Step(kDt);
+        shake->ApplyShake();
+        EXPECT_FALSE(cam->transform()->localRotation() == calm) << "frame " << frame << ": drawn shaken";
+        shake->RemoveShake();
+        ASSERT_EQ(cam->transform()->localRotation(), calm) << "frame " << frame;
+    }
+}
+
 }  // namespace
 }  // namespace bz
 
