@@ -20,6 +20,7 @@ public:
     // each frame, with the time at which the last frame ended.
     void Observe(double now);
     void PollInput() override;
+    bz::SystemOrder order() const override { return bz::SystemOrder::Input; }
     // A new scene is a new level: the watch starts over.
     void OnSceneUnloaded() override;
 

@@ -33,6 +33,7 @@ public:
 
     // Notes the frame's length (the world's clamped frame time) and a change of screen size.
     void PollInput() override;
+    SystemOrder order() const override { return SystemOrder::Input; }
 
     // The recording so far, as the script text.
     std::string Text() const;
