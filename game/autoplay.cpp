@@ -53,6 +53,7 @@ constexpr float kStickReach = 0.16f;    // of the screen width: the drag that de
 constexpr float kLowHealth = 0.4f;      // of full health: back off below this
 constexpr float kCrowdRadius = 5.0f;    // enemies this close count when backing off
 constexpr float kCircleRadius = 6.5f;   // units about the arena's middle while circling
+constexpr float kTooClose = 1.5f;       // units: an enemy this near the body is out of the saws' way
 constexpr int kHuntBelow = 3;           // with this many left or fewer, each is hunted down
 constexpr double kCircleSeconds = 5.0;  // circling without a kill this long turns to the hunt
 constexpr double kSideSeconds = 3.0;    // a hunt without a kill this long swaps saws
@@ -484,9 +485,15 @@ private:
         } else if (alive > 0) {
             const float tx = nearest.x - p.x, tz = nearest.z - p.z;
             const float len = std::max(std::sqrt(tx * tx + tz * tz), 1e-3f);
-            // Aim beside it, so that a saw meets it.
-            dirX = tx + side_ * tz / len * sideOffset;
-            dirZ = tz - side_ * tx / len * sideOffset;
+            // Aim beside it, so that a saw meets it; one that stands inside the saws' reach
+            // at the body is walked away from first, round to the side, to come at it again.
+            if (len < kTooClose) {
+                dirX = -tx / len + side_ * tz / len;
+                dirZ = -tz / len - side_ * tx / len;
+            } else {
+                dirX = tx + side_ * tz / len * sideOffset;
+                dirZ = tz - side_ * tx / len * sideOffset;
+            }
         }
         const float len = std::sqrt(dirX * dirX + dirZ * dirZ);
         bz::Vec2 to = stickAnchor_;
