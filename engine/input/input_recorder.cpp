@@ -16,7 +16,7 @@ using Line = nlohmann::ordered_json;
 // The line's start: when and in which frame the event was applied.
 Line Stamp(const char* type) {
     Line j;
-    j["t"] = Time::time;
+    j["t"] = Time::unscaledTime;
     j["frame"] = Time::frameCount;
     j["type"] = type;
     return j;
@@ -41,7 +41,7 @@ void InputRecorder::PollInput() {
     NoteScreen();
     if (Time::frameCount != lastFrame_) {
         lastFrame_ = Time::frameCount;
-        frameTimes_.push_back(Time::deltaTime);
+        frameTimes_.push_back(Time::unscaledDeltaTime);
     }
 }
 

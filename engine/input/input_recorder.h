@@ -31,7 +31,8 @@ public:
     InputRecorder(const InputRecorder&) = delete;
     InputRecorder& operator=(const InputRecorder&) = delete;
 
-    // Notes the frame's length (the world's clamped frame time) and a change of screen size.
+    // Notes the frame's length (the world's clamped frame time, before any pause) and a
+    // change of screen size.
     void PollInput() override;
     SystemOrder order() const override { return SystemOrder::Input; }
 
