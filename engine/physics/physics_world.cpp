@@ -457,14 +457,52 @@ void PhysicsWorld::SyncBody(BodyState& b) {
     }
 }
 
+// Taking an object out of Bullet's broadphase walks every pair there is, which a saw whose
+// blade grows, or cut pieces shrinking away, would do every step: a box only changes its
+// dimensions instead (a body's part also updates the body's bounds and mass).
+bool PhysicsWorld::ResizeInPlace(ColliderState& s, const ColliderShape& p, const Vec3& lossyScale) {
+    if (p.kind != ColliderShape::Kind::Box || s.params.kind != ColliderShape::Kind::Box || !s.shape) return false;
+    if (!s.object && !s.body) return false;
+    auto* box = static_cast<btBoxShape*>(s.shape.get());
+    std::unique_ptr<btCollisionShape> sized = MakeShape(p, lossyScale);
+    auto* target = static_cast<btBoxShape*>(sized.get());
+    const btScalar margin = box->getMargin();
+    box->setImplicitShapeDimensions(target->getHalfExtentsWithMargin() - btVector3(margin, margin, margin));
+    box->setMargin(target->getMargin());
+    s.params = p;
+    s.scale = lossyScale;
+    btCollisionObject* object = s.object.get();
+    if (object) {
+        s.object->setWorldTransform(ColliderPose(s));
+        world_->updateSingleAabb(object);
+    } else {
+        BodyState& b = *s.body;
+        object = b.body.get();
+        if (b.body->getCollisionShape() != s.shape.get()) b.compound->recalculateLocalAabb();
+        b.massDirty = true;
+        if (b.inWorld) world_->updateSingleAabb(object);
+    }
+    // Contact points found against the old size stay while nothing moves: drop them, so the
+    // next step finds the contacts of the new size (and notices a shrunk box has let go).
+    btDispatcher* dispatcher = world_->getDispatcher();
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        if (m->getBody0() == object || m->getBody1() == object) m->clearManifold();
+    }
+    return true;
+}
+
 void PhysicsWorld::SyncCollider(ColliderState& s) {
     Collider& c = *s.collider;
-    if (!(c.shape() == s.params) || !(c.center == s.center) || c.isTrigger != s.isTrigger) {
-        Unbuild(s);
-        Build(s);
-        return;
-    }
     Transform* t = c.transform();
+    const bool sameKind = c.center == s.center && c.isTrigger == s.isTrigger;
+    if (!(c.shape() == s.params) || !sameKind) {
+        if (!sameKind || !ResizeInPlace(s, c.shape(), t->lossyScale())) {
+            Unbuild(s);
+            Build(s);
+            return;
+        }
+    }
     uint64_t stamp = t->changeStamp();
     if (stamp != s.stamp) {
         s.stamp = stamp;
@@ -478,7 +516,7 @@ void PhysicsWorld::SyncCollider(ColliderState& s) {
         } else {
             ownerKept = t->parent() == s.parent ? IsUnder(t, s.body->rb->transform()) : ResolveOwner(c) == s.body;
         }
-        if (!ownerKept || !(t->lossyScale() == s.scale)) {
+        if (!ownerKept || (!(t->lossyScale() == s.scale) && !ResizeInPlace(s, c.shape(), t->lossyScale()))) {
             Unbuild(s);
             Build(s);
             return;

@@ -201,6 +201,9 @@ private:
     void ReAddObject(btCollisionObject& o);
     void ReAddBody(BodyState& b);
     void SyncCollider(ColliderState& s);
+    // Gives a standalone box (a trigger or a static box) new dimensions without taking it out
+    // of the broadphase; false when the collider is not such a box.
+    bool ResizeInPlace(ColliderState& s, const ColliderShape& p, const Vec3& lossyScale);
     void SyncBody(BodyState& b);
     void BuildJoint(JointState& j);
     void DropJointsOf(BodyState& b);

@@ -237,3 +237,48 @@ TEST_F(TriggerTest, TriggerMovesWithItsBody) {
 
 }  // namespace
 }  // namespace bz::test
+
+namespace bz::test {
+namespace {
+
+// Boxes that grow or shrink in place (a blade getting longer, pieces shrinking away) keep
+// meeting what they reach and keep resting on what holds them.
+class ResizingBoxTest : public PhysicsTest {};
+
+TEST_F(ResizingBoxTest, AGrowingTriggerReachesWhatItGrowsInto) {
+    GameObject* saw = Object("Saw", {0.0f, 0.0f, 0.0f});
+    Body(saw, true);
+    GameObject* blade = Object("Blade", {0.0f, 0.0f, 0.0f}, saw->transform());
+    Box(blade, {1.0f, 1.0f, 1.0f}, true);
+    auto* spy = blade->AddComponent<Spy>();
+    StaticBox("Crate", {4.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+    Run(0.1f);
+    EXPECT_EQ(spy->enters, 0);
+    for (float s = 1.0f; s <= 8.0f; s += 0.5f) {  // half-width 0.5 s: reaches x = 3.5 at s = 7
+        blade->transform()->SetLocalScale({s, 1.0f, 1.0f});
+        Run(0.02f);
+    }
+    EXPECT_EQ(spy->log, Log{"enter:Crate"});
+    blade->transform()->SetLocalScale({1.0f, 1.0f, 1.0f});
+    Run(0.04f);
+    EXPECT_EQ(spy->log, (Log{"enter:Crate", "exit:Crate"})) << "and leaves it when it shrinks again";
+}
+
+TEST_F(ResizingBoxTest, AShrinkingBodySettlesOnTheGround) {
+    StaticBox("Ground", {0.0f, -0.5f, 0.0f}, {20.0f, 1.0f, 20.0f});
+    GameObject* piece = Object("Piece", {0.0f, 0.5f, 0.0f});
+    Box(piece, {1.0f, 1.0f, 1.0f});
+    Body(piece);
+    Run(1.0f);
+    EXPECT_NEAR(piece->transform()->position().y, 0.5f, 0.05f);
+    for (int i = 0; i < 25; ++i) {
+        const float s = 1.0f - 0.02f * static_cast<float>(i + 1);
+        piece->transform()->SetLocalScale({s, s, s});
+        Run(0.02f);
+    }
+    Run(1.0f);
+    EXPECT_NEAR(piece->transform()->position().y, 0.25f, 0.05f) << "half the size rests half as high";
+}
+
+}  // namespace
+}  // namespace bz::test
