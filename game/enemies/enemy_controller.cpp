@@ -14,6 +14,7 @@
 #include "game/player/player_manager.h"
 #include "game/player/player_movement_controller.h"
 #include "game/presentation/effects_manager.h"
+#include "game/presentation/game_audio.h"
 #include "game/presentation/ray_fire_bomb_manager.h"
 
 namespace game {
@@ -136,6 +137,7 @@ void EnemyController::Kill(bz::Collider& saw) {
     const bz::Vec3 p = transform()->position();
     if (EffectsManager* effects = EffectsManager::Instance())
         effects->RequestEffect(EffectType::Blood, p + bz::Vec3{0.0f, 1.0f, 0.0f}, bz::Vec3::Zero());
+    GameAudio::PlayCut(SoundType::EnemyCut, p);
     PlayerManager::instance()->UpdateCoins(enemyValue);
     EnemyManager* manager = enemyManager ? enemyManager.get() : EnemyManager::instance();
     manager->InstantiateRewardText(p, enemyValue);

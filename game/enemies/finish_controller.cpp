@@ -8,6 +8,7 @@
 #include "game/player/player_movement_controller.h"
 #include "game/presentation/camera_controller.h"
 #include "game/presentation/effects_manager.h"
+#include "game/presentation/game_audio.h"
 #include "game/ui/menu_manager.h"
 
 namespace game {
@@ -96,6 +97,7 @@ bz::Routine FinishController::ChestDrop() {
     bz::GameObject* landed = chest.get();
     if (landed) landed->transform()->SetPosition(targetPosition);
     if (bz::CameraShake* shake = bz::CameraShake::main()) shake->ShakeOnce(8.0f, 2.0f, 0.1f, 1.0f);
+    GameAudio::Play(SoundType::ChestLand, targetPosition);
     if (EffectsManager* effects = EffectsManager::Instance())
         effects->RequestEffect(EffectType::SmokeHit, landed ? landed->transform()->position() : targetPosition,
                                bz::Vec3::Zero());
