@@ -16,6 +16,7 @@
 
 #include "engine/core/world.h"
 #include "engine/platform/frame_pacer.h"
+#include "engine/math/vec.h"
 #include "engine/platform/platform.h"
 
 struct GLFWwindow;
@@ -71,6 +72,12 @@ public:
     // True once the window's close has run World::Quit.
     bool quitSent() const { return quitSent_; }
     GlWindow* window() const { return window_.get(); }
+    // Feeds the primary pointer as the mouse does, at framebuffer pixels from the top-left:
+    // a press, a move while held, or a release (the browser's touches arrive this way).
+    void FeedPrimaryPointer(Vec2 pixels, bool down);
+    // The next frame is timed as a fresh first frame, not from the last one (after a pause
+    // in which no frames ran, such as a hidden page).
+    void RestartFrameClock() { lastTime_ = -1.0; }
 
 private:
     struct InputFeed;

@@ -1,0 +1,215 @@
+// The browser build's platform: the page's animation frames drive the loop, the canvas is
+// sized to the device's pixels, touches come from the browser's touch events, a hidden page
+// pauses the game, and vibration goes through navigator.vibrate.
+//
+// The window itself is the desktop's WindowPlatform on emscripten's GLFW (a WebGL 2 context
+// on the page's canvas, mouse and keys); this file adds what that GLFW lacks or gets wrong
+// on a phone. Settings and analytics need nothing here: they are files in the data folder,
+// which the page keeps in its storage (cmake/web/pre.js).
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/platform/display.h"
+#include "engine/platform/main_loop.h"
+#include "engine/platform/window_platform.h"
+#include "engine/services/run_summary.h"
+#include "engine/services/vibration.h"
+
+namespace bz {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+// Sizes the canvas's drawing buffer to its size on the page times the device pixel ratio
+// (the browser's GLFW would keep it at CSS pixels: a blurred picture on a phone), through
+// the call that also tells GLFW the new size. Returns the buffer's pixels per CSS pixel.
+EM_JS(double, bz_fit_canvas, (double ratio), {
+    var canvas = Module["canvas"];
+    var rect = canvas.getBoundingClientRect();
+    if (rect.width <= 0 || rect.height <= 0) return 1;
+    var w = Math.max(1, Math.round(rect.width * ratio));
+    var h = Math.max(1, Math.round(rect.height * ratio));
+    if (canvas.width != w || canvas.height != h) Browser.setCanvasSize(w, h);
+    return canvas.width / rect.width;
+});
+
+// The browser's GLFW turns touches into mouse presses at (-1, -1) with stale moves; our own
+// touch callbacks replace that, so its listeners go.
+EM_JS(void, bz_remove_glfw_touch_listeners, (), {
+    var canvas = Module["canvas"];
+    if (typeof GLFW == "undefined" || !canvas) return;
+    canvas.removeEventListener("touchmove", GLFW.onMousemove, true);
+    canvas.removeEventListener("touchstart", GLFW.onMouseButtonDown, true);
+    canvas.removeEventListener("touchcancel", GLFW.onMouseButtonUp, true);
+    canvas.removeEventListener("touchend", GLFW.onMouseButtonUp, true);
+});
+
+EM_JS(void, bz_vibrate, (int ms), {
+    try {
+        if (navigator.vibrate) navigator.vibrate(ms);
+    } catch (e) {
+    }
+});
+
+EM_JS(int, bz_has_touch_screen, (), { return (navigator.maxTouchPoints || 0) > 0 ? 1 : 0; });
+
+void VibrateDevice(int ms) { bz_vibrate(ms); }
+
+// Tells the page that a frame has been drawn (the page times its loading by the first).
+EM_JS(void, bz_frame_drawn, (double frames), {
+    if (Module["onFrameDrawn"]) Module["onFrameDrawn"](frames);
+});
+
+class WebPlatform : public Platform {
+public:
+    WebPlatform(World& world, const WindowOptions& options, RunLimits limits) : window_(world, options, limits) {}
+    ~WebPlatform() override {
+        emscripten_set_touchstart_callback(kCanvas, nullptr, true, nullptr);
+        emscripten_set_touchmove_callback(kCanvas, nullptr, true, nullptr);
+        emscripten_set_touchend_callback(kCanvas, nullptr, true, nullptr);
+        emscripten_set_touchcancel_callback(kCanvas, nullptr, true, nullptr);
+        emscripten_set_visibilitychange_callback(nullptr, true, nullptr);
+        Vibration::SetDevice(nullptr, false);
+    }
+
+    bool Open(std::string& error) {
+        if (!window_.Open(&error)) return false;
+        bz_remove_glfw_touch_listeners();
+        emscripten_set_touchstart_callback(kCanvas, this, true, OnTouch);
+        emscripten_set_touchmove_callback(kCanvas, this, true, OnTouch);
+        emscripten_set_touchend_callback(kCanvas, this, true, OnTouch);
+        emscripten_set_touchcancel_callback(kCanvas, this, true, OnTouch);
+        emscripten_set_visibilitychange_callback(this, true, OnVisibility);
+        Vibration::SetDevice(VibrateDevice, bz_has_touch_screen() != 0);
+        FitCanvas();
+        return true;
+    }
+
+    bool Step() override {
+        FitCanvas();
+        if (hidden_) return true;  // paused: no game time passes while the page is hidden
+        const bool more = window_.Step();
+        bz_frame_drawn(static_cast<double>(window_.framesRun()));
+        return more;
+    }
+    int64_t framesRun() const override { return window_.framesRun(); }
+
+private:
+    void FitCanvas() { pixelsPerCssPixel_ = bz_fit_canvas(emscripten_get_device_pixel_ratio()); }
+
+    // The first finger down is the primary pointer until it lifts; other fingers are ignored.
+    // Returning true keeps the browser from scrolling, zooming or sending mouse events too.
+    static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* self) {
+        auto* p = static_cast<WebPlatform*>(self);
+        for (int i = 0; i < event->numTouches; ++i) {
+            const EmscriptenTouchPoint& t = event->touches[i];
+            if (!t.isChanged) continue;
+            const Vec2 pixels{static_cast<float>(t.targetX * p->pixelsPerCssPixel_),
+                              static_cast<float>(t.targetY * p->pixelsPerCssPixel_)};
+            if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+                if (p->primary_ >= 0) continue;
+                p->primary_ = t.identifier;
+                p->window_.FeedPrimaryPointer(pixels, true);
+            } else if (t.identifier == p->primary_) {
+                const bool lifted = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+                p->window_.FeedPrimaryPointer(pixels, !lifted);
+                if (lifted) p->primary_ = -1;
+            }
+        }
+        return EM_TRUE;
+    }
+
+    // A hidden page (another tab, the phone locked, the browser in the background) pauses the
+    // game: no frames run, a held finger counts as lifted, and the first frame back is timed
+    // from scratch so the game does not jump by the time away.
+    static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
+        auto* p = static_cast<WebPlatform*>(self);
+        const bool hidden = event->hidden != 0;
+        if (hidden == p->hidden_) return EM_FALSE;
+        p->hidden_ = hidden;
+        if (hidden && p->primary_ >= 0) {
+            p->primary_ = -1;
+            p->window_.FeedPrimaryPointer({-1.0f, -1.0f}, false);
+        }
+        if (!hidden) p->window_.RestartFrameClock();
+        return EM_FALSE;
+    }
+
+    WindowPlatform window_;
+    double pixelsPerCssPixel_ = 1.0;
+    long primary_ = -1;  // the identifier of the finger that is the primary pointer
+    bool hidden_ = false;
+};
+
+}  // namespace
+
+// The page is the display.
+bool HasDisplay() { return true; }
+
+std::unique_ptr<Platform> CreateWindowPlatform(World& world, const WindowOptions& options, RunLimits limits,
+                                               std::string& error) {
+    auto p = std::make_unique<WebPlatform>(world, options, limits);
+    if (!p->Open(error)) return nullptr;
+    return p;
+}
+
+namespace {
+
+struct MainLoop {
+    std::function<bool()> step;
+    std::function<void()> finish;
+};
+
+void RunFrame(void* arg) {
+    auto* loop = static_cast<MainLoop*>(arg);
+    if (loop->step()) return;
+    emscripten_cancel_main_loop();
+    if (loop->finish) loop->finish();
+    delete loop;
+}
+
+}  // namespace
+
+void RunMainLoop(std::function<bool()> step, std::function<void()> finish) {
+    // fps 0: the browser's animation frames; no simulated infinite loop, so the caller returns.
+    emscripten_set_main_loop_arg(RunFrame, new MainLoop{std::move(step), std::move(finish)}, 0, false);
+}
+
+}  // namespace bz
+
+// For the page and its tests: the run's summary as the program writes it at exit (the
+// game's state, level, coins, panel...), with the world positions of the objects named in
+// `names` (comma-separated paths as GameObject::Find takes them). The text stays valid until
+// the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bz_page_state(const char* names) {
+    static std::string text;
+    nlohmann::json state = {{"frames", bz::Time::frameCount}, {"time", bz::Time::time}};
+    bz::World* world = bz::World::current();
+    if (world) state["scene"] = world->activeSceneIndex();
+    bz::RunSummary::Collect(state);
+    nlohmann::json positions = nlohmann::json::object();
+    std::stringstream list(names ? names : "");
+    for (std::string name; std::getline(list, name, ',');) {
+        bz::GameObject* go = world && !name.empty() ? world->Find(name) : nullptr;
+        if (!go) {
+            positions[name] = nullptr;
+            continue;
+        }
+        const bz::Vec3 p = go->transform()->position();
+        positions[name] = {p.x, p.y, p.z};
+    }
+    state["positions"] = std::move(positions);
+    text = state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return text.c_str();
+}
