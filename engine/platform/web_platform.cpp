@@ -19,6 +19,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/platform/display.h"
 #include "engine/platform/main_loop.h"
 #include "engine/platform/window_platform.h"
@@ -30,6 +31,9 @@ namespace bz {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+
+// The canvas's drawing-buffer pixels per CSS pixel, as last fitted.
+double gPixelsPerCssPixel = 1.0;
 
 // Sizes the canvas's drawing buffer to its size on the page times the device pixel ratio
 // (the browser's GLFW would keep it at CSS pixels: a blurred picture on a phone), through
@@ -106,7 +110,10 @@ public:
     int64_t framesRun() const override { return window_.framesRun(); }
 
 private:
-    void FitCanvas() { pixelsPerCssPixel_ = bz_fit_canvas(emscripten_get_device_pixel_ratio()); }
+    void FitCanvas() {
+        pixelsPerCssPixel_ = bz_fit_canvas(emscripten_get_device_pixel_ratio());
+        gPixelsPerCssPixel = pixelsPerCssPixel_;
+    }
 
     // The first finger down is the primary pointer until it lifts; other fingers are ignored.
     // Returning true keeps the browser from scrolling, zooming or sending mouse events too.
@@ -189,9 +196,11 @@ void RunMainLoop(std::function<bool()> step, std::function<void()> finish) {
 }  // namespace bz
 
 // For the page and its tests: the run's summary as the program writes it at exit (the
-// game's state, level, coins, panel...), with the world positions of the objects named in
-// `names` (comma-separated paths as GameObject::Find takes them). The text stays valid until
-// the next call.
+// game's state, level, coins, panel...). For each of `names` (comma-separated): under
+// "positions", the world position of the object of that name or path (null when there is
+// none); under "controls", the centre of the UI control of that name in CSS pixels from the
+// canvas's top-left corner, where a finger would tap it (null when none is shown). The text
+// stays valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bz_page_state(const char* names) {
     static std::string text;
     nlohmann::json state = {{"frames", bz::Time::frameCount}, {"time", bz::Time::time}};
@@ -199,8 +208,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bz_page_state(const char* names) {
     if (world) state["scene"] = world->activeSceneIndex();
     bz::RunSummary::Collect(state);
     nlohmann::json positions = nlohmann::json::object();
+    nlohmann::json controls = nlohmann::json::object();
     std::stringstream list(names ? names : "");
     for (std::string name; std::getline(list, name, ',');) {
+        if (std::optional<bz::Vec2> c = bz::Input::LocateControl(name)) {
+            const double k = bz::gPixelsPerCssPixel > 0.0 ? bz::gPixelsPerCssPixel : 1.0;
+            controls[name] = {c->x / k, (bz::Screen::height - c->y) / k};
+        } else {
+            controls[name] = nullptr;
+        }
         bz::GameObject* go = world && !name.empty() ? world->Find(name) : nullptr;
         if (!go) {
             positions[name] = nullptr;
@@ -210,6 +226,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bz_page_state(const char* names) {
         positions[name] = {p.x, p.y, p.z};
     }
     state["positions"] = std::move(positions);
+    state["controls"] = std::move(controls);
     text = state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return text.c_str();
 }
