@@ -20,7 +20,8 @@ set(bz_deps "${BUZZLINE_WEB_DEPS}")
 
 # Compile and link flags every web object shares. Exceptions are on (the JSON parser reports
 # bad files by throwing); wasm exceptions give the smaller build.
-add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+# clang 14 takes a routine that starts a fresh copy of itself for endless recursion: off.
+add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
 add_link_options(-fwasm-exceptions "-L${BUZZLINE_WEB_DEPS}/lib")
 # The small stand-ins for what this toolchain's C++ library lacks (cmake/web/compat).
 include_directories(BEFORE SYSTEM "${CMAKE_CURRENT_LIST_DIR}/compat")
@@ -39,7 +40,7 @@ set(glfw3_DIR "${CMAKE_CURRENT_LIST_DIR}/glfw3" CACHE PATH "" FORCE)
 # WebGL comes with the program's own JavaScript: nothing to link.
 add_library(OpenGL::GL INTERFACE IMPORTED GLOBAL)
 
-# pkg-config files for Bullet and stb, found before emscripten's own folder.
+# pkg-config files for Bullet, stb and OpenAL, found before emscripten's own folder.
 set(bz_pc "${CMAKE_BINARY_DIR}/web-pkgconfig")
 file(WRITE "${bz_pc}/bullet.pc"
   "Name: bullet\nDescription: Bullet built for the web\nVersion: 3.24\n"
@@ -48,6 +49,9 @@ file(WRITE "${bz_pc}/bullet.pc"
 file(WRITE "${bz_pc}/stb.pc"
   "Name: stb\nDescription: Debian's stb headers\nVersion: 0.0\nLibs:\n"
   "Cflags: -I${BZ_WEB_INCLUDE}/stb\n")
+# OpenAL is emscripten's own (on Web Audio), headers in its sysroot.
+file(WRITE "${bz_pc}/openal.pc"
+  "Name: openal\nDescription: emscripten's OpenAL\nVersion: 1.1\nLibs: -lopenal\nCflags:\n")
 set(ENV{PKG_CONFIG_PATH} "${bz_pc}")
 
 # Recast, Detour and DetourCrowd as the targets engine/nav links by name. Their headers come
