@@ -111,6 +111,30 @@ var bzStorage = (function () {
   return { dir: dir, restore: restore, watch: watch };
 })();
 
+// Browsers let sound start only from a tap, a click or a key, and a touch start does not count
+// on every phone: every audio context the program makes (OpenAL's) resumes on the first
+// touch end, pointer up, click or key after it was made.
+(function () {
+  var Base = typeof window != "undefined" && (window.AudioContext || window.webkitAudioContext);
+  if (!Base) return;
+  var made = [];
+  function Tracked(options) {
+    var ctx = options === undefined ? new Base() : new Base(options);
+    made.push(ctx);
+    return ctx;
+  }
+  Tracked.prototype = Base.prototype;
+  window.AudioContext = Tracked;
+  function resume() {
+    made.forEach(function (ctx) {
+      if (ctx.state === "suspended") ctx.resume();
+    });
+  }
+  ["touchend", "pointerup", "click", "keydown"].forEach(function (type) {
+    document.addEventListener(type, resume, true);
+  });
+})();
+
 Module["preRun"] = Module["preRun"] || [];
 Module["preRun"].push(function () {
   bzStorage.restore();

@@ -20,8 +20,7 @@ set(bz_deps "${BUZZLINE_WEB_DEPS}")
 
 # Compile and link flags every web object shares. Exceptions are on (the JSON parser reports
 # bad files by throwing); wasm exceptions give the smaller build.
-# clang 14 takes a routine that starts a fresh copy of itself for endless recursion: off.
-add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
+add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions "-L${BUZZLINE_WEB_DEPS}/lib")
 # The small stand-ins for what this toolchain's C++ library lacks (cmake/web/compat).
 include_directories(BEFORE SYSTEM "${CMAKE_CURRENT_LIST_DIR}/compat")
@@ -81,6 +80,11 @@ function(bz_web_program)
   set(fonts /usr/share/fonts/truetype/dejavu)
   set_target_properties(buzzline PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${BUZZLINE_WEB_OUT}")
   target_link_libraries(buzzline PRIVATE bz_web_stb)
+  # clang 14 takes a routine that starts a fresh copy of itself for endless recursion (after
+  # the folders' -Wall, so that it holds).
+  if(TARGET game)
+    target_compile_options(game PRIVATE -Wno-infinite-recursion)
+  endif()
   target_link_options(buzzline PRIVATE
     -sUSE_GLFW=3 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=0
