@@ -102,7 +102,6 @@ public:
 
     bool Step() override {
         FitCanvas();
-        if (hidden_) return true;  // paused: no game time passes while the page is hidden
         const bool more = window_.Step();
         bz_frame_drawn(static_cast<double>(window_.framesRun()));
         return more;
@@ -127,9 +126,11 @@ private:
             if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
                 if (p->primary_ >= 0) continue;
                 p->primary_ = t.identifier;
+                p->lastTouch_ = pixels;
                 p->window_.FeedPrimaryPointer(pixels, true);
             } else if (t.identifier == p->primary_) {
                 const bool lifted = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+                p->lastTouch_ = pixels;
                 p->window_.FeedPrimaryPointer(pixels, !lifted);
                 if (lifted) p->primary_ = -1;
             }
@@ -138,25 +139,32 @@ private:
     }
 
     // A hidden page (another tab, the phone locked, the browser in the background) pauses the
-    // game: no frames run, a held finger counts as lifted, and the first frame back is timed
-    // from scratch so the game does not jump by the time away.
+    // game: the page's frames stop (no Step, so no game time passes), a held finger counts as
+    // lifted, and the first frame back is timed from scratch so the game does not jump by the
+    // time away.
     static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
         auto* p = static_cast<WebPlatform*>(self);
         const bool hidden = event->hidden != 0;
         if (hidden == p->hidden_) return EM_FALSE;
         p->hidden_ = hidden;
-        if (hidden && p->primary_ >= 0) {
-            p->primary_ = -1;
-            p->window_.FeedPrimaryPointer({-1.0f, -1.0f}, false);
+        if (hidden) {
+            emscripten_pause_main_loop();
+            if (p->primary_ >= 0) {
+                p->primary_ = -1;
+                p->window_.FeedPrimaryPointer(p->lastTouch_, false);
+            }
+        } else {
+            p->window_.RestartFrameClock();
+            emscripten_resume_main_loop();
         }
-        if (!hidden) p->window_.RestartFrameClock();
         return EM_FALSE;
     }
 
     WindowPlatform window_;
     double pixelsPerCssPixel_ = 1.0;
     long primary_ = -1;  // the identifier of the finger that is the primary pointer
-    bool hidden_ = false;
+    Vec2 lastTouch_;     // where it was last, in drawing-buffer pixels from the top-left
+    bool hidden_ = false;  // the page is hidden and its frames paused
 };
 
 }  // namespace
