@@ -87,7 +87,7 @@ async function pixelAt(page, x, y) {
 }
 
 // A finger drag through the browser's touch events (CDP), one move every `stepMs`.
-async function drag(page, from, to, steps = 8, stepMs = 60) {
+async function drag(page, from, to, steps = 5, stepMs = 40) {
   const cdp = await page.context().newCDPSession(page);
   const point = (x, y) => [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
   await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: point(from.x, from.y) });
@@ -127,7 +127,7 @@ after(async () => {
 });
 
 describe("the web build on a phone", () => {
-  test("loads, draws the menu, plays from a tap and steers with a drag", async () => {
+  test("loads and draws the menu at the device's pixels", async () => {
     const { context, page } = await newPhone();
     const firstFrameMs = await load(page);
 
@@ -146,7 +146,7 @@ describe("the web build on a phone", () => {
     const sky = await pixelAt(page, viewport.width / 2, 20);
     assert.ok(sky.some((c) => c > 60) && !(sky[0] === 0x1b && sky[1] === 0x23 && sky[2] === 0x33), `sky ${sky}`);
 
-    // Frames keep coming, without errors.
+    // Frames keep coming.
     const f0 = (await state(page)).frames;
     const t0 = Date.now();
     await page.waitForTimeout(2000);
@@ -154,33 +154,45 @@ describe("the web build on a phone", () => {
     const fps = ((f1 - f0) * 1000) / (Date.now() - t0);
     assert.ok(f1 > f0 + 2, `only ${f1 - f0} frames in 2 s`);
 
-    // A tap on PLAY starts the countdown, then the level.
-    await tapControl(page, "PlayButton");
-    await waitForState(page, (s) => s.visiblePanel !== "Menu", "the menu to close after the tap", 10000);
-    const started = await waitForState(page, (s) => s.gameState === "Started", "the level to start", 20000, ["Player"]);
-    assert.equal(started.currentLevel, 1);
-
-    // The level start is in the analytics kept in the browser's storage.
-    const analytics = await page.evaluate(() => localStorage.getItem("buzzline:/data/analytics.jsonl"));
-    assert.ok(analytics && analytics.includes('"event":"start"'), `analytics: ${analytics}`);
-
-    // A drag to the left moves the runner to the left; one to the right brings it back.
-    const x0 = (await state(page, ["Player"])).positions.Player[0];
-    await drag(page, { x: 195, y: 600 }, { x: 135, y: 600 });
-    const xLeft = (await state(page, ["Player"])).positions.Player[0];
-    assert.ok(xLeft < x0 - 0.2, `the runner did not move left: ${x0} -> ${xLeft}`);
-    await drag(page, { x: 195, y: 600 }, { x: 255, y: 600 });
-    const xRight = (await state(page, ["Player"])).positions.Player[0];
-    assert.ok(xRight > xLeft + 0.2, `the runner did not move right: ${xLeft} -> ${xRight}`);
-
     assert.deepEqual(page.problems, []);
     console.log(`# first frame after ${Math.round(firstFrameMs)} ms; ${fps.toFixed(1)} frames/s on the menu at ` +
                 `${canvas[0]} x ${canvas[1]} (SwiftShader)`);
     await context.close();
   });
 
+  // At one device pixel per CSS pixel, for a frame rate at which a finger can steer.
+  test("a tap on PLAY starts the level and a drag steers the runner", async () => {
+    const { context, page } = await newPhone(1);
+    await load(page, "?seed=1");
+    // A tap on PLAY starts the countdown, then the level.
+    await tapControl(page, "PlayButton");
+    await waitForState(page, (s) => s.visiblePanel !== "Menu", "the menu to close after the tap", 10000);
+    const started = await waitForState(page, (s) => s.gameState === "Started", "the level to start", 20000, ["Player"]);
+    assert.equal(started.currentLevel, 1);
+
+    // A drag to the left moves the runner to the left; one to the right brings it back
+    // (quickly, before the runner reaches the first obstacle).
+    const x0 = started.positions.Player[0];
+    await drag(page, { x: 195, y: 600 }, { x: 185, y: 600 });
+    const left = await state(page, ["Player"]);
+    const xLeft = left.positions.Player[0];
+    assert.ok(xLeft < x0 - 0.1, `the runner did not move left: ${x0} -> ${xLeft}`);
+    await drag(page, { x: 195, y: 600 }, { x: 205, y: 600 });
+    const right = await state(page, ["Player"]);
+    const xRight = right.positions.Player[0];
+    assert.equal(right.gameState, "Started", "the level ended during the drags");
+    assert.ok(xRight > xLeft + 0.1, `the runner did not move right: ${xLeft} -> ${xRight}`);
+
+    // The level start is in the analytics kept in the browser's storage.
+    const analytics = await page.evaluate(() => localStorage.getItem("buzzline:/data/analytics.jsonl"));
+    assert.ok(analytics && analytics.includes('"event":"start"'), `analytics: ${analytics}`);
+
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
   test("a hidden page pauses the game", async () => {
-    const { context, page } = await newPhone();
+    const { context, page } = await newPhone(1);
     await load(page);
     await tapControl(page, "PlayButton");
     await waitForState(page, (s) => s.gameState === "Started", "the level to start");
