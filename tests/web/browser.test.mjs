@@ -14,7 +14,7 @@ import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
-const root = fileURLToPath(new URL("../../build/web/", import.meta.url));
+const root = process.env.BUZZLINE_WEB_ROOT || fileURLToPath(new URL("../../build/web/", import.meta.url));
 const chromiumPath = process.env.BUZZLINE_CHROMIUM || "/usr/bin/chromium";
 const viewport = { width: 390, height: 844 };
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
@@ -40,8 +40,9 @@ function serve() {
 }
 
 // A fresh phone: its own storage, touch screen, high-DPI.
-async function newPhone() {
-  const context = await browser.newContext({ viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+// deviceScaleFactor 1 draws a ninth of the pixels: for whole levels on software rendering.
+async function newPhone(deviceScaleFactor = 3) {
+  const context = await browser.newContext({ viewport, isMobile: true, hasTouch: true, deviceScaleFactor });
   const page = await context.newPage();
   page.problems = [];
   page.on("pageerror", (e) => page.problems.push(String(e)));
@@ -61,6 +62,13 @@ async function load(page, query = "") {
 }
 
 const state = (page, names = []) => page.evaluate((n) => window.buzzline.state(n), names);
+
+// The page as when the phone locks or another tab comes up, and back.
+const setHidden = (page, hidden) => page.evaluate((h) => {
+  Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+  Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+  document.dispatchEvent(new Event("visibilitychange"));
+}, hidden);
 
 async function waitForState(page, predicate, what, timeoutMs = 30000, names = []) {
   const end = Date.now() + timeoutMs;
@@ -196,14 +204,7 @@ describe("the web build on a phone", () => {
     await load(page);
     await tapControl(page, "PlayButton");
     await waitForState(page, (s) => s.gameState === "Started", "the level to start");
-    const cdp = await context.newCDPSession(page);
-    // The page as when the phone locks or another tab comes up.
-    const setHidden = (hidden) => page.evaluate((h) => {
-      Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
-      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
-      document.dispatchEvent(new Event("visibilitychange"));
-    }, hidden);
-    await setHidden(true);
+    await setHidden(page, true);
     const hidden = await state(page);
     await page.waitForTimeout(1000);
     const stillHidden = await state(page);
@@ -213,13 +214,12 @@ describe("the web build on a phone", () => {
       window.frameTimes = [];
       window.buzzline.onFrame = () => window.frameTimes.push(window.buzzline.state().time);
     });
-    await setHidden(false);
+    await setHidden(page, false);
     await page.waitForFunction(() => window.frameTimes.length >= 3, null, { timeout: 10000 });
     const times = await page.evaluate(() => window.frameTimes);
     // The first frame back is timed afresh (one nominal frame), not by the second spent away.
     assert.ok(times[0] - stillHidden.time < 0.05, `game time jumped by ${times[0] - stillHidden.time} s`);
     assert.ok(times[2] > times[0], "game time did not go on after the page came back");
-    await cdp.detach();
     await context.close();
   });
 
