@@ -9,6 +9,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -102,13 +103,32 @@ public:
 
     bool Step() override {
         FitCanvas();
+        KeepFrameRate();
         const bool more = window_.Step();
+        if (revealed_) {
+            // The page came back: the game has seen a frame without the focus (and paused
+            // itself, if it does); from the next frame on it has the focus again.
+            revealed_ = false;
+            window_.FeedIconified(false);
+        }
         bz_frame_drawn(static_cast<double>(window_.framesRun()));
         return more;
     }
     int64_t framesRun() const override { return window_.framesRun(); }
 
 private:
+    // The frame cap (--fps, or the game's own, such as a battery saver) as a number of the
+    // display's animation frames per game frame, taking the display for 60 Hz.
+    void KeepFrameRate() {
+        const int app = Application::targetFrameRate;
+        const int own = window_.options().maxFps;
+        const int cap = app > 0 && own > 0 ? std::min(app, own) : std::max(app, own);
+        if (cap == appliedCap_) return;
+        appliedCap_ = cap;
+        const int interval = cap > 0 ? std::max(1, static_cast<int>(std::lround(60.0 / cap))) : 1;
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, interval);
+    }
+
     void FitCanvas() {
         pixelsPerCssPixel_ = bz_fit_canvas(emscripten_get_device_pixel_ratio());
         gPixelsPerCssPixel = pixelsPerCssPixel_;
@@ -141,13 +161,15 @@ private:
     // A hidden page (another tab, the phone locked, the browser in the background) pauses the
     // game: the page's frames stop (no Step, so no game time passes), a held finger counts as
     // lifted, and the first frame back is timed from scratch so the game does not jump by the
-    // time away.
+    // time away. The game is told as of a minimised window: the first frame back still has no
+    // focus, so that a game that pauses on losing the focus sees it.
     static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
         auto* p = static_cast<WebPlatform*>(self);
         const bool hidden = event->hidden != 0;
         if (hidden == p->hidden_) return EM_FALSE;
         p->hidden_ = hidden;
         if (hidden) {
+            p->window_.FeedIconified(true);
             emscripten_pause_main_loop();
             if (p->primary_ >= 0) {
                 p->primary_ = -1;
@@ -155,6 +177,7 @@ private:
             }
         } else {
             p->window_.RestartFrameClock();
+            p->revealed_ = true;
             emscripten_resume_main_loop();
         }
         return EM_FALSE;
@@ -164,7 +187,9 @@ private:
     double pixelsPerCssPixel_ = 1.0;
     long primary_ = -1;  // the identifier of the finger that is the primary pointer
     Vec2 lastTouch_;     // where it was last, in drawing-buffer pixels from the top-left
-    bool hidden_ = false;  // the page is hidden and its frames paused
+    bool hidden_ = false;    // the page is hidden and its frames paused
+    bool revealed_ = false;  // shown again; the next frame still runs without the focus
+    int appliedCap_ = 0;     // the frame cap in effect, per second (0: none)
 };
 
 }  // namespace
@@ -174,7 +199,9 @@ bool HasDisplay() { return true; }
 
 std::unique_ptr<Platform> CreateWindowPlatform(World& world, const WindowOptions& options, RunLimits limits,
                                                std::string& error) {
-    auto p = std::make_unique<WebPlatform>(world, options, limits);
+    WindowOptions paced = options;
+    paced.paceFrames = false;  // the animation frames are the pace
+    auto p = std::make_unique<WebPlatform>(world, paced, limits);
     if (!p->Open(error)) return nullptr;
     return p;
 }

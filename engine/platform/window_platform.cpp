@@ -217,6 +217,10 @@ void WindowPlatform::FeedPrimaryPointer(Vec2 pixels, bool down) {
     feed_->events.push_back({changed ? InputFeed::Event::Button : InputFeed::Event::Pointer, 0, down, pixels});
 }
 
+void WindowPlatform::FeedIconified(bool iconified) {
+    if (feed_) feed_->iconified = iconified;
+}
+
 bool WindowPlatform::Step() {
     if (done_ || !window_) return false;
     glfwPollEvents();
@@ -249,7 +253,7 @@ bool WindowPlatform::Step() {
     if (world_.quitRequested() || (limits_.frames >= 0 && frames_ >= limits_.frames) ||
         (limits_.seconds >= 0.0 && elapsed_ >= limits_.seconds))
         done_ = true;
-    if (!done_) WaitForNextFrame();
+    if (!done_ && options_.paceFrames) WaitForNextFrame();
     return !done_;
 }
 

@@ -199,7 +199,7 @@ describe("the web build on a phone", () => {
     await context.close();
   });
 
-  test("a hidden page pauses the game", async () => {
+  test("a hidden page pauses the game, which waits for the player when the page is back", async () => {
     const { context, page } = await newPhone(1);
     await load(page);
     await tapControl(page, "PlayButton");
@@ -217,9 +217,16 @@ describe("the web build on a phone", () => {
     await setHidden(page, false);
     await page.waitForFunction(() => window.frameTimes.length >= 3, null, { timeout: 10000 });
     const times = await page.evaluate(() => window.frameTimes);
-    // The first frame back is timed afresh (one nominal frame), not by the second spent away.
+    // The first frame back is timed afresh (one nominal frame), not by the second spent away,
+    // and the game waits on its pause panel as after any loss of the focus.
     assert.ok(times[0] - stillHidden.time < 0.05, `game time jumped by ${times[0] - stillHidden.time} s`);
-    assert.ok(times[2] > times[0], "game time did not go on after the page came back");
+    assert.equal(times[2], times[1], "game time went on after the page came back, before the player resumed");
+    const back = await state(page);
+    assert.equal(back.gameState, "Started");
+    // A tap on resume plays on.
+    await tapControl(page, "ResumeButton");
+    await waitForState(page, (s) => s.time > back.time + 0.1, "game time to go on after resume", 10000);
+    assert.deepEqual(page.problems, []);
     await context.close();
   });
 
