@@ -70,6 +70,8 @@ const setHidden = (page, hidden) => page.evaluate((h) => {
   document.dispatchEvent(new Event("visibilitychange"));
 }, hidden);
 
+const savedSettings = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("buzzline:/data/settings.json") || "{}"));
+
 async function waitForState(page, predicate, what, timeoutMs = 30000, names = []) {
   const end = Date.now() + timeoutMs;
   let last;
@@ -226,6 +228,63 @@ describe("the web build on a phone", () => {
     // A tap on resume plays on.
     await tapControl(page, "ResumeButton");
     await waitForState(page, (s) => s.time > back.time + 0.1, "game time to go on after resume", 10000);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  test("the built-in player wins a level, and a reload starts the next one with the coins kept", async () => {
+    const { context, page } = await newPhone(1);
+    // The browser's vibration call, recorded.
+    await context.addInitScript(() => {
+      window.vibrations = [];
+      navigator.vibrate = (ms) => { window.vibrations.push(ms); return true; };
+    });
+    await load(page, "?autoplay=1&seed=1");
+    const begin = await state(page);
+    assert.equal(begin.currentLevel, 1);
+    assert.equal(begin.coins, 0);
+
+    // Whole level: the road, its gates, the arena's fight and the chest (about a minute of
+    // play at software rendering's frame rate). The frame that ends it hides the page, which
+    // stops the frames, so that the built-in player goes no further.
+    await page.evaluate(() => {
+      window.levelEnd = null;
+      window.buzzline.onFrame = () => {
+        if (window.levelEnd) return;
+        const s = window.buzzline.state();
+        if (s.gameState !== "GameFinished" && s.gameState !== "GameOver") return;
+        window.levelEnd = s;
+        Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      };
+    });
+    const playStart = Date.now();
+    await page.waitForFunction(() => window.levelEnd !== null, null, { timeout: 240000, polling: 250 });
+    const won = await page.evaluate(() => window.levelEnd);
+    const seconds = (Date.now() - playStart) / 1000;
+    console.log(`# level won after ${seconds.toFixed(0)} s: ${((won.frames - begin.frames) / seconds).toFixed(1)} frames/s ` +
+                `at 390 x 844 (SwiftShader), ${won.coins} coins`);
+    assert.equal(won.gameState, "GameFinished", `the built-in player lost: ${JSON.stringify(won)}`);
+    assert.equal(won.currentLevel, 2);
+    assert.ok(won.coins > 0, `no coins for the win: ${JSON.stringify(won)}`);
+    // The game vibrated through the browser (gates, cuts), as on a phone.
+    assert.ok((await page.evaluate(() => window.vibrations.length)) > 0, "no vibration reached the browser");
+
+    const saved = await savedSettings(page);
+    assert.equal(saved.key_lvl, 2);
+    assert.equal(saved.key_coins, won.coins);
+    assert.ok(!(await page.evaluate(() => localStorage.getItem("buzzline:/data/settings.json.tmp"))),
+              "a temporary settings file reached the storage");
+    const analytics = await page.evaluate(() => localStorage.getItem("buzzline:/data/analytics.jsonl"));
+    assert.ok(analytics.includes('"event":"complete","level":1'), `analytics: ${analytics}`);
+
+    // A reload, now without the built-in player: level 2 waits on the menu, coins kept.
+    await page.goto(base);
+    await page.waitForFunction(() => window.buzzline && window.buzzline.firstFrameMs !== null, null, { timeout: 30000 });
+    const next = await state(page);
+    assert.equal(next.gameState, "NotStarted");
+    assert.equal(next.currentLevel, 2);
+    assert.equal(next.coins, saved.key_coins);
     assert.deepEqual(page.problems, []);
     await context.close();
   });
