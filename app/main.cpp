@@ -21,6 +21,7 @@
 #include "engine/input/scripted_input.h"
 #include "engine/platform/display.h"
 #include "engine/platform/headless_platform.h"
+#include "engine/platform/main_loop.h"
 #include "engine/services/analytics.h"
 #include "engine/services/clock.h"
 #include "engine/services/data_dir.h"
@@ -82,6 +83,9 @@ bool WriteSummary(const std::string& target, const nlohmann::json& summary) {
     out.flush();
     return static_cast<bool>(out);
 }
+
+int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz::Platform>& platform,
+           bz::ScriptedInput* scriptSource, bz::InputRecorder* recorder, std::optional<uint32_t> seed);
 
 int Run(const bz::app::Options& o) {
     namespace fs = std::filesystem;
@@ -153,7 +157,15 @@ int Run(const bz::app::Options& o) {
         Screen::height = recording->height;
     }
 
-    World world;
+    // The world and its loop live on the heap: in the browser the frames run after Run has
+    // returned (engine/platform/main_loop.h).
+    struct Session {
+        World world;
+        std::unique_ptr<Platform> platform;
+        int exitCode = kExitOk;
+    };
+    auto session = std::make_shared<Session>();
+    World& world = session->world;
     world.MakeCurrent();
     if (seed) {
         Clock::UseSequence(*seed);
@@ -179,7 +191,7 @@ int Run(const bz::app::Options& o) {
     // A replay ends where the recorded run ended, unless told otherwise.
     if (recording && recording->frames >= 0 && !o.frames && !o.seconds) limits.frames = recording->frames;
     const float dt = o.fps ? 1.0f / static_cast<float>(*o.fps) : o.dt.value_or(HeadlessPlatform::kDefaultFrameSeconds);
-    std::unique_ptr<Platform> platform;
+    std::unique_ptr<Platform>& platform = session->platform;
     if (windowed) {
         std::string err;
         platform = app::CreateWindow(world, limits, o.fps.value_or(0), err);
@@ -204,14 +216,27 @@ int Run(const bz::app::Options& o) {
     }
 
     InstallStopSignals();
-    for (bool more = true; more && !stopRequested;) {
-        const int64_t before = platform->framesRun();
-        more = platform->Step();
-        if (platform->framesRun() == before) break;
-        if (o.hashEvery && platform->framesRun() % *o.hashEvery == 0)
-            std::cerr << "stateHash frame " << platform->framesRun() << " " << app::StateHashText(world) << "\n";
-        if (o.oneLevel && app::LevelEnded(world)) break;
-    }
+    auto step = [session, o] {
+        if (stopRequested) return false;
+        Platform& platform = *session->platform;
+        const int64_t before = platform.framesRun();
+        const bool more = platform.Step();
+        if (platform.framesRun() == before) return false;
+        if (o.hashEvery && platform.framesRun() % *o.hashEvery == 0)
+            std::cerr << "stateHash frame " << platform.framesRun() << " " << app::StateHashText(session->world) << "\n";
+        if (o.oneLevel && app::LevelEnded(session->world)) return false;
+        return more;
+    };
+    RunMainLoop(step, [session, o, scriptSource, recorder, seed] {
+        session->exitCode = Finish(o, session->world, session->platform, scriptSource, recorder, seed);
+    });
+    return session->exitCode;
+}
+
+// After the last frame: the recording, the screenshot, the summary and the quit hooks.
+int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz::Platform>& platform,
+           bz::ScriptedInput* scriptSource, bz::InputRecorder* recorder, std::optional<uint32_t> seed) {
+    using namespace bz;
     if (recorder) {
         if (std::string err = recorder->Write(*o.record); !err.empty())
             return Fail(kExitEnvironment, "cannot write the recording: " + err);

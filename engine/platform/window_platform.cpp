@@ -72,7 +72,9 @@ std::unique_ptr<GlWindow> GlWindow::Create(const WindowOptions& options, std::st
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     glfwWindowHint(GLFW_VISIBLE, options.visible ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+#ifdef GLFW_SCALE_TO_MONITOR  // not in the browser's GLFW, which sizes its canvas itself
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+#endif
     glfwWindowHint(GLFW_DEPTH_BITS, 0);  // the renderer draws into its own targets
     glfwWindowHint(GLFW_SAMPLES, 0);
     GLFWwindow* w = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
@@ -207,6 +209,18 @@ bool WindowPlatform::Open(std::string* error) {
     return true;
 }
 
+void WindowPlatform::FeedPrimaryPointer(Vec2 pixels, bool down) {
+    if (!feed_) return;
+    feed_->cursor = pixels;
+    const bool changed = down != feed_->primaryDown;
+    feed_->primaryDown = down;
+    feed_->events.push_back({changed ? InputFeed::Event::Button : InputFeed::Event::Pointer, 0, down, pixels});
+}
+
+void WindowPlatform::FeedIconified(bool iconified) {
+    if (feed_) feed_->iconified = iconified;
+}
+
 bool WindowPlatform::Step() {
     if (done_ || !window_) return false;
     glfwPollEvents();
@@ -239,7 +253,7 @@ bool WindowPlatform::Step() {
     if (world_.quitRequested() || (limits_.frames >= 0 && frames_ >= limits_.frames) ||
         (limits_.seconds >= 0.0 && elapsed_ >= limits_.seconds))
         done_ = true;
-    if (!done_) WaitForNextFrame();
+    if (!done_ && options_.paceFrames) WaitForNextFrame();
     return !done_;
 }
 
@@ -252,13 +266,6 @@ void WindowPlatform::WaitForNextFrame() {
     // Events wake the wait early; they queue up for the next frame, so wait on until due.
     for (double left = deadline - glfwGetTime(); left > 0.0; left = deadline - glfwGetTime())
         glfwWaitEventsTimeout(left);
-}
-
-std::unique_ptr<Platform> CreateWindowPlatform(World& world, const WindowOptions& options, RunLimits limits,
-                                               std::string& error) {
-    auto p = std::make_unique<WindowPlatform>(world, options, limits);
-    if (!p->Open(&error)) return nullptr;
-    return p;
 }
 
 std::string RenderScreenshot(World& world, const std::filesystem::path& file, int width, int height) {

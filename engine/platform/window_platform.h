@@ -16,6 +16,7 @@
 
 #include "engine/core/world.h"
 #include "engine/platform/frame_pacer.h"
+#include "engine/math/vec.h"
 #include "engine/platform/platform.h"
 
 struct GLFWwindow;
@@ -32,6 +33,9 @@ struct WindowOptions {
     bool visible = true;  // false: a hidden window, for an offscreen GL context
     int msaaSamples = 0;  // 0: edges smoothed by the renderer's FXAA pass instead
     int maxFps = 0;       // frames per second at most (--fps); 0: no cap of its own
+    // False: whoever calls Step keeps the frame rate (the browser's animation frames, which
+    // cannot be waited for).
+    bool paceFrames = true;
 };
 
 // A GL context on a (possibly hidden) GLFW window; GLFW is initialised while any exists.
@@ -71,6 +75,16 @@ public:
     // True once the window's close has run World::Quit.
     bool quitSent() const { return quitSent_; }
     GlWindow* window() const { return window_.get(); }
+    // Feeds the primary pointer as the mouse does, at framebuffer pixels from the top-left:
+    // a press, a move while held, or a release (the browser's touches arrive this way).
+    void FeedPrimaryPointer(Vec2 pixels, bool down);
+    // The next frame is timed as a fresh first frame, not from the last one (after a pause
+    // in which no frames ran, such as a hidden page).
+    void RestartFrameClock() { lastTime_ = -1.0; }
+    // As if the window were minimised or not (a hidden page): Application::isFocused follows
+    // from the next frame's input step on.
+    void FeedIconified(bool iconified);
+    const WindowOptions& options() const { return options_; }
 
 private:
     struct InputFeed;

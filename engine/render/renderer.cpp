@@ -45,9 +45,15 @@ GLuint Checked(GLuint obj, GLenum status, void (*getParam)(GLuint, GLenum, GLint
     return 0;
 }
 
+// The context is OpenGL ES (WebGL 2 in the browser) rather than desktop OpenGL.
+bool IsGlEs() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version && std::strncmp(version, "OpenGL ES", 9) == 0;
+}
+
 GLuint Compile(GLenum kind, const char* body, std::string& log) {
     GLuint s = glCreateShader(kind);
-    const char* parts[2] = {shaders::kHeader, body};
+    const char* parts[2] = {IsGlEs() ? shaders::kHeaderEs : shaders::kHeader, body};
     glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     return Checked(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader, log);

@@ -1,5 +1,6 @@
 // Device vibration. Desktop builds have none: calls are only recorded (for tests), and
-// IsMobilePlatform() is false unless a test pretends otherwise.
+// IsMobilePlatform() is false unless a test pretends otherwise. A platform that can vibrate
+// (the browser, through navigator.vibrate) hands its call to SetDevice.
 #pragma once
 
 #include <vector>
@@ -11,11 +12,19 @@ public:
     static void Init() { ++initCount_; }
     // Vibrates for ms milliseconds where the device can, unless the player switched it off.
     static void Vibrate(int ms) {
-        if (enabled_) calls_.push_back(ms);
+        if (!enabled_) return;
+        calls_.push_back(ms);
+        if (device_) device_(ms);
     }
     // The player's switch; while off, Vibrate does nothing.
     static void SetEnabled(bool enabled) { enabled_ = enabled; }
     static bool enabled() { return enabled_; }
+    // The platform's vibration call (null: none); mobile: a phone or tablet, where the game
+    // vibrates.
+    static void SetDevice(void (*vibrate)(int ms), bool mobile) {
+        device_ = vibrate;
+        mobile_ = mobile;
+    }
     static bool IsMobilePlatform() { return mobile_; }
 
     static int initCount() { return initCount_; }
@@ -27,6 +36,7 @@ public:
         initCount_ = 0;
         mobile_ = false;
         enabled_ = true;
+        device_ = nullptr;
     }
 
 private:
@@ -34,6 +44,7 @@ private:
     static inline int initCount_ = 0;
     static inline bool mobile_ = false;
     static inline bool enabled_ = true;
+    static inline void (*device_)(int ms) = nullptr;
 };
 
 }  // namespace bz

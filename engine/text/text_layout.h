@@ -3,6 +3,7 @@
 // units of `size` and of the box, y up.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 

@@ -6,4 +6,8 @@
 #ifndef GL_GLEXT_PROTOTYPES
 #define GL_GLEXT_PROTOTYPES 1
 #endif
+#if __has_include(<GL/glcorearb.h>)
 #include <GL/glcorearb.h>
+#else
+#include <GLES3/gl3.h>  // the browser build: WebGL 2, which is OpenGL ES 3.0
+#endif

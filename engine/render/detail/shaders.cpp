@@ -3,6 +3,9 @@
 namespace bz::shaders {
 
 const char* const kHeader = "#version 330 core\nprecision highp float;\nprecision highp int;\n";
+const char* const kHeaderEs =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+    "precision highp sampler2DShadow;\n";
 
 // Instanced meshes: per-instance model matrix, its normal matrix (inverse transpose, made on
 // the CPU once per object instead of once per vertex), main colour, emission + smoothness,

@@ -5,6 +5,8 @@
 namespace bz::shaders {
 
 extern const char* const kHeader;
+// The same for OpenGL ES 3.0 (WebGL 2 in the browser), which wants every sampler's precision.
+extern const char* const kHeaderEs;
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kShadowVertex;
