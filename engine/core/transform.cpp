@@ -60,11 +60,11 @@ void Transform::SetRefusalReporter(RefusalReporter reporter) { g_reporter = repo
 
 uint64_t Transform::refusedWrites() { return g_refusedWrites; }
 
-void Transform::ReportRefused(std::string_view field, const std::string& value, const std::source_location& from) const {
+void Transform::ReportRefused(std::string_view field, const std::string& value, const CallSite& from) const {
     ++g_refusedWrites;
     std::string message = "transform of \"" + ObjectPath(*this) + "\": refused " + std::string(field) + " " + value +
-                          " (not finite), written by " + std::string(ShortSourceName(from.file_name())) + ":" +
-                          std::to_string(from.line()) + "; the old value is kept";
+                          " (not finite), written by " + std::string(ShortSourceName(from.file)) + ":" +
+                          std::to_string(from.line) + "; the old value is kept";
     g_reporter(message);
 }
 
@@ -108,7 +108,7 @@ Vec3 Transform::lossyScale() const {
     return worldScale_;
 }
 
-void Transform::SetLocalPosition(const Vec3& p, std::source_location from) {
+void Transform::SetLocalPosition(const Vec3& p, CallSite from) {
     if (!IsFinite(p)) {
         ReportRefused("position", Text(p), from);
         return;
@@ -117,7 +117,7 @@ void Transform::SetLocalPosition(const Vec3& p, std::source_location from) {
     MarkDirty();
 }
 
-void Transform::SetLocalRotation(const Quat& q, std::source_location from) {
+void Transform::SetLocalRotation(const Quat& q, CallSite from) {
     Quat n = q.Normalized();
     if (!IsFinite(n)) {
         ReportRefused("rotation", Text(q), from);
@@ -132,7 +132,7 @@ void Transform::RestoreLocalRotation(const Quat& stored) {
     MarkDirty();
 }
 
-void Transform::SetLocalScale(const Vec3& s, std::source_location from) {
+void Transform::SetLocalScale(const Vec3& s, CallSite from) {
     if (!IsFinite(s)) {
         ReportRefused("scale", Text(s), from);
         return;
@@ -141,7 +141,7 @@ void Transform::SetLocalScale(const Vec3& s, std::source_location from) {
     MarkDirty();
 }
 
-void Transform::SetPosition(const Vec3& p, std::source_location from) {
+void Transform::SetPosition(const Vec3& p, CallSite from) {
     if (!IsFinite(p)) {
         ReportRefused("position", Text(p), from);
         return;
@@ -149,7 +149,7 @@ void Transform::SetPosition(const Vec3& p, std::source_location from) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p, from);
 }
 
-void Transform::SetRotation(const Quat& q, std::source_location from) {
+void Transform::SetRotation(const Quat& q, CallSite from) {
     if (!IsFinite(q)) {
         ReportRefused("rotation", Text(q), from);
         return;
@@ -157,7 +157,7 @@ void Transform::SetRotation(const Quat& q, std::source_location from) {
     SetLocalRotation(parent_ ? parent_->rotation().Inverse() * q : q, from);
 }
 
-void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q, std::source_location from) {
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q, CallSite from) {
     // Both or neither: half a pose would be as wrong as a bad one.
     if (!IsFinite(p) || !IsFinite(q)) {
         ReportRefused("position and rotation", Text(p) + " " + Text(q), from);
@@ -167,7 +167,7 @@ void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q, std::source
     SetPosition(p, from);
 }
 
-void Transform::LookAt(const Vec3& point, const Vec3& worldUp, std::source_location from) {
+void Transform::LookAt(const Vec3& point, const Vec3& worldUp, CallSite from) {
     Vec3 dir = point - position();
     if (!IsFinite(dir)) {
         ReportRefused("look-at point", Text(point), from);
@@ -177,7 +177,7 @@ void Transform::LookAt(const Vec3& point, const Vec3& worldUp, std::source_locat
     SetRotation(Quat::LookRotation(dir, worldUp), from);
 }
 
-void Transform::Rotate(const Vec3& eulerDeg, std::source_location from) {
+void Transform::Rotate(const Vec3& eulerDeg, CallSite from) {
     SetLocalRotation(localRotation_ * Quat::Euler(eulerDeg), from);
 }
 
@@ -209,6 +209,16 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     }
     MarkDirty();
     if (GameObject* go = gameObject()) go->RefreshActive(parent_ ? parent_->gameObject()->activeInHierarchy() : true);
+}
+
+void Transform::DetachChildren() {
+    std::vector<Transform*> children = std::move(children_);
+    children_.clear();
+    for (Transform* c : children) {
+        c->parent_ = nullptr;
+        c->MarkDirty();
+        if (GameObject* go = c->gameObject()) go->RefreshActive(true);
+    }
 }
 
 Transform* Transform::root() {

@@ -8,11 +8,11 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/call_site.h"
 #include "engine/core/component.h"
 #include "engine/math/mat4.h"
 #include "engine/math/quat.h"
@@ -25,26 +25,26 @@ public:
     Transform();
 
     Vec3 position() const;
-    void SetPosition(const Vec3& p, std::source_location from = std::source_location::current());
+    void SetPosition(const Vec3& p, CallSite from = {});
     Quat rotation() const;
-    void SetRotation(const Quat& q, std::source_location from = std::source_location::current());
-    void SetPositionAndRotation(const Vec3& p, const Quat& q, std::source_location from = std::source_location::current());
+    void SetRotation(const Quat& q, CallSite from = {});
+    void SetPositionAndRotation(const Vec3& p, const Quat& q, CallSite from = {});
     Vec3 eulerAngles() const { return rotation().EulerAngles(); }
-    void SetEulerAngles(const Vec3& deg, std::source_location from = std::source_location::current()) { SetRotation(Quat::Euler(deg), from); }
+    void SetEulerAngles(const Vec3& deg, CallSite from = {}) { SetRotation(Quat::Euler(deg), from); }
 
     const Vec3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vec3& p, std::source_location from = std::source_location::current());
+    void SetLocalPosition(const Vec3& p, CallSite from = {});
     const Quat& localRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quat& q, std::source_location from = std::source_location::current());
+    void SetLocalRotation(const Quat& q, CallSite from = {});
     // Puts back a rotation read from localRotation(), bit for bit: SetLocalRotation
     // normalises, which can move the last bit of a quaternion that is already of unit length.
     void RestoreLocalRotation(const Quat& stored);
     Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(const Vec3& deg, std::source_location from = std::source_location::current()) {
+    void SetLocalEulerAngles(const Vec3& deg, CallSite from = {}) {
         SetLocalRotation(Quat::Euler(deg), from);
     }
     const Vec3& localScale() const { return localScale_; }
-    void SetLocalScale(const Vec3& s, std::source_location from = std::source_location::current());
+    void SetLocalScale(const Vec3& s, CallSite from = {});
     // World scale, ignoring skew.
     Vec3 lossyScale() const;
 
@@ -53,16 +53,19 @@ public:
     Vec3 up() const { return rotation() * Vec3::Up(); }
 
     // Turns forward towards the point, keeping up as close to worldUp as it can.
-    void LookAt(const Vec3& point, const Vec3& worldUp = Vec3::Up(), std::source_location from = std::source_location::current());
+    void LookAt(const Vec3& point, const Vec3& worldUp = Vec3::Up(), CallSite from = {});
     // Turns by Euler angles (degrees) about the object's own axes.
-    void Rotate(const Vec3& eulerDeg, std::source_location from = std::source_location::current());
-    void Translate(const Vec3& worldOffset, std::source_location from = std::source_location::current()) {
+    void Rotate(const Vec3& eulerDeg, CallSite from = {});
+    void Translate(const Vec3& worldOffset, CallSite from = {}) {
         SetPosition(position() + worldOffset, from);
     }
 
     Transform* parent() const { return parent_; }
     // keepWorld: the object keeps its place in the world (its local values change).
     void SetParent(Transform* newParent, bool keepWorld = true);
+    // Makes every child a top-level object keeping its local values, in one pass (a scene
+    // file's holder hands over thousands of objects this way).
+    void DetachChildren();
     Transform* root();
     // Children not destroyed, in order.
     int childCount() const;
@@ -88,7 +91,7 @@ public:
     // Writes refused since the program started, for soak runs and tests.
     static uint64_t refusedWrites();
     // Reports a refused write of field (with its value as text) on this object, and counts it.
-    void ReportRefused(std::string_view field, const std::string& value, const std::source_location& from) const;
+    void ReportRefused(std::string_view field, const std::string& value, const CallSite& from) const;
 
 private:
     friend class GameObject;

@@ -467,7 +467,7 @@ GameObject* World::CloneHierarchy(const GameObject& original, Transform* parent)
 }
 
 GameObject* World::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
-                               std::source_location from) {
+                               CallSite from) {
     BeginBatch();
     GameObject* root = CloneHierarchy(original, nullptr);
     root->transform_->SetLocalPosition(Vec3{}, from);
@@ -486,7 +486,7 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
 }
 
 GameObject* World::Instantiate(const Template& t, const Vec3& position, const Quat& rotation,
-                               std::source_location from) {
+                               CallSite from) {
     if (!t.root()) return nullptr;
     return Instantiate(*t.root(), position, rotation, from);
 }

@@ -16,11 +16,11 @@
 
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/call_site.h"
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
 #include "engine/core/template.h"
@@ -79,10 +79,10 @@ public:
     // A position or rotation that is not finite is refused as a transform refuses it: the copy
     // stays at the origin, unrotated.
     GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
-                            std::source_location from = std::source_location::current());
+                            CallSite from = {});
     GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
     GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation,
-                            std::source_location from = std::source_location::current());
+                            CallSite from = {});
     GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
 
     // Counts as gone at once; memory is released at the end of the frame.
@@ -254,7 +254,7 @@ private:
 
 // Shorthands for game code: they act on the current world.
 inline GameObject* Instantiate(const Template& t, const Vec3& p, const Quat& r,
-                               std::source_location from = std::source_location::current()) {
+                               CallSite from = {}) {
     return World::current()->Instantiate(t, p, r, from);
 }
 inline GameObject* Instantiate(const Template& t, Transform* parent = nullptr) {

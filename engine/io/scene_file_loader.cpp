@@ -178,8 +178,7 @@ std::string SceneFileLoader::Instantiate(World& world, const Template& staged) {
     // One copy of the whole file keeps references between top-level objects; the holder
     // is then dropped and its children become top-level objects of the scene.
     GameObject* copy = world.Instantiate(*holder, nullptr);
-    std::vector<Transform*> tops = copy->transform()->rawChildren();
-    for (Transform* t : tops) t->SetParent(nullptr, false);
+    copy->transform()->DetachChildren();
     world.Destroy(copy);
     world.EndBatch();
     return {};

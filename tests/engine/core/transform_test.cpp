@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/template.h"
@@ -106,6 +107,31 @@ TEST_F(TransformGuardTest, FiniteValuesStillGoThroughAndInstantiateRefusesABadPl
     GameObject* placed = world.Instantiate(*o, Vec3{4, 5, 6}, Quat::Identity());
     EXPECT_EQ(placed->transform()->position(), (Vec3{4, 5, 6}));
     EXPECT_EQ(Reports().size(), 1u);
+}
+
+// The scene loader hands a file's objects over from their holder in one pass.
+TEST(TransformTest, DetachChildrenMakesTopLevelObjectsThatKeepTheirLocalValues) {
+    World world;
+    GameObject* holder = world.CreateObject("holder");
+    holder->SetActive(false);
+    std::vector<GameObject*> children;
+    for (int i = 0; i < 3; ++i) {
+        children.push_back(world.CreateObject("c" + std::to_string(i), holder->transform()));
+        children.back()->transform()->SetLocalPosition({static_cast<float>(i), 1, 0});
+    }
+    children[2]->SetActive(false);
+    holder->transform()->DetachChildren();
+    EXPECT_EQ(holder->transform()->childCount(), 0);
+    for (int i = 0; i < 3; ++i) {
+        Transform* t = children[static_cast<size_t>(i)]->transform();
+        EXPECT_EQ(t->parent(), nullptr);
+        EXPECT_EQ(t->position(), (Vec3{static_cast<float>(i), 1, 0}));
+    }
+    // Out from under an inactive holder, each is as active as it is itself.
+    EXPECT_TRUE(children[0]->activeInHierarchy());
+    EXPECT_TRUE(children[1]->activeInHierarchy());
+    EXPECT_FALSE(children[2]->activeInHierarchy());
+    EXPECT_EQ(world.Find("c1"), children[1]);
 }
 
 }  // namespace
