@@ -1,6 +1,7 @@
 #include "engine/io/scene_file_loader.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -437,6 +438,41 @@ std::optional<int> SceneFileLoader::FindLayer(std::string_view name) {
     return it->second;
 }
 
+namespace {
+
+// "Managers/Game": the object's names below the scene file's holder.
+std::string StagedPath(const GameObject& go) {
+    std::string path;
+    for (const Transform* t = go.transform(); t && t->parent(); t = t->parent())
+        path = path.empty() ? t->gameObject()->name() : t->gameObject()->name() + "/" + path;
+    return path;
+}
+
+// A class that a scene holds once (a manager) must not appear twice in one staged scene;
+// at run time the second one would be destroyed with an error, so the designer hears now.
+void CheckOnePerScene(const Template& staged, const std::string& label, std::vector<std::string>& problems) {
+    const GameObject* holder = staged.root();
+    if (!holder) return;
+    std::map<const TypeInfo*, std::string> firstAt;
+    auto visit = [&](auto& self, const GameObject& go) -> void {
+        for (const auto& c : go.components()) {
+            // The most basic registered class that holds once: a subclass is the same manager.
+            const TypeInfo* type = nullptr;
+            for (const TypeInfo* t = c->type(); t; t = t->base)
+                if (t->onePerScene) type = t;
+            if (!type) continue;
+            auto [it, first] = firstAt.emplace(type, StagedPath(go));
+            if (!first)
+                problems.push_back(label + ": " + StagedPath(go) + ": " + type->name + ": a second " + type->name +
+                                   " in the scene (the first is on " + it->second + "); a scene holds one");
+        }
+        for (const Transform* child : go.transform()->rawChildren()) self(self, *child->gameObject());
+    };
+    for (const Transform* top : holder->transform()->rawChildren()) visit(visit, *top->gameObject());
+}
+
+}  // namespace
+
 std::vector<std::string> SceneFileLoader::ValidateAll() {
     std::vector<std::string> problems;
     auto addLookup = [&](const Lookup& l, const std::string& where) {
@@ -457,7 +493,8 @@ std::vector<std::string> SceneFileLoader::ValidateAll() {
             if (file == e.end() || !file->is_string()) continue;
             std::string problem;
             if (!ResolveAssetPath(assetsDir_, file->get<std::string>(), problem)) continue;
-            StageScene(file->get<std::string>(), problems);
+            if (auto staged = StageScene(file->get<std::string>(), problems))
+                CheckOnePerScene(*staged, file->get<std::string>(), problems);
         }
     }
 
@@ -483,7 +520,8 @@ std::vector<std::string> SceneFileLoader::ValidateAll() {
     // Scene files the list does not name yet (a designer's draft) are checked too.
     for (const std::string& name : namesIn("scenes", ".json")) {
         std::string file = "scenes/" + name + ".json";
-        if (file != kIndexFile) StageScene(file, problems);
+        if (file == kIndexFile) continue;
+        if (auto staged = StageScene(file, problems)) CheckOnePerScene(*staged, file, problems);
     }
 
     for (const std::string& name : namesIn(kTemplateFolder, ".json")) {

@@ -309,6 +309,24 @@ TEST_F(SceneLoaderTest, ValidateAllReportsEveryProblemOnce) {
                         }));
 }
 
+TEST_F(SceneLoaderTest, ValidateNamesASecondManagerOfAScene) {
+    Write({
+        {"scenes/index.json", R"([{"name": "Main", "file": "scenes/main.json"}, {"name": "Two", "file": "scenes/two.json"}])"},
+        {"scenes/main.json", R"({"objects": [{"name": "Managers", "components": [{"type": "Director"}]},
+                                              {"name": "Level", "children": [{"template": "extra", "name": "Extra"}]}]})"},
+        {"templates/extra.json", R"({"name": "X", "components": [{"type": "StageDirector"}]})"},
+        // One each in two scenes, and one in a template on its own, are fine.
+        {"scenes/two.json", R"({"objects": [{"name": "M", "components": [{"type": "Director"}]}]})"},
+    });
+    EXPECT_EQ(ValidateAll(dir_), (std::vector<std::string>{
+                                     "scenes/main.json: Level/Extra: Director: a second Director in the scene "
+                                     "(the first is on Managers); a scene holds one",
+                                 }));
+    // At run time the scene still loads: the manager itself removes the duplicate.
+    World world;
+    EXPECT_EQ(Loader()->LoadScene(world, "scenes/main.json"), "");
+}
+
 TEST_F(SceneLoaderTest, ValidAssetsGiveNoProblems) {
     Write({{"scenes/index.json", R"([{"name": "Main", "file": "scenes/main.json"}])"},
            {"scenes/main.json", R"({"objects": [{"template": "good"}]})"},
