@@ -54,16 +54,21 @@ std::unique_ptr<json> ReadJsonFile(const fs::path& path, std::string& problem) {
 
 }  // namespace
 
+std::string ExceptionText(const std::exception& e) {
+    // The JSON library starts its messages with "[json.exception.parse_error.101] " and the
+    // like: words for its developers, not for a level designer.
+    std::string what = e.what();
+    if (what.rfind("[json.exception.", 0) == 0)
+        if (size_t close = what.find("] "); close != std::string::npos) what.erase(0, close + 2);
+    return what;
+}
+
 std::unique_ptr<json> ParseJsonText(std::string_view text, std::string& problem) {
     try {
         return std::make_unique<json>(json::parse(text.begin(), text.end()));
-    } catch (const json::parse_error& e) {
-        // Drop the library's "[json.exception.parse_error.101] " prefix.
-        std::string what = e.what();
-        size_t close = what.find("] ");
-        problem = "not JSON: " + (close == std::string::npos ? what : what.substr(close + 2));
     } catch (const std::exception& e) {
-        problem = std::string("not JSON: ") + e.what();
+        // A parse error, or a number too large for a double ("number overflow parsing '1e999'").
+        problem = "not JSON: " + ExceptionText(e);
     }
     return nullptr;
 }
@@ -241,19 +246,33 @@ SceneFileLoader::Cached SceneFileLoader::LoadTemplateFile(std::string_view name)
 }
 
 std::shared_ptr<Asset> FindAssetWhileLoading(std::string_view kind, std::string_view name) {
-    return loadingAssetsOf ? loadingAssetsOf->FindAsset(kind, name).asset : nullptr;
+    if (!loadingAssetsOf) return nullptr;
+    SceneFileLoader::Lookup found = loadingAssetsOf->FindAsset(kind, name);
+    // An asset that names a broken one (an animator naming a bad clip) is reported as the
+    // broken file, not as a missing name in the asset that names it.
+    if (found.brokenFile)
+        for (const std::string& m : *found.brokenFile) loadingAssetsOf->brokenWhileLoading_.push_back(m);
+    return found.asset;
 }
 
 SceneFileLoader::Cached SceneFileLoader::LoadKindAsset(std::string_view kind, std::string_view name) {
     Cached result;
     LoadingScope scope(this);
     const AssetKindLoader* loader = FindAssetLoader(kind);
+    const size_t brokenBefore = brokenWhileLoading_.size();
     auto finish = [&](const std::string& where, std::string problem, std::shared_ptr<Asset> asset) {
         if (problem.empty() && !asset) problem = "the loader made no asset";
         if (!problem.empty()) {
-            result.brokenFile.push_back(where + ": " + problem);
+            if (brokenWhileLoading_.size() > brokenBefore) {
+                result.brokenFile.assign(brokenWhileLoading_.begin() + static_cast<std::ptrdiff_t>(brokenBefore),
+                                         brokenWhileLoading_.end());
+            } else {
+                result.brokenFile.push_back(where + ": " + problem);
+            }
+            brokenWhileLoading_.resize(brokenBefore);
             return;
         }
+        brokenWhileLoading_.resize(brokenBefore);
         asset->name = std::string(name);
         result.asset = asset;
         AssetRegistry::Get().Add(kind, asset);
@@ -288,7 +307,7 @@ SceneFileLoader::Cached SceneFileLoader::LoadKindAsset(std::string_view kind, st
                 try {
                     problem = loader->fromJson(*description, asset);
                 } catch (const std::exception& e) {
-                    problem = std::string("cannot be read: ") + e.what();
+                    problem = "cannot be read: " + ExceptionText(e);
                 }
                 finish(loader->table + ": " + std::string(name), problem, asset);
                 return result;
@@ -317,11 +336,14 @@ SceneFileLoader::Cached SceneFileLoader::LoadKindAsset(std::string_view kind, st
                     problem = loader->fromJson(*pf.doc, asset);
                 } else if (loader->fromFile) {
                     problem = loader->fromFile(*path, asset);
+                    // Readers may start with the full path of the file; the message names it already.
+                    if (std::string full = path->string() + ": "; problem.rfind(full, 0) == 0)
+                        problem.erase(0, full.size());
                 } else {
                     problem = "no loader reads " + loader->extension + " files";
                 }
             } catch (const std::exception& e) {
-                problem = std::string("cannot be read: ") + e.what();
+                problem = "cannot be read: " + ExceptionText(e);
             }
             finish(relative, problem, asset);
             return result;
@@ -422,7 +444,7 @@ std::vector<std::string> SceneFileLoader::LoadSettingsFiles() {
         try {
             problem = read(*path);
         } catch (const std::exception& e) {
-            problem = std::string("cannot be read: ") + e.what();
+            problem = "cannot be read: " + ExceptionText(e);
         }
         if (problem.empty()) continue;
         // Readers may name their file themselves.
