@@ -238,11 +238,14 @@ std::shared_ptr<Mesh> Mesh::Box(const Vec3& size) {
         {Vec3{0, 0, 1}, Vec3{-1, 0, 0}, Vec3{0, 1, 0}},
         {Vec3{0, 0, -1}, Vec3{1, 0, 0}, Vec3{0, 1, 0}},
     }};
-    for (const auto& [n, u, v] : faces)
+    // Named copies rather than structured bindings: the fuzz build's clang cannot capture those.
+    for (const auto& face : faces) {
+        const Vec3 n = face[0], u = face[1], v = face[2];
         b.Grid(1, 1, [&](float s, float t, Vec3& p, Vec3& normal) {
             p = Scale(n + u * (s * 2.0f - 1.0f) + v * (t * 2.0f - 1.0f), h);
             normal = n;
         });
+    }
     m->MarkChanged();
     return m;
 }
