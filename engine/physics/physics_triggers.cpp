@@ -1,6 +1,6 @@
 // Trigger pairs of a physics world: collected after each step (with the sweeps of bodies that
-// have continuousTriggers), compared with the last
-// step's, and only then called back (enter and exit) on the live components of both sides.
+// have continuousTriggers), compared with the last step's, and only then called back (enter
+// and exit) on the live components of both sides.
 #include "engine/physics/detail/physics_world.h"
 
 #include "engine/core/game_object.h"
