@@ -23,8 +23,11 @@ namespace {
 
 // Every trigger pair a collider's sweep meets, not just the closest.
 struct SweepHits final : btCollisionWorld::ConvexResultCallback {
-    const ObjectTag* self = nullptr;
-    std::vector<std::pair<const btCollisionObject*, int>> hits;  // object, compound child or -1
+    SweepHits(const ObjectTag& s, std::vector<std::pair<const btCollisionObject*, int>>& out) : self(&s), hits(out) {
+        hits.clear();
+    }
+    const ObjectTag* self;
+    std::vector<std::pair<const btCollisionObject*, int>>& hits;  // object, compound child or -1
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -50,8 +53,7 @@ void PhysicsWorld::SweepTriggers() {
         auto sweep = [&](ColliderState& s, const btTransform& at) {
             if (!s.built || !s.shape || !s.shape->isConvex()) return;
             ObjectTag self{b.get(), &s, LayerBit(s.layer), s.isTrigger};
-            SweepHits hits;
-            hits.self = &self;
+            SweepHits hits(self, sweepHits_);  // the world's own list: a step allocates nothing
             const btTransform from = b->stepStart * (endInverse * at);
             world_->convexSweepTest(static_cast<const btConvexShape*>(s.shape.get()), from, at, hits);
             for (const auto& [object, child] : hits.hits) {

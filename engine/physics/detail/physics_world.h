@@ -249,6 +249,7 @@ private:
     Vec3 gravity_;
 
     std::vector<Pair> pairs_, newPairs_;
+    std::vector<std::pair<const btCollisionObject*, int>> sweepHits_;  // SweepTriggers' scratch
     std::vector<TriggerEvent> events_;
     std::vector<Component*> scratch_;
     bool dispatching_ = false;
