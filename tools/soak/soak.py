@@ -90,7 +90,7 @@ def extra_input(rng, seconds, controls, width=540, height=960):
     return "".join(json.dumps(e) + "\n" for e in events)
 
 
-def read_levels(analytics, level_seconds, run_seconds):
+def read_levels(analytics, level_seconds, reached):
     """(levels ended, won, lost, hangs) from the run's analytics events."""
     ended = won = lost = hangs = 0
     started_at = None
@@ -115,7 +115,7 @@ def read_levels(analytics, level_seconds, run_seconds):
             lost += e["event"] == "fail"
             started_at = None
     # A level still running when the run ended is a hang only if it was past its time.
-    if started_at is not None and run_seconds - started_at > level_seconds:
+    if started_at is not None and reached - started_at > level_seconds:
         hangs += 1
     return ended, won, lost, hangs
 
@@ -172,8 +172,15 @@ def main():
         except subprocess.TimeoutExpired as e:
             code, err, timed_out = None, (e.stderr or b"").decode("utf-8", "replace") if isinstance(e.stderr, bytes) else (e.stderr or ""), True
         open(os.path.join(run_dir, "stderr.txt"), "w").write(err)
+        # Game time stands still while the extra input has the game paused, so a level still
+        # running at the end is timed against the game time the run reached.
+        reached = run_seconds
+        try:
+            reached = float(json.load(open(os.path.join(run_dir, "summary.json"))).get("time", run_seconds))
+        except (OSError, ValueError, TypeError):
+            pass
         ended, won, lost, hangs = read_levels(os.path.join(run_dir, "data", "analytics.jsonl"),
-                                              args.level_seconds, run_seconds)
+                                              args.level_seconds, reached)
         problems = []
         if timed_out:
             problems.append("did not finish in %d s of wall time" % wall_limit)
@@ -189,7 +196,7 @@ def main():
             problems.append("%d non-finite transform writes" % nonfinite)
         if hangs:
             problems.append("%d hung level(s)" % hangs)
-        if ended == 0 and not problems:
+        if ended == 0 and not problems and reached - 0.0 > args.level_seconds:
             problems.append("no level ended")
             hangs += 1
         crashed = (timed_out is False and code not in (0, None)) and not SANITIZER.search(err)
