@@ -32,6 +32,7 @@ private:
     RunLimits limits_;
     int64_t frameLimitOfSeconds_;  // the seconds limit as a frame count, -1 for none
     int64_t frames_ = 0;
+    double elapsed_ = 0.0;  // sum of the frames' lengths (recorded frames count by it)
 };
 
 }  // namespace bz
