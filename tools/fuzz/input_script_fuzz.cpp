@@ -22,6 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!script.events.empty()) __builtin_trap();  // a failed read holds no events
         return 0;
     }
+    // A recording's header: frame lengths a replay can step by.
+    if (script.header) {
+        for (float f : script.header->frameTimes)
+            if (!std::isfinite(f) || f <= 0.0f) __builtin_trap();
+        if (script.header->frameTime && (!std::isfinite(*script.header->frameTime) || *script.header->frameTime <= 0.0f))
+            __builtin_trap();
+        if (script.header->width < 0 || script.header->height < 0) __builtin_trap();
+    }
     double last = 0.0;
     for (const InputEvent& e : script.events) {
         if (!std::isfinite(e.t) || e.t < last || !std::isfinite(e.topLeft.x) || !std::isfinite(e.topLeft.y))
