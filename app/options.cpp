@@ -6,11 +6,17 @@
 #include <functional>
 #include <map>
 
+#include "engine/platform/headless_platform.h"
+
 namespace bz::app {
 
 namespace {
 
 constexpr float kMaxFrameSeconds = 1.0f / 3.0f;  // the world caps one frame's time here
+// A shorter frame than this is no real device's, and a run counted in such frames never ends.
+constexpr float kMinFrameSeconds = 1e-4f;
+// Runs are counted in frames; a longer one could not be counted (and would not end anyway).
+constexpr double kMaxRunFrames = 1e12;
 constexpr int kMaxImageSide = 8192;
 constexpr int64_t kMaxBalanceLevels = 100000;
 constexpr int64_t kMaxJobs = 256;
@@ -32,6 +38,7 @@ const char* Usage() {
            "  --headless            run without a window, with a fixed frame time\n"
            "  --frames N            stop after N frames\n"
            "  --seconds S           stop once S seconds of game time have passed\n"
+           "                        (headless: round(S / dt) frames)\n"
            "  --dt SECONDS          frame time of the headless loop (default 1/60, at most 1/3)\n"
            "  --data-dir DIR        where settings and analytics live\n"
            "                        (default $XDG_DATA_HOME/buzzline or ~/.local/share/buzzline)\n"
@@ -96,9 +103,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         {"--dt",
          [&](const std::string& v) -> std::string {
              double s = 0.0;
-             if (!ParseSeconds(v, s) || s <= 0.0 || s > kMaxFrameSeconds + 1e-9)
-                 return "--dt needs a frame time in seconds, above 0 and at most 1/3";
-             o.dt = static_cast<float>(s);
+             // The loop steps by the float, so the float is what is checked: 1e-50 would be 0.
+             const float used = ParseSeconds(v, s) ? static_cast<float>(s) : 0.0f;
+             if (!(used >= kMinFrameSeconds) || used > kMaxFrameSeconds)
+                 return "--dt needs a frame time in seconds, from 0.0001 to 1/3";
+             o.dt = used;
              return {};
          }},
         {"--seed",
@@ -263,6 +272,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return r;
         }
     }
+    // Times become frame counts at the frame time in use.
+    const double frameSeconds = o.dt.value_or(HeadlessPlatform::kDefaultFrameSeconds);
     if (o.frames && o.seconds)
         r.error = "give --frames or --seconds, not both";
     else if (o.fps && o.dt)
@@ -273,6 +284,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         r.error = "--level, --jobs and --balance-out go with --balance";
     else if (o.balance && (o.inputFile || o.record || o.screenshot || o.validate))
         r.error = "--balance plays its own levels: it takes no --input, --record, --screenshot or --validate";
+    else if (o.seconds && *o.seconds / frameSeconds > kMaxRunFrames)
+        r.error = "--seconds is too long: more frames than a run can count";
+    else if (o.at && *o.at / frameSeconds > kMaxRunFrames)
+        r.error = "--at is too late: more frames than a run can count";
     return r;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/anim/anim_json.h"
 
+#include <cfloat>
 #include <cmath>
 #include <initializer_list>
 
@@ -23,7 +24,9 @@ std::string UnknownKey(const json& j, std::initializer_list<const char*> known) 
 std::string ReadNumber(const json& j, float& out) {
     if (!j.is_number()) return "expected a number";
     double v = j.get<double>();
-    if (!std::isfinite(v)) return "expected a finite number";
+    // Values are floats: a double beyond their range would become infinity.
+    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(FLT_MAX))
+        return "expected a finite number within a float's range";
     out = static_cast<float>(v);
     return {};
 }

@@ -385,6 +385,7 @@ const TypeInfo& RegisterType(const char* name) {
     TypeInfo& info = reg.Add(name, std::type_index(typeid(C)));
     if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>)
         info.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
+    if constexpr (requires { C::kOnePerScene; }) info.onePerScene = C::kOnePerScene;
     TypeBuilder<C> builder(info);
     if constexpr (requires { C::Reflect(builder); }) C::Reflect(builder);
     return info;

@@ -1,13 +1,71 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "engine/core/game_object.h"
 
 namespace bz {
 
 namespace {
+
 uint64_t g_stampCounter = 0;
+uint64_t g_refusedWrites = 0;
+
+void ReportToStderr(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+Transform::RefusalReporter g_reporter = ReportToStderr;
+
+bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const Quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+std::string Text(float f) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(f));
+    return buffer;
+}
+std::string Text(const Vec3& v) { return "(" + Text(v.x) + ", " + Text(v.y) + ", " + Text(v.z) + ")"; }
+std::string Text(const Quat& q) {
+    return "(" + Text(q.x) + ", " + Text(q.y) + ", " + Text(q.z) + ", " + Text(q.w) + ")";
+}
+
+// "Road/Plane 3": the object's names from its top-level ancestor down.
+std::string ObjectPath(const Transform& t) {
+    std::string path;
+    for (const Transform* p = &t; p; p = p->parent()) {
+        const GameObject* go = p->gameObject();
+        std::string name = go ? go->name() : std::string("?");
+        path = path.empty() ? name : name + "/" + path;
+    }
+    return path;
+}
+
+// The last two parts of a source path ("player/player_movement_controller.cpp"): enough to
+// find the caller, without the build machine's folders.
+std::string_view ShortSourceName(std::string_view file) {
+    size_t last = file.find_last_of('/');
+    if (last == std::string_view::npos || last == 0) return file;
+    size_t before = file.find_last_of('/', last - 1);
+    return before == std::string_view::npos ? file : file.substr(before + 1);
+}
+
+}  // namespace
+
+void Transform::SetRefusalReporter(RefusalReporter reporter) { g_reporter = reporter ? reporter : ReportToStderr; }
+
+uint64_t Transform::refusedWrites() { return g_refusedWrites; }
+
+void Transform::ReportRefused(std::string_view field, const std::string& value, const CallSite& from) const {
+    ++g_refusedWrites;
+    std::string message = "transform of \"" + ObjectPath(*this) + "\": refused " + std::string(field) + " " + value +
+                          " (not finite), written by " + std::string(ShortSourceName(from.file)) + ":" +
+                          std::to_string(from.line) + "; the old value is kept";
+    g_reporter(message);
 }
 
 Transform::Transform() { isTransform_ = true; }
@@ -50,13 +108,22 @@ Vec3 Transform::lossyScale() const {
     return worldScale_;
 }
 
-void Transform::SetLocalPosition(const Vec3& p) {
+void Transform::SetLocalPosition(const Vec3& p, CallSite from) {
+    if (!IsFinite(p)) {
+        ReportRefused("position", Text(p), from);
+        return;
+    }
     localPosition_ = p;
     MarkDirty();
 }
 
-void Transform::SetLocalRotation(const Quat& q) {
-    localRotation_ = q.Normalized();
+void Transform::SetLocalRotation(const Quat& q, CallSite from) {
+    Quat n = q.Normalized();
+    if (!IsFinite(n)) {
+        ReportRefused("rotation", Text(q), from);
+        return;
+    }
+    localRotation_ = n;
     MarkDirty();
 }
 
@@ -65,39 +132,54 @@ void Transform::RestoreLocalRotation(const Quat& stored) {
     MarkDirty();
 }
 
-void Transform::SetLocalScale(const Vec3& s) {
+void Transform::SetLocalScale(const Vec3& s, CallSite from) {
+    if (!IsFinite(s)) {
+        ReportRefused("scale", Text(s), from);
+        return;
+    }
     localScale_ = s;
     MarkDirty();
 }
 
-void Transform::SetPosition(const Vec3& p) {
-    if (parent_) {
-        SetLocalPosition(parent_->InverseTransformPoint(p));
-    } else {
-        SetLocalPosition(p);
+void Transform::SetPosition(const Vec3& p, CallSite from) {
+    if (!IsFinite(p)) {
+        ReportRefused("position", Text(p), from);
+        return;
     }
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p, from);
 }
 
-void Transform::SetRotation(const Quat& q) {
-    if (parent_) {
-        SetLocalRotation(parent_->rotation().Inverse() * q);
-    } else {
-        SetLocalRotation(q);
+void Transform::SetRotation(const Quat& q, CallSite from) {
+    if (!IsFinite(q)) {
+        ReportRefused("rotation", Text(q), from);
+        return;
     }
+    SetLocalRotation(parent_ ? parent_->rotation().Inverse() * q : q, from);
 }
 
-void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
-    SetRotation(q);
-    SetPosition(p);
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q, CallSite from) {
+    // Both or neither: half a pose would be as wrong as a bad one.
+    if (!IsFinite(p) || !IsFinite(q)) {
+        ReportRefused("position and rotation", Text(p) + " " + Text(q), from);
+        return;
+    }
+    SetRotation(q, from);
+    SetPosition(p, from);
 }
 
-void Transform::LookAt(const Vec3& point, const Vec3& worldUp) {
+void Transform::LookAt(const Vec3& point, const Vec3& worldUp, CallSite from) {
     Vec3 dir = point - position();
+    if (!IsFinite(dir)) {
+        ReportRefused("look-at point", Text(point), from);
+        return;
+    }
     if (dir.SqrLength() < 1e-12f) return;
-    SetRotation(Quat::LookRotation(dir, worldUp));
+    SetRotation(Quat::LookRotation(dir, worldUp), from);
 }
 
-void Transform::Rotate(const Vec3& eulerDeg) { SetLocalRotation(localRotation_ * Quat::Euler(eulerDeg)); }
+void Transform::Rotate(const Vec3& eulerDeg, CallSite from) {
+    SetLocalRotation(localRotation_ * Quat::Euler(eulerDeg), from);
+}
 
 void Transform::SetParent(Transform* newParent, bool keepWorld) {
     if (newParent == parent_) return;
@@ -127,6 +209,16 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     }
     MarkDirty();
     if (GameObject* go = gameObject()) go->RefreshActive(parent_ ? parent_->gameObject()->activeInHierarchy() : true);
+}
+
+void Transform::DetachChildren() {
+    std::vector<Transform*> children = std::move(children_);
+    children_.clear();
+    for (Transform* c : children) {
+        c->parent_ = nullptr;
+        c->MarkDirty();
+        if (GameObject* go = c->gameObject()) go->RefreshActive(true);
+    }
 }
 
 Transform* Transform::root() {

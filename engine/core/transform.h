@@ -1,10 +1,18 @@
 // Position, rotation and scale of a game object, and its place in the hierarchy.
 // World values are cached and recomputed lazily after any change up the parent chain.
+//
+// A value that is not finite (NaN or infinity, or one that becomes so on the way to local
+// space) is never written: the transform keeps what it had and an error names the object,
+// the field, the value and the source line of the caller, so a bad number is stopped where
+// it enters rather than found later as a runner that runs through the floor.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/call_site.h"
 #include "engine/core/component.h"
 #include "engine/math/mat4.h"
 #include "engine/math/quat.h"
@@ -17,24 +25,26 @@ public:
     Transform();
 
     Vec3 position() const;
-    void SetPosition(const Vec3& p);
+    void SetPosition(const Vec3& p, CallSite from = {});
     Quat rotation() const;
-    void SetRotation(const Quat& q);
-    void SetPositionAndRotation(const Vec3& p, const Quat& q);
+    void SetRotation(const Quat& q, CallSite from = {});
+    void SetPositionAndRotation(const Vec3& p, const Quat& q, CallSite from = {});
     Vec3 eulerAngles() const { return rotation().EulerAngles(); }
-    void SetEulerAngles(const Vec3& deg) { SetRotation(Quat::Euler(deg)); }
+    void SetEulerAngles(const Vec3& deg, CallSite from = {}) { SetRotation(Quat::Euler(deg), from); }
 
     const Vec3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vec3& p);
+    void SetLocalPosition(const Vec3& p, CallSite from = {});
     const Quat& localRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quat& q);
+    void SetLocalRotation(const Quat& q, CallSite from = {});
     // Puts back a rotation read from localRotation(), bit for bit: SetLocalRotation
     // normalises, which can move the last bit of a quaternion that is already of unit length.
     void RestoreLocalRotation(const Quat& stored);
     Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(const Vec3& deg) { SetLocalRotation(Quat::Euler(deg)); }
+    void SetLocalEulerAngles(const Vec3& deg, CallSite from = {}) {
+        SetLocalRotation(Quat::Euler(deg), from);
+    }
     const Vec3& localScale() const { return localScale_; }
-    void SetLocalScale(const Vec3& s);
+    void SetLocalScale(const Vec3& s, CallSite from = {});
     // World scale, ignoring skew.
     Vec3 lossyScale() const;
 
@@ -43,14 +53,19 @@ public:
     Vec3 up() const { return rotation() * Vec3::Up(); }
 
     // Turns forward towards the point, keeping up as close to worldUp as it can.
-    void LookAt(const Vec3& point, const Vec3& worldUp = Vec3::Up());
+    void LookAt(const Vec3& point, const Vec3& worldUp = Vec3::Up(), CallSite from = {});
     // Turns by Euler angles (degrees) about the object's own axes.
-    void Rotate(const Vec3& eulerDeg);
-    void Translate(const Vec3& worldOffset) { SetPosition(position() + worldOffset); }
+    void Rotate(const Vec3& eulerDeg, CallSite from = {});
+    void Translate(const Vec3& worldOffset, CallSite from = {}) {
+        SetPosition(position() + worldOffset, from);
+    }
 
     Transform* parent() const { return parent_; }
     // keepWorld: the object keeps its place in the world (its local values change).
     void SetParent(Transform* newParent, bool keepWorld = true);
+    // Makes every child a top-level object keeping its local values, in one pass (a scene
+    // file's holder hands over thousands of objects this way).
+    void DetachChildren();
     Transform* root();
     // Children not destroyed, in order.
     int childCount() const;
@@ -69,6 +84,14 @@ public:
 
     // Bumped by every change of this transform or of an ancestor (for caches elsewhere).
     uint64_t changeStamp() const;
+
+    // Where refused writes are reported (the log module installs itself; stderr until then).
+    using RefusalReporter = void (*)(const std::string& message);
+    static void SetRefusalReporter(RefusalReporter reporter);
+    // Writes refused since the program started, for soak runs and tests.
+    static uint64_t refusedWrites();
+    // Reports a refused write of field (with its value as text) on this object, and counts it.
+    void ReportRefused(std::string_view field, const std::string& value, const CallSite& from) const;
 
 private:
     friend class GameObject;

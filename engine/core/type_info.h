@@ -84,6 +84,9 @@ struct TypeInfo {
     // How a component of this class must sit in its hierarchy, checked by --validate on
     // every template: the problem, empty when it is well placed. May be empty.
     std::function<std::string(const Component&)> placementCheck;
+    // A scene holds at most one of these (its managers); `--validate` names a second one.
+    // Set from a class's `static constexpr bool kOnePerScene` at registration.
+    bool onePerScene = false;
 
     // Searches this class, then its bases.
     const FieldInfo* FindField(std::string_view field) const;

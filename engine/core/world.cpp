@@ -466,12 +466,14 @@ GameObject* World::CloneHierarchy(const GameObject& original, Transform* parent)
     return root;
 }
 
-GameObject* World::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation) {
+GameObject* World::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                               CallSite from) {
     BeginBatch();
     GameObject* root = CloneHierarchy(original, nullptr);
-    root->transform_->localPosition_ = position;
-    root->transform_->localRotation_ = rotation.Normalized();
-    root->transform_->MarkDirty();
+    root->transform_->SetLocalPosition(Vec3{}, from);
+    root->transform_->SetLocalRotation(Quat::Identity(), from);
+    root->transform_->SetLocalPosition(position, from);
+    root->transform_->SetLocalRotation(rotation, from);
     EndBatch();
     return root;
 }
@@ -483,9 +485,10 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
     return root;
 }
 
-GameObject* World::Instantiate(const Template& t, const Vec3& position, const Quat& rotation) {
+GameObject* World::Instantiate(const Template& t, const Vec3& position, const Quat& rotation,
+                               CallSite from) {
     if (!t.root()) return nullptr;
-    return Instantiate(*t.root(), position, rotation);
+    return Instantiate(*t.root(), position, rotation, from);
 }
 
 GameObject* World::Instantiate(const Template& t, Transform* parent) {

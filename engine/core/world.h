@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/call_site.h"
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
 #include "engine/core/template.h"
@@ -75,9 +76,13 @@ public:
 
     // Copies a template (or any object's hierarchy) into the scene. References inside the
     // copied hierarchy point into the copy. Creation steps run once the whole copy exists.
-    GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation);
+    // A position or rotation that is not finite is refused as a transform refuses it: the copy
+    // stays at the origin, unrotated.
+    GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                            CallSite from = {});
     GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
-    GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation);
+    GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation,
+                            CallSite from = {});
     GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
 
     // Counts as gone at once; memory is released at the end of the frame.
@@ -248,8 +253,9 @@ private:
 };
 
 // Shorthands for game code: they act on the current world.
-inline GameObject* Instantiate(const Template& t, const Vec3& p, const Quat& r) {
-    return World::current()->Instantiate(t, p, r);
+inline GameObject* Instantiate(const Template& t, const Vec3& p, const Quat& r,
+                               CallSite from = {}) {
+    return World::current()->Instantiate(t, p, r, from);
 }
 inline GameObject* Instantiate(const Template& t, Transform* parent = nullptr) {
     return World::current()->Instantiate(t, parent);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/services/log.h"
@@ -148,6 +149,12 @@ bool ParseLine(const nlohmann::json& obj, InputEvent& e, std::string& error) {
             kind == "down" ? InputEvent::Type::Down : (kind == "move" ? InputEvent::Type::Move : InputEvent::Type::Up);
         double x = 0.0, y = 0.0;
         if (!ReadNumber(obj, "x", x, error) || !ReadNumber(obj, "y", y, error)) return false;
+        // Positions are floats: a double beyond their range would become infinity.
+        for (auto [name, v] : {std::pair{"x", x}, std::pair{"y", y}})
+            if (!detail::FitsFloat(v)) {
+                error = std::string("\"") + name + "\" is beyond the range of a screen position";
+                return false;
+            }
         e.topLeft = {static_cast<float>(x), static_cast<float>(y)};
         e.topY = y;
         allowed.insert(allowed.end(), {"x", "y"});
@@ -247,14 +254,25 @@ InputScript ScriptedInput::Parse(std::string_view text, std::string_view sourceN
 }
 
 InputScript ScriptedInput::Load(const std::filesystem::path& file) {
+    InputScript failed;
+    // A directory opens and reads as empty; it must not pass for a script without events.
+    // Pipes are fine (a script fed from another program).
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        failed.error = file.string() + ": is a directory, not an input script";
+        return failed;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        InputScript script;
-        script.error = file.string() + ": cannot be read";
-        return script;
+        failed.error = file.string() + ": cannot be read";
+        return failed;
     }
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad()) {
+        failed.error = file.string() + ": cannot be read";
+        return failed;
+    }
     return Parse(text.str(), file.string());
 }
 

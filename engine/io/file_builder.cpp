@@ -250,7 +250,11 @@ bool FileBuilder::ApplyProperty(GameObject* go, const std::string& key, const js
             if (auto layer = loader_.FindLayer(value.get<std::string>())) {
                 go->SetLayer(*layer);
             } else {
-                Add(path, key, "no layer \"" + value.get<std::string>() + "\" in layers.json");
+                // A broken layers file is the problem, not the name that could not be found in it.
+                if (!loader_.layersProblem_.empty())
+                    AddAll({loader_.layersProblem_});
+                else
+                    Add(path, key, "no layer \"" + value.get<std::string>() + "\" in layers.json");
             }
         } else {
             Add(path, key, "expected a layer number 0 to 31 or a layer name");
@@ -390,7 +394,7 @@ void FileBuilder::ReadPendingFields() {
         try {
             problem = p.field->read(*p.component, *p.value, *this);
         } catch (const std::exception& e) {
-            problem = std::string("cannot be read: ") + e.what();
+            problem = "cannot be read: " + ExceptionText(e);
         }
         if (!problem.empty() && !nestedFailed_) Add(p.objectPath, p.field->name, problem);
     }

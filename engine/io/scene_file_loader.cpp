@@ -1,6 +1,7 @@
 #include "engine/io/scene_file_loader.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -53,16 +54,21 @@ std::unique_ptr<json> ReadJsonFile(const fs::path& path, std::string& problem) {
 
 }  // namespace
 
+std::string ExceptionText(const std::exception& e) {
+    // The JSON library starts its messages with "[json.exception.parse_error.101] " and the
+    // like: words for its developers, not for a level designer.
+    std::string what = e.what();
+    if (what.rfind("[json.exception.", 0) == 0)
+        if (size_t close = what.find("] "); close != std::string::npos) what.erase(0, close + 2);
+    return what;
+}
+
 std::unique_ptr<json> ParseJsonText(std::string_view text, std::string& problem) {
     try {
         return std::make_unique<json>(json::parse(text.begin(), text.end()));
-    } catch (const json::parse_error& e) {
-        // Drop the library's "[json.exception.parse_error.101] " prefix.
-        std::string what = e.what();
-        size_t close = what.find("] ");
-        problem = "not JSON: " + (close == std::string::npos ? what : what.substr(close + 2));
     } catch (const std::exception& e) {
-        problem = std::string("not JSON: ") + e.what();
+        // A parse error, or a number too large for a double ("number overflow parsing '1e999'").
+        problem = "not JSON: " + ExceptionText(e);
     }
     return nullptr;
 }
@@ -178,8 +184,7 @@ std::string SceneFileLoader::Instantiate(World& world, const Template& staged) {
     // One copy of the whole file keeps references between top-level objects; the holder
     // is then dropped and its children become top-level objects of the scene.
     GameObject* copy = world.Instantiate(*holder, nullptr);
-    std::vector<Transform*> tops = copy->transform()->rawChildren();
-    for (Transform* t : tops) t->SetParent(nullptr, false);
+    copy->transform()->DetachChildren();
     world.Destroy(copy);
     world.EndBatch();
     return {};
@@ -241,19 +246,33 @@ SceneFileLoader::Cached SceneFileLoader::LoadTemplateFile(std::string_view name)
 }
 
 std::shared_ptr<Asset> FindAssetWhileLoading(std::string_view kind, std::string_view name) {
-    return loadingAssetsOf ? loadingAssetsOf->FindAsset(kind, name).asset : nullptr;
+    if (!loadingAssetsOf) return nullptr;
+    SceneFileLoader::Lookup found = loadingAssetsOf->FindAsset(kind, name);
+    // An asset that names a broken one (an animator naming a bad clip) is reported as the
+    // broken file, not as a missing name in the asset that names it.
+    if (found.brokenFile)
+        for (const std::string& m : *found.brokenFile) loadingAssetsOf->brokenWhileLoading_.push_back(m);
+    return found.asset;
 }
 
 SceneFileLoader::Cached SceneFileLoader::LoadKindAsset(std::string_view kind, std::string_view name) {
     Cached result;
     LoadingScope scope(this);
     const AssetKindLoader* loader = FindAssetLoader(kind);
+    const size_t brokenBefore = brokenWhileLoading_.size();
     auto finish = [&](const std::string& where, std::string problem, std::shared_ptr<Asset> asset) {
         if (problem.empty() && !asset) problem = "the loader made no asset";
         if (!problem.empty()) {
-            result.brokenFile.push_back(where + ": " + problem);
+            if (brokenWhileLoading_.size() > brokenBefore) {
+                result.brokenFile.assign(brokenWhileLoading_.begin() + static_cast<std::ptrdiff_t>(brokenBefore),
+                                         brokenWhileLoading_.end());
+            } else {
+                result.brokenFile.push_back(where + ": " + problem);
+            }
+            brokenWhileLoading_.resize(brokenBefore);
             return;
         }
+        brokenWhileLoading_.resize(brokenBefore);
         asset->name = std::string(name);
         result.asset = asset;
         AssetRegistry::Get().Add(kind, asset);
@@ -288,7 +307,7 @@ SceneFileLoader::Cached SceneFileLoader::LoadKindAsset(std::string_view kind, st
                 try {
                     problem = loader->fromJson(*description, asset);
                 } catch (const std::exception& e) {
-                    problem = std::string("cannot be read: ") + e.what();
+                    problem = "cannot be read: " + ExceptionText(e);
                 }
                 finish(loader->table + ": " + std::string(name), problem, asset);
                 return result;
@@ -317,11 +336,14 @@ SceneFileLoader::Cached SceneFileLoader::LoadKindAsset(std::string_view kind, st
                     problem = loader->fromJson(*pf.doc, asset);
                 } else if (loader->fromFile) {
                     problem = loader->fromFile(*path, asset);
+                    // Readers may start with the full path of the file; the message names it already.
+                    if (std::string full = path->string() + ": "; problem.rfind(full, 0) == 0)
+                        problem.erase(0, full.size());
                 } else {
                     problem = "no loader reads " + loader->extension + " files";
                 }
             } catch (const std::exception& e) {
-                problem = std::string("cannot be read: ") + e.what();
+                problem = "cannot be read: " + ExceptionText(e);
             }
             finish(relative, problem, asset);
             return result;
@@ -422,7 +444,7 @@ std::vector<std::string> SceneFileLoader::LoadSettingsFiles() {
         try {
             problem = read(*path);
         } catch (const std::exception& e) {
-            problem = std::string("cannot be read: ") + e.what();
+            problem = "cannot be read: " + ExceptionText(e);
         }
         if (problem.empty()) continue;
         // Readers may name their file themselves.
@@ -437,6 +459,41 @@ std::optional<int> SceneFileLoader::FindLayer(std::string_view name) {
     if (it == layers_.end()) return std::nullopt;
     return it->second;
 }
+
+namespace {
+
+// "Managers/Game": the object's names below the scene file's holder.
+std::string StagedPath(const GameObject& go) {
+    std::string path;
+    for (const Transform* t = go.transform(); t && t->parent(); t = t->parent())
+        path = path.empty() ? t->gameObject()->name() : t->gameObject()->name() + "/" + path;
+    return path;
+}
+
+// A class that a scene holds once (a manager) must not appear twice in one staged scene;
+// at run time the second one would be destroyed with an error, so the designer hears now.
+void CheckOnePerScene(const Template& staged, const std::string& label, std::vector<std::string>& problems) {
+    const GameObject* holder = staged.root();
+    if (!holder) return;
+    std::map<const TypeInfo*, std::string> firstAt;
+    auto visit = [&](auto& self, const GameObject& go) -> void {
+        for (const auto& c : go.components()) {
+            // The most basic registered class that holds once: a subclass is the same manager.
+            const TypeInfo* type = nullptr;
+            for (const TypeInfo* t = c->type(); t; t = t->base)
+                if (t->onePerScene) type = t;
+            if (!type) continue;
+            auto [it, first] = firstAt.emplace(type, StagedPath(go));
+            if (!first)
+                problems.push_back(label + ": " + StagedPath(go) + ": " + type->name + ": a second " + type->name +
+                                   " in the scene (the first is on " + it->second + "); a scene holds one");
+        }
+        for (const Transform* child : go.transform()->rawChildren()) self(self, *child->gameObject());
+    };
+    for (const Transform* top : holder->transform()->rawChildren()) visit(visit, *top->gameObject());
+}
+
+}  // namespace
 
 std::vector<std::string> SceneFileLoader::ValidateAll() {
     std::vector<std::string> problems;
@@ -458,7 +515,8 @@ std::vector<std::string> SceneFileLoader::ValidateAll() {
             if (file == e.end() || !file->is_string()) continue;
             std::string problem;
             if (!ResolveAssetPath(assetsDir_, file->get<std::string>(), problem)) continue;
-            StageScene(file->get<std::string>(), problems);
+            if (auto staged = StageScene(file->get<std::string>(), problems))
+                CheckOnePerScene(*staged, file->get<std::string>(), problems);
         }
     }
 
@@ -484,7 +542,8 @@ std::vector<std::string> SceneFileLoader::ValidateAll() {
     // Scene files the list does not name yet (a designer's draft) are checked too.
     for (const std::string& name : namesIn("scenes", ".json")) {
         std::string file = "scenes/" + name + ".json";
-        if (file != kIndexFile) StageScene(file, problems);
+        if (file == kIndexFile) continue;
+        if (auto staged = StageScene(file, problems)) CheckOnePerScene(*staged, file, problems);
     }
 
     for (const std::string& name : namesIn(kTemplateFolder, ".json")) {

@@ -9,6 +9,7 @@
 //   templates/blue_portal.json: Frame/Label: multiplyText: no object at "Frame/Text"
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -100,12 +101,17 @@ private:
     bool layersLoaded_ = false;
     std::map<std::string, int, std::less<>> layers_;
     std::string layersProblem_;
+    // Problems of broken files met by FindAssetWhileLoading inside an asset loader.
+    std::vector<std::string> brokenWhileLoading_;
 
     friend class FileBuilder;
+    friend std::shared_ptr<Asset> FindAssetWhileLoading(std::string_view kind, std::string_view name);
 };
 
 // Parses JSON text; null with problem set ("not JSON: ... at line 3, column 7") when it is not.
 std::unique_ptr<nlohmann::json> ParseJsonText(std::string_view text, std::string& problem);
+// An exception's message for a designer: without the JSON library's "[json.exception...] ".
+std::string ExceptionText(const std::exception& e);
 
 // The process-wide loader (made by LoadSceneList, or null before).
 SceneFileLoader* SceneFiles();

@@ -127,6 +127,9 @@ std::string Physics::LoadLayerMatrix(const std::string& path) {
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())
                 return where + "expected a pair of layer numbers [a, b]";
             for (int k = 0; k < 2; ++k) {
+                // Read unsigned numbers as such: 2^64 - 1 must not pass for -1.
+                if (pair[k].is_number_unsigned() && pair[k].get<unsigned long long>() > 31)
+                    return where + "layer " + std::to_string(pair[k].get<unsigned long long>()) + " is not in 0..31";
                 long long layer = pair[k].get<long long>();
                 if (layer < 0 || layer > 31) return where + "layer " + std::to_string(layer) + " is not in 0..31";
             }

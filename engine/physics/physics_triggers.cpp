@@ -1,5 +1,6 @@
-// Trigger pairs of a physics world: collected after each step, compared with the last
-// step's, and only then called back (enter and exit) on the live components of both sides.
+// Trigger pairs of a physics world: collected after each step (with the sweeps of bodies that
+// have continuousTriggers), compared with the last step's, and only then called back (enter
+// and exit) on the live components of both sides.
 #include "engine/physics/detail/physics_world.h"
 
 #include "engine/core/game_object.h"
@@ -16,6 +17,62 @@ ColliderState* PhysicsWorld::PartAt(const btCollisionObject* o, int index) const
         index = 0;
     }
     return static_cast<ColliderState*>(compound.getChildShape(index)->getUserPointer());
+}
+
+namespace {
+
+// Every trigger pair a collider's sweep meets, not just the closest.
+struct SweepHits final : btCollisionWorld::ConvexResultCallback {
+    SweepHits(const ObjectTag& s, std::vector<std::pair<const btCollisionObject*, int>>& out) : self(&s), hits(out) {
+        hits.clear();
+    }
+    const ObjectTag* self;
+    std::vector<std::pair<const btCollisionObject*, int>>& hits;  // object, compound child or -1
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+        // Triggers are objects of their own, never parts of a body's compound.
+        return tag && TagsMayMeet(*self, *tag) && (self->trigger || tag->trigger);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+        hits.emplace_back(r.m_hitCollisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
+        // The closest fraction stays 1, so that hits farther along are reported too.
+        return m_closestHitFraction;
+    }
+};
+
+}  // namespace
+
+void PhysicsWorld::SweepTriggers() {
+    for (auto& b : bodies_) {
+        if (!b->hasStepStart || !b->inWorld || !b->rb->continuousTriggers) continue;
+        const btTransform& end = b->body->getWorldTransform();
+        if (SamePose(end, b->stepStart)) continue;
+        const btTransform endInverse = end.inverse();  // from a collider's end pose to the body's frame
+        auto sweep = [&](ColliderState& s, const btTransform& at) {
+            if (!s.built || !s.shape || !s.shape->isConvex()) return;
+            ObjectTag self{b.get(), &s, LayerBit(s.layer), s.isTrigger};
+            SweepHits hits(self, sweepHits_);  // the world's own list: a step allocates nothing
+            const btTransform from = b->stepStart * (endInverse * at);
+            world_->convexSweepTest(static_cast<const btConvexShape*>(s.shape.get()), from, at, hits);
+            for (const auto& [object, child] : hits.hits) {
+                auto* tag = static_cast<const ObjectTag*>(object->getUserPointer());
+                ColliderState* other = tag->collider ? tag->collider : PartAt(object, child);
+                if (!other || other == &s || (!s.isTrigger && !other->isTrigger)) continue;
+                if (!LayersMeet(LayerBit(s.layer), LayerBit(other->layer))) continue;
+                ColliderState* c0 = &s;
+                ColliderState* c1 = other;
+                if (c0->serial > c1->serial) std::swap(c0, c1);
+                newPairs_.push_back({c0->serial, c1->serial, c0->slot, c1->slot});
+            }
+        };
+        for (ColliderState* part : b->parts) sweep(*part, end * part->rel);
+        // A body's triggers follow it from its transform (already where the step left it).
+        const btTransform bodyInverse = PoseOf(*b->rb->transform()).inverse();
+        for (ColliderState* trigger : b->triggers)
+            if (trigger->object) sweep(*trigger, end * (bodyInverse * ColliderPose(*trigger)));
+    }
 }
 
 void PhysicsWorld::CollectTriggers() {
@@ -45,6 +102,7 @@ void PhysicsWorld::CollectTriggers() {
         if (c0->serial > c1->serial) std::swap(c0, c1);
         newPairs_.push_back({c0->serial, c1->serial, c0->slot, c1->slot});
     }
+    SweepTriggers();
     std::sort(newPairs_.begin(), newPairs_.end());
     newPairs_.erase(std::unique(newPairs_.begin(), newPairs_.end()), newPairs_.end());
 

@@ -48,11 +48,6 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& p, const Vec3& 
     return std::make_unique<btSphereShape>(kMin);
 }
 
-bool SamePose(const btTransform& a, const btTransform& b) {
-    if ((a.getOrigin() - b.getOrigin()).length2() > 1e-12f) return false;
-    return std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
-}
-
 bool SamePoseExact(const btTransform& a, const btTransform& b) {
     return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
 }
@@ -79,18 +74,21 @@ bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
 
 }  // namespace
 
+bool TagsMayMeet(const ObjectTag& t0, const ObjectTag& t1) {
+    if (t0.body && t0.body == t1.body) return false;
+    if (!LayersMeet(t0.layers, t1.layers)) return false;
+    if (t0.trigger || t1.trigger) return t0.body || t1.body;
+    bool dynamic0 = t0.body && !t0.body->kinematic;
+    bool dynamic1 = t1.body && !t1.body->kinematic;
+    return dynamic0 || dynamic1;
+}
+
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
     auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
     auto* t0 = static_cast<const ObjectTag*>(o0->getUserPointer());
     auto* t1 = static_cast<const ObjectTag*>(o1->getUserPointer());
-    if (!t0 || !t1) return false;
-    if (t0->body && t0->body == t1->body) return false;
-    if (!LayersMeet(t0->layers, t1->layers)) return false;
-    if (t0->trigger || t1->trigger) return t0->body || t1->body;
-    bool dynamic0 = t0->body && !t0->body->kinematic;
-    bool dynamic1 = t1->body && !t1->body->kinematic;
-    return dynamic0 || dynamic1;
+    return t0 && t1 && TagsMayMeet(*t0, *t1);
 }
 
 PhysicsWorld::PhysicsWorld() : dispatcher_(&config_) {
@@ -627,6 +625,11 @@ Rigidbody* PhysicsWorld::BodyOf(const Collider& c) const {
 }
 
 void PhysicsWorld::Step(float dt) {
+    // Where the sweeping bodies stood after the last step: their moves start here.
+    for (auto& b : bodies_) {
+        b->hasStepStart = b->built && b->inWorld && b->rb->continuousTriggers;
+        if (b->hasStepStart) b->stepStart = b->body->getWorldTransform();
+    }
     Push();
     world_->stepSimulation(dt, 0, dt);
     Pull();

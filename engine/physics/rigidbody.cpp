@@ -16,6 +16,7 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
         .Field("useGravity", &Rigidbody::useGravity)
         .Field("isKinematic", &Rigidbody::isKinematic)
         .Field("constraints", &Rigidbody::constraints)
+        .Field("continuousTriggers", &Rigidbody::continuousTriggers)
         .Method("WakeUp", &Rigidbody::WakeUp);
 }
 

@@ -55,6 +55,11 @@ public:
     bool useGravity = true;
     bool isKinematic = false;  // moved only by its transform; may change at any time
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    // Sweeps the body's colliders along each step's move (by code or by the simulation), so
+    // that a trigger passed through within one step is entered (and left) even when the body
+    // overlaps it at no step's end: for fast movers at long frame times. A teleport is swept
+    // too, so switch it off for a body that jumps.
+    bool continuousTriggers = false;
 
     // Units per second. Setting it on a kinematic body does nothing.
     Vec3 velocity() const;

@@ -1,6 +1,7 @@
 // The loop without a window: every frame steps the world by the same fixed time, so a run
 // with the same input gives the same result. A replay of a run made in a window gives each
-// frame its recorded length instead (SetFrameTimes), so that it goes frame for frame.
+// frame its recorded length instead (SetFrameTimes), so that it goes frame for frame. A limit
+// of S seconds is round(S / dt) frames at the fixed time, the recorded lengths' sum in a replay.
 #pragma once
 
 #include <vector>
@@ -29,8 +30,9 @@ private:
     float frameSeconds_;
     std::vector<float> frameTimes_;
     RunLimits limits_;
+    int64_t frameLimitOfSeconds_;  // the seconds limit as a frame count, -1 for none
     int64_t frames_ = 0;
-    double elapsed_ = 0.0;
+    double elapsed_ = 0.0;  // sum of the frames' lengths (recorded frames count by it)
 };
 
 }  // namespace bz

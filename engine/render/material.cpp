@@ -1,5 +1,6 @@
 #include "engine/render/material.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -74,6 +75,8 @@ std::string ReadColor(const nlohmann::json& j, ColorRGBA& out) {
         if (!j[i].is_number()) return "expected numbers in the colour";
         double v = j[i].get<double>();
         if (!std::isfinite(v) || v < 0.0) return "colour channels must be 0 or more";
+        // Channels are floats: a double beyond their range would become infinity.
+        if (v > static_cast<double>(FLT_MAX)) return "colour channels must be within a float's range";
         ch[i] = static_cast<float>(v);
     }
     out = {ch[0], ch[1], ch[2], ch[3]};

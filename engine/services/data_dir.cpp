@@ -1,6 +1,7 @@
 #include "engine/services/data_dir.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,8 +26,10 @@ std::string DataDir::Prepare(const fs::path& dir) {
     if (ec) return "cannot create data directory '" + dir.string() + "': " + ec.message();
     if (!fs::is_directory(dir, ec)) return "data directory '" + dir.string() + "' is not a directory";
 
-    fs::path probe = dir / (".write-check-" + std::to_string(::getpid()));
-    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A fresh name, created exclusively: a link or file planted in the directory under a
+    // guessable name is never followed, truncated or reused.
+    std::string probe = (dir / ".write-check-XXXXXX").string();
+    int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0) return "cannot write in data directory '" + dir.string() + "': " + std::strerror(errno);
     ::close(fd);
     fs::remove(probe, ec);

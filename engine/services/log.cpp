@@ -2,7 +2,19 @@
 
 #include <cstdio>
 
+#include "engine/core/transform.h"
+
 namespace bz {
+
+namespace {
+
+// Transforms that refuse a non-finite value say so through the log, where tests capture it.
+[[maybe_unused]] const bool kTransformRefusalsLogged = [] {
+    Transform::SetRefusalReporter([](const std::string& message) { Log::Error(message); });
+    return true;
+}();
+
+}  // namespace
 
 void Log::Warning(std::string_view text) {
     Write(LogLevel::Warning, text);

@@ -1,15 +1,15 @@
 #include "engine/services/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <vector>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/services/log.h"
 
@@ -30,20 +30,25 @@ Store& store() {
     return s;
 }
 
-fs::path TempPathFor(const fs::path& file) {
-    fs::path tmp = file;
-    tmp += ".tmp";
-    return tmp;
-}
+// Temporary files of a save are "settings.json.tmp-XXXXXX", made fresh each time.
+std::string TempPrefixFor(const fs::path& file) { return file.filename().string() + ".tmp"; }
 
 std::string ErrnoText(const std::string& what, const fs::path& path) {
     return what + " " + path.string() + ": " + std::strerror(errno);
 }
 
-// Writes all of text to a new file at path and forces it to the disk.
-std::string WriteDurably(const fs::path& path, const std::string& text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return ErrnoText("cannot create", path);
+// Writes all of text to a new file next to file and forces it to the disk; path gets its
+// name. The name is new (mkstemp creates it exclusively), so a link or a file planted in the
+// data directory is never followed, truncated or reused.
+std::string WriteDurably(const fs::path& file, const std::string& text, fs::path& path) {
+    std::string pattern = (file.parent_path() / (TempPrefixFor(file) + "-XXXXXX")).string();
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    path = pattern;
+    if (fd < 0) {
+        path.clear();
+        return ErrnoText("cannot create a temporary file for", file);
+    }
+    ::fchmod(fd, 0644);
     const char* p = text.data();
     size_t left = text.size();
     while (left > 0) {
@@ -74,20 +79,42 @@ void SyncDirectory(const fs::path& dir) {
     ::close(fd);
 }
 
-// Reads and checks the file; on failure returns false with the reason.
-bool ReadSettingsFile(const fs::path& file, std::map<std::string, int, std::less<>>& out, std::string& reason) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+// Reads a regular file whole. Anything else (a FIFO would block the start for ever, a
+// device or a directory holds no settings) is refused without reading from it.
+bool ReadRegularFile(const fs::path& file, std::string& text, std::string& reason) {
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         reason = std::string("cannot be read: ") + std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        reason = "cannot be read";
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        reason = "is not a regular file";
         return false;
     }
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::string("cannot be read: ") + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// Reads and checks the file; on failure returns false with the reason.
+bool ReadSettingsFile(const fs::path& file, std::map<std::string, int, std::less<>>& out, std::string& reason) {
+    std::string text;
+    if (!ReadRegularFile(file, text, reason)) return false;
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         reason = "is not valid JSON";
         return false;
@@ -136,8 +163,14 @@ std::string Settings::Open(const fs::path& dataDir) {
     s.persistent = true;
 
     // A temporary file left by a save that never reached its rename holds nothing committed.
+    // Removing an entry never touches what a link there points to.
     std::error_code ec;
-    fs::remove(TempPathFor(s.file), ec);
+    const std::string tempPrefix = TempPrefixFor(s.file);
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(dataDir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(tempPrefix, 0) == 0) leftovers.push_back(it->path());
+    for (const fs::path& p : leftovers) fs::remove(p, ec);
+    ec.clear();
 
     if (!fs::exists(fs::symlink_status(s.file, ec))) return {};
 
@@ -232,8 +265,8 @@ std::string Settings::Save() {
     for (const auto& [key, value] : s.values) doc[key] = value;
     std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-    fs::path tmp = TempPathFor(s.file);
-    std::string err = WriteDurably(tmp, text);
+    fs::path tmp;
+    std::string err = WriteDurably(s.file, text, tmp);
     if (err.empty()) {
         std::error_code ec;
         fs::rename(tmp, s.file, ec);
@@ -242,9 +275,11 @@ std::string Settings::Save() {
         else
             SyncDirectory(s.file.parent_path());
     }
-    if (!err.empty()) {
+    if (!err.empty() && !tmp.empty()) {
         std::error_code ec;
         fs::remove(tmp, ec);
+    }
+    if (!err.empty()) {
         Log::Warning("settings not saved: " + err);
     }
     return err;

@@ -2,9 +2,11 @@
 //
 // The file is settings.json in the data directory, a flat JSON object of key -> integer.
 // Every change is written at once and atomically (temporary file, flush, fsync, rename), so
-// a crash leaves either the old file or the new one, never a half-written one. A file that
-// cannot be read or parsed is kept aside as settings.json.corrupt-<n> and the store starts
-// empty with a warning. Tests use the in-memory mode, which never touches the disk.
+// a crash leaves either the old file or the new one, never a half-written one. The temporary
+// file has a fresh name each time and is created exclusively, so nothing planted in the data
+// directory is followed or overwritten. A file that cannot be read or parsed, or that is not a
+// regular file (a FIFO, a directory), is kept aside as settings.json.corrupt-<n> and the
+// store starts empty with a warning. Tests use the in-memory mode, which never touches the disk.
 #pragma once
 
 #include <filesystem>

@@ -32,6 +32,8 @@ void GameManager::Init() {
 void GameManager::Awake() {
     if (deleteData) bz::Settings::DeleteAll();
     currentLevel = bz::Settings::GetInt(kLevelKey, 1);
+    // Levels count from 1; a damaged or hand-edited file may hold less.
+    if (currentLevel < 1) currentLevel = 1;
 }
 
 void GameManager::Start() {

@@ -23,6 +23,9 @@ namespace game {
 template <class T>
 class MonoSingleton : public bz::Component {
 public:
+    // A scene holds one; `--validate` names a second.
+    static constexpr bool kOnePerScene = true;
+
     static T* instance();
     static bool isTemporaryInstance() { return isTemporaryInstance_; }
 

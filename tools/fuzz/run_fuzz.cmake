@@ -1,30 +1,47 @@
-# Builds the fuzz project (incrementally) and runs it for a bounded number of inputs.
-# cmake -DSOURCE_DIR=tools/fuzz -DBUILD_DIR=... -DCLANGXX=clang++ -DRUNS=20000 -P run_fuzz.cmake
-foreach(var SOURCE_DIR BUILD_DIR CLANGXX RUNS)
+# Builds the fuzz project (incrementally) or runs one of its targets for a bounded number of
+# inputs, from a fresh scratch corpus seeded with corpus/<target>.
+#   cmake -DSOURCE_DIR=tools/fuzz -DBUILD_DIR=... -DCLANGXX=clang++ -DBUILD_ONLY=1 -P run_fuzz.cmake
+#   cmake -DSOURCE_DIR=tools/fuzz -DBUILD_DIR=... -DTARGET=scene_loader -DRUNS=20000 -P run_fuzz.cmake
+foreach(var SOURCE_DIR BUILD_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_fuzz.cmake needs -D${var}=...")
   endif()
 endforeach()
 
-if(NOT EXISTS ${BUILD_DIR}/CMakeCache.txt)
-  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BUILD_DIR} -DCMAKE_CXX_COMPILER=${CLANGXX}
-                  RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "configuring the fuzz project failed")
+if(BUILD_ONLY)
+  if(NOT DEFINED CLANGXX)
+    message(FATAL_ERROR "run_fuzz.cmake needs -DCLANGXX=... to build")
   endif()
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} -j4 RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "building the fuzz project failed")
+  if(NOT EXISTS ${BUILD_DIR}/CMakeCache.txt)
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BUILD_DIR} -DCMAKE_CXX_COMPILER=${CLANGXX}
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "configuring the fuzz project failed")
+    endif()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} -j4 RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "building the fuzz project failed")
+  endif()
+  return()
 endif()
 
+foreach(var TARGET RUNS)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_fuzz.cmake needs -D${var}=...")
+  endif()
+endforeach()
+set(dict)
+if(EXISTS ${SOURCE_DIR}/${TARGET}.dict)
+  set(dict -dict=${SOURCE_DIR}/${TARGET}.dict)
+endif()
 # New inputs go to a scratch folder; the seed corpus in the source tree stays as it is.
-file(REMOVE_RECURSE ${BUILD_DIR}/work)
-file(MAKE_DIRECTORY ${BUILD_DIR}/work)
-execute_process(COMMAND ${BUILD_DIR}/fuzz_scene_loader -runs=${RUNS} -seed=1 -max_len=4096
-                        -dict=${SOURCE_DIR}/scene.dict -artifact_prefix=${BUILD_DIR}/
-                        ${BUILD_DIR}/work ${SOURCE_DIR}/corpus
+set(work ${BUILD_DIR}/work/${TARGET})
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+execute_process(COMMAND ${BUILD_DIR}/fuzz_${TARGET} -runs=${RUNS} -seed=1 -max_len=4096 -timeout=10 ${dict}
+                        -artifact_prefix=${BUILD_DIR}/${TARGET}- ${work} ${SOURCE_DIR}/corpus/${TARGET}
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the fuzz target found a fault (exit ${rc}); the input is in ${BUILD_DIR}/crash-*")
+  message(FATAL_ERROR "fuzz_${TARGET} found a fault (exit ${rc}); the input is in ${BUILD_DIR}/${TARGET}-*")
 endif()

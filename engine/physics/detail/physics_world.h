@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -125,6 +126,9 @@ struct BodyState {
     Transform* parent = nullptr;
     btTransform pulled = btTransform::getIdentity();  // the pose last written to the transform
     bool wrote = false;
+    // continuousTriggers: the pose at the start of the current step, to sweep from.
+    btTransform stepStart = btTransform::getIdentity();
+    bool hasStepStart = false;
 };
 
 struct JointState {
@@ -134,6 +138,15 @@ struct JointState {
     ObjectId builtWith;  // connectedBody when the constraint was made
     std::unique_ptr<btTypedConstraint> constraint;
 };
+
+// Equal poses within float noise (the stepping and the trigger sweeps both ask).
+inline bool SamePose(const btTransform& a, const btTransform& b) {
+    if ((a.getOrigin() - b.getOrigin()).length2() > 1e-12f) return false;
+    return std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
+}
+
+// Whether two tagged objects may form a pair at all; see the top of this file.
+bool TagsMayMeet(const ObjectTag& a, const ObjectTag& b);
 
 // Accepts or refuses broadphase pairs; see the top of this file.
 class PairFilter final : public btOverlapFilterCallback {
@@ -210,6 +223,8 @@ private:
     void SortBodies();
     void Pull();
     void CollectTriggers();
+    // Trigger pairs met along the step's move of bodies with continuousTriggers.
+    void SweepTriggers();
     void DispatchTriggers();
     void Deliver(ObjectId self, ObjectId other, ObjectId bodyObject, bool enter);
     void DeliverToObject(GameObject& go, Collider& other, bool enter);
@@ -237,6 +252,7 @@ private:
     Vec3 gravity_;
 
     std::vector<Pair> pairs_, newPairs_;
+    std::vector<std::pair<const btCollisionObject*, int>> sweepHits_;  // SweepTriggers' scratch
     std::vector<TriggerEvent> events_;
     std::vector<Component*> scratch_;
     bool dispatching_ = false;

@@ -91,6 +91,11 @@ TEST_F(AppTest, BadCommandLinesPrintTheUsageAndExit2) {
         {{"--seconds", "inf"}, "--seconds needs a number"},
         {{"--dt", "0"}, "--dt needs a frame time"},
         {{"--dt", "0.5"}, "--dt needs a frame time"},
+        // Narrowed to a float, these are 0 or a frame time whose run never ends.
+        {{"--dt", "1e-50"}, "--dt needs a frame time"},
+        {{"--dt", "1e-40"}, "--dt needs a frame time"},
+        {{"--seconds", "1e300"}, "--seconds is too long"},
+        {{"--screenshot", "a.png", "--at", "1e300"}, "--at is too late"},
         {{"--scene", "-1"}, "--scene needs a scene index"},
         {{"--scene", "7", "--frames", "1"}, "--scene 7: there are"},
         {{"--frames", "3", "--seconds", "1"}, "give --frames or --seconds, not both"},
@@ -174,6 +179,18 @@ TEST_F(AppTest, MalformedInputScriptNamesTheLineAndExits2) {
     r = RunProgram(Headless({"--frames", "5", "--input", (data.path() / "none.jsonl").string()}));
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("none.jsonl: cannot be read"), std::string::npos) << r.err;
+
+    // A coordinate past float range would steer the runner to NaN.
+    std::ofstream(script) << "{\"t\": 0.1, \"type\": \"down\", \"x\": 10, \"y\": 20}\n"
+                             "{\"t\": 0.2, \"type\": \"move\", \"x\": 1e39, \"y\": 20}\n";
+    r = RunProgram(Headless({"--frames", "5", "--input", script.string()}));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(script.string() + ":2: \"x\" is beyond the range"), std::string::npos) << r.err;
+
+    // A directory reads as an empty script; it must not run as one.
+    r = RunProgram(Headless({"--frames", "5", "--input", data.path().string()}));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("is a directory, not an input script"), std::string::npos) << r.err;
 }
 
 TEST_F(AppTest, GoodInputScriptRunsAndReportsUnknownControls) {

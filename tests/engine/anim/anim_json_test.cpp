@@ -53,6 +53,10 @@ TEST(AnimJsonTest, MalformedClipsSayWhereAndWhat) {
         {R"({"tracks": [{"scale": [{"time": -1, "value": [1, 1, 1]}]}]})",
          "tracks[0].scale[0].time: must be 0 or more seconds"},
         {R"({"tracks": [{"bones": []}]})", "tracks[0]: unknown key \"bones\""},
+        // Finite as a double, infinite as a float: it would key an infinite position.
+        {R"({"tracks": [{"position": [{"time": 0, "value": [1e39, 0, 0]}]}]})",
+         "tracks[0].position[0].value: expected a finite number within a float's range"},
+        {R"({"length": 4e38})", "length: expected a finite number within a float's range"},
     };
     for (const Case& c : cases) {
         AnimationClip clip;

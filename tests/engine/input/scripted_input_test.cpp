@@ -58,6 +58,11 @@ TEST(ScriptedInputParseTest, MalformedLinesNameTheLine) {
         {"{\"t\": 1, \"type\": \"down\", \"x\": 1, \"y\": 2, \"z\": 3}",
          "in.jsonl:2: unknown field \"z\" for type \"down\""},
         {"{\"t\": 1, \"type\": \"up\", \"x\": 1e999, \"y\": 2}", "in.jsonl:2: not valid JSON"},
+        // Finite as a double, infinite as a float: the runner would steer to NaN.
+        {"{\"t\": 1, \"type\": \"down\", \"x\": 1e39, \"y\": 2}",
+         "in.jsonl:2: \"x\" is beyond the range of a screen position"},
+        {"{\"t\": 1, \"type\": \"move\", \"x\": 5, \"y\": -3.5e38}",
+         "in.jsonl:2: \"y\" is beyond the range of a screen position"},
     };
     for (const Case& c : cases) {
         std::string text = "{\"t\": 0, \"type\": \"move\", \"x\": 0, \"y\": 0}\n" + std::string(c.line) + "\n";
@@ -66,6 +71,8 @@ TEST(ScriptedInputParseTest, MalformedLinesNameTheLine) {
         EXPECT_TRUE(s.events.empty());
     }
     EXPECT_EQ(ScriptedInput::Load("/nonexistent/in.jsonl").error, "/nonexistent/in.jsonl: cannot be read");
+    const std::string dir = ::testing::TempDir();
+    EXPECT_EQ(ScriptedInput::Load(dir).error, dir + ": is a directory, not an input script");
 }
 
 class ScriptedInputFrameTest : public ::testing::Test {

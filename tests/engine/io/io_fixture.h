@@ -107,7 +107,19 @@ protected:
     }
 };
 
+// A scene manager: one per scene (a subclass counts as the same manager).
+class Director : public Component {
+public:
+    static constexpr bool kOnePerScene = true;
+};
+class StageDirector : public Director {
+public:
+    static void Reflect(TypeBuilder<StageDirector>& t) { t.Base<Director>(); }
+};
+
 inline void RegisterIoTestTypes() {
+    RegisterType<Director>("Director");
+    RegisterType<StageDirector>("StageDirector");
     RegisterEnum<Op>("Op", {{"Add", Op::Add}, {"Substract", Op::Substract}, {"Multiply", Op::Multiply}});
     RegisterType<Label>("Label");
     RegisterType<Gadget>("Gadget");

@@ -70,6 +70,14 @@ const MalformedCase kCases[] = {
      "scenes/main.json: Player: layer: no layer \"playr\" in layers.json"},
     {"layer number too big", {{"scenes/main.json", Scene(R"({"name": "Player", "layer": 32})")}},
      "scenes/main.json: Player: layer: 32 is outside 0 to 31"},
+    // A broken layers file is the problem to name, not the layer it could not give.
+    {"layer name with a broken layers file",
+     {{"layers.json", R"({"player": 6,)"}, {"scenes/main.json", Scene(R"({"name": "Player", "layer": "player"})")}},
+     "layers.json: not JSON: parse error at line 1, column 14: syntax error while parsing object key - unexpected "
+     "end of input; expected string literal"},
+    // Numbers past a double are not JSON to the library either; its own prefix stays out.
+    {"number past a double", {{"scenes/main.json", Scene(R"({"name": "P", "position": [1e999, 0, 0]})")}},
+     "scenes/main.json: not JSON: number overflow parsing '1e999'"},
     {"objects nested too deep", {{"scenes/main.json", Scene(Nested(65))}},
      "scenes/main.json: " + NestedPath(64) + "/children[0]: children: objects nested deeper than 64 levels"},
     {"unknown component type",

@@ -301,12 +301,31 @@ TEST_F(SceneLoaderTest, ValidateAllReportsEveryProblemOnce) {
                             "scenes/main.json: P: speed: 9 is outside 0 to 3",
                             "scenes/two.json: Q: components[0]: no component type \"Nope\"",
                             "scenes/draft.json: D: scale: expected [x, y, z] or one number",
-                            "templates/more/deep.json: Deep: layer: no layer \"nope\" in layers.json",
+                            // the layer name cannot be looked up in a broken layers file: the
+                            // file is the problem, reported where the name was first needed
+                            "layers.json: player: expected a layer number 0 to 31",
                             "fakes.json: Bad: value: expected a whole number from 0",
                             "fakes/Rust.json: not JSON: parse error at line 1, column 2: syntax error while parsing "
                             "object key - unexpected end of input; expected string literal",
-                            "layers.json: player: expected a layer number 0 to 31",
                         }));
+}
+
+TEST_F(SceneLoaderTest, ValidateNamesASecondManagerOfAScene) {
+    Write({
+        {"scenes/index.json", R"([{"name": "Main", "file": "scenes/main.json"}, {"name": "Two", "file": "scenes/two.json"}])"},
+        {"scenes/main.json", R"({"objects": [{"name": "Managers", "components": [{"type": "Director"}]},
+                                              {"name": "Level", "children": [{"template": "extra", "name": "Extra"}]}]})"},
+        {"templates/extra.json", R"({"name": "X", "components": [{"type": "StageDirector"}]})"},
+        // One each in two scenes, and one in a template on its own, are fine.
+        {"scenes/two.json", R"({"objects": [{"name": "M", "components": [{"type": "Director"}]}]})"},
+    });
+    EXPECT_EQ(ValidateAll(dir_), (std::vector<std::string>{
+                                     "scenes/main.json: Level/Extra: Director: a second Director in the scene "
+                                     "(the first is on Managers); a scene holds one",
+                                 }));
+    // At run time the scene still loads: the manager itself removes the duplicate.
+    World world;
+    EXPECT_EQ(Loader()->LoadScene(world, "scenes/main.json"), "");
 }
 
 TEST_F(SceneLoaderTest, ValidAssetsGiveNoProblems) {
@@ -406,6 +425,29 @@ TEST_F(AssetKindTest, FolderKindsReadTheirFilesAndMayNameOtherAssets) {
                                      "notes/blank.txt: the note is empty",
                                      "pairs/lost.json: first: no fake named \"Platinum\"",
                                  }));
+}
+
+// An asset naming a broken one (an animator naming a bad clip) is reported as the broken
+// file, at run time as in validation; a reader's own mention of the full path is dropped.
+TEST_F(AssetKindTest, AnAssetNamingABrokenOneReportsTheBrokenFile) {
+    Write({{"pairs/rusty.json", R"({"first": "Rust"})"},
+           {"fakes/Rust.json", R"({"value": -4})"},
+           {"notes/odd.txt", "x\n"}});
+    AssetKindLoader notes;
+    notes.folder = "notes";
+    notes.extension = ".txt";
+    notes.fromFile = [](const std::filesystem::path& file, std::shared_ptr<Asset>&) -> std::string {
+        return file.string() + ": line 1: not a note";
+    };
+    RegisterAssetLoader("note", notes);
+    World world;
+    EXPECT_EQ(Loader()->LoadSceneText(world, R"({"objects": [{"name": "H", "components": [
+                  {"type": "Holder", "pair": "rusty"}]}]})", "scenes/main.json"),
+              "fakes/Rust.json: value: expected a whole number from 0");
+    EXPECT_EQ(Loader()->LoadSceneText(world, R"({"objects": [{"name": "H", "components": [
+                  {"type": "Holder", "note": "odd"}]}]})", "scenes/main.json"),
+              "notes/odd.txt: line 1: not a note");
+    EXPECT_EQ(world.objectCount(), 0u);
 }
 
 

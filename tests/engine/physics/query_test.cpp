@@ -115,6 +115,8 @@ TEST_F(LayerMatrixFileTest, BadFilesNameTheProblemAndChangeNothing) {
         {R"({"ignore": 3})", name + ": ignore: expected a list of layer pairs [[a, b], ...]"},
         {R"({"ignore": [[1, 2], [3]]})", name + ": ignore: item 1: expected a pair of layer numbers [a, b]"},
         {R"({"ignore": [[1, 40]]})", name + ": ignore: item 0: layer 40 is not in 0..31"},
+        {R"({"ignore": [[18446744073709551615, 2]]})",
+         name + ": ignore: item 0: layer 18446744073709551615 is not in 0..31"},
         {R"({"ignore": [["a", 1]]})", name + ": ignore: item 0: expected a pair of layer numbers [a, b]"},
         {R"({"collide": []})", name + ": collide: unknown setting (only \"ignore\")"},
     };

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,84 @@ TEST_F(TriggerTest, TriggerMovesWithItsBody) {
     EXPECT_EQ(volumeSpy->log, Log{"enter:Mover"});
     Run(0.6f);
     EXPECT_EQ(volumeSpy->log, (Log{"enter:Mover", "exit:Mover"}));
+}
+
+// Runs along +z at a speed, moved by code every frame (as the runner is).
+class Runner final : public Component {
+public:
+    float speed = 9.0f;
+
+protected:
+    void Update() override { transform()->SetPosition(transform()->position() + Vec3{0, 0, speed * Time::deltaTime}); }
+};
+
+// A body that moves 3 units a frame (9 units per second at the longest frame, 1/3 s) past
+// triggers 0.01 thick: with continuous triggers every one is entered once and left once, for
+// a solid body, a trigger of its own and a trigger on a child, dynamic or kinematic.
+TEST_F(PhysicsTest, ContinuousTriggersMeetThinVolumesPassedWithinOneStep) {
+    struct Case {
+        const char* name;
+        bool kinematic;
+        bool moverIsTrigger;
+        bool onChild;
+    };
+    const Case cases[] = {
+        {"dynamic, solid", false, false, false},
+        {"kinematic, solid", true, false, false},
+        {"kinematic, trigger", true, true, false},
+        {"kinematic, trigger on a child", true, true, true},
+        {"dynamic, solid on a child", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World caseWorld;
+        Physics::gravity = {};
+        GameObject* runner = caseWorld.CreateObject("Runner");
+        GameObject* shapeHolder = c.onChild ? caseWorld.CreateObject("Blade", runner->transform()) : runner;
+        if (c.onChild) shapeHolder->transform()->SetLocalPosition({0.5f, 0, 0});
+        auto* box = shapeHolder->AddComponent<BoxCollider>();
+        box->size = {0.6f, 0.6f, 0.6f};
+        box->isTrigger = c.moverIsTrigger;
+        auto* rb = runner->AddComponent<Rigidbody>();
+        rb->isKinematic = c.kinematic;
+        rb->useGravity = false;
+        rb->continuousTriggers = true;
+        runner->AddComponent<Runner>();
+        Spy* runnerSpy = runner->AddComponent<Spy>();
+        // Gates at positions that no frame's end (0, 3, 6, ...) comes near; static, so the
+        // sweep of a solid mover meets them as triggers and a trigger mover meets them as
+        // solids too.
+        std::vector<Spy*> gates;
+        const float at[] = {1.4f, 4.55f, 7.5f, 10.45f, 13.6f};
+        for (float z : at) {
+            GameObject* gate = caseWorld.CreateObject("Gate" + std::to_string(gates.size()));
+            gate->transform()->SetPosition({0.5f * c.onChild, 0, z});
+            auto* thin = gate->AddComponent<BoxCollider>();
+            thin->size = {4.0f, 4.0f, 0.01f};
+            thin->isTrigger = !c.moverIsTrigger || gates.size() % 2 == 0;
+            gates.push_back(gate->AddComponent<Spy>());
+        }
+        for (int frame = 0; frame < 6; ++frame) caseWorld.Step(1.0f / 3.0f);
+        for (size_t i = 0; i < gates.size(); ++i)
+            EXPECT_EQ(gates[i]->log, (Log{"enter:" + std::string(c.onChild ? "Blade" : "Runner"),
+                                          "exit:" + std::string(c.onChild ? "Blade" : "Runner")}))
+                << "gate " << i;
+        EXPECT_EQ(runnerSpy->enters, static_cast<int>(gates.size()));
+    }
+    Physics::gravity = {0.0f, -9.81f, 0.0f};
+}
+
+// Without the switch a body is only tested where each step leaves it, as before.
+TEST_F(PhysicsTest, DiscreteBodiesMeetOnlyWhatTheyOverlapAtAStepsEnd) {
+    Physics::gravity = {};
+    GameObject* runner = Object("Runner", {});
+    Box(runner, {0.6f, 0.6f, 0.6f});
+    Body(runner, true);
+    runner->AddComponent<Runner>();
+    Spy* gate = StaticBox("Gate", {0, 0, 1.4f}, {4.0f, 4.0f, 0.01f}, true)->AddComponent<Spy>();
+    for (int frame = 0; frame < 3; ++frame) world.Step(1.0f / 3.0f);
+    EXPECT_EQ(gate->log, Log{});
+    Physics::gravity = {0.0f, -9.81f, 0.0f};
 }
 
 }  // namespace

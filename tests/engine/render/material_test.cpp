@@ -67,6 +67,7 @@ TEST(MaterialTest, FileErrorsNameTheKeyAndLeaveTheMaterialAlone) {
         {R"({"name": "A", "color": "#12345"})", "color: expected \"#rrggbb\" or \"#rrggbbaa\""},
         {R"({"name": "A", "color": "#12345g"})", "color: \"#12345g\" is not a hex colour"},
         {R"({"name": "A", "color": [1, -1, 0]})", "color: colour channels must be 0 or more"},
+        {R"({"name": "A", "color": [1e39, 0, 0]})", "color: colour channels must be within a float's range"},
         {R"({"name": "A", "smoothness": 2})", "smoothness: expected a number from 0 to 1"},
         {R"({"name": "A", "colors": {"_Color2": "red"}})", "colors: _Color2: expected \"#rrggbb\" or \"#rrggbbaa\""},
         {R"({"name": "A", "texture": "x.png"})", "texture: unknown key (name, shading, color, smoothness, colors)"},

@@ -1,11 +1,18 @@
 #include "engine/services/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/services/data_dir.h"
 #include "engine/services/log.h"
 #include "tests/support/temp_dir.h"
 
@@ -184,6 +191,59 @@ TEST_F(SettingsTest, FailedSaveWarnsAndKeepsValuesInMemory) {
     Settings::SetInt("key_lvl", 4);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "settings not saved"));
     EXPECT_EQ(Settings::GetInt("key_lvl", 1), 4);
+}
+
+// Links planted in the data directory under the names a save or the write check would use
+// must never lead a write into another file.
+TEST_F(SettingsTest, PlantedLinksAreNeverWrittenThrough) {
+    testing::TempDir elsewhere;
+    const fs::path victim = elsewhere.path() / "victim.txt";
+    WriteFile(victim, "precious");
+    const fs::path links[] = {dir.path() / ("settings.json.tmp"),
+                              dir.path() / (".write-check-" + std::to_string(::getpid()))};
+
+    for (const fs::path& link : links) fs::create_symlink(victim, link);
+    ASSERT_EQ(DataDir::Prepare(dir.path()), "");
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    // Planted again after the start, while the game runs.
+    for (const fs::path& link : links)
+        if (!fs::is_symlink(fs::symlink_status(link))) fs::create_symlink(victim, link);
+    Settings::SetInt("key_lvl", 3);
+    Settings::SetInt("key_coins", 40);
+
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(file())));
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 3);
+    EXPECT_EQ(Settings::GetInt("key_coins", 0), 40);
+    EXPECT_EQ(ReadFile(victim), "precious");
+}
+
+TEST_F(SettingsTest, FileThatIsNotRegularIsKeptAsideWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
+    // Should the store wait for a writer, this one ends the wait after two seconds so the
+    // test fails instead of hanging.
+    const std::string fifo = file().string();
+    std::thread unblock([fifo] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    Log::Capture log;
+    const auto start = std::chrono::steady_clock::now();
+    std::string err = Settings::Open(dir.path());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    unblock.join();
+    EXPECT_EQ(err, "");
+    EXPECT_LT(waited, std::chrono::seconds(1));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "is not a regular file; kept as settings.json.corrupt-1"));
+    EXPECT_EQ(Settings::count(), 0u);
+    struct stat info {};
+    ASSERT_EQ(::lstat((dir.path() / "settings.json.corrupt-1").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    Settings::SetInt("key_lvl", 2);
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 2);
 }
 
 }  // namespace

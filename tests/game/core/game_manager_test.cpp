@@ -73,6 +73,27 @@ TEST_F(GameStateTest, WinningLevelThreeSavesFourAtOnce) {
     EXPECT_EQ(gameManager->currentLevel, 4);
 }
 
+// A saved level of 0 or below (a hand-edited or damaged file) starts level 1; the file's
+// other values stay as they are.
+TEST_F(GameStateTest, SavedLevelBelowOneStartsLevelOneAndKeepsTheCoins) {
+    for (int saved : {0, -7, INT32_MIN}) {
+        SCOPED_TRACE(saved);
+        bz::Settings::OpenInMemory();
+        bz::Analytics::Clear();
+        bz::Settings::SetInt(GameManager::kLevelKey, saved);
+        bz::Settings::SetInt(PlayerManager::kCoinsKey, 55);
+        world.ClearScene();
+        BuildLevel();
+        Step();
+        EXPECT_EQ(gameManager->currentLevel, 1);
+        gameManager->StartGame();
+        EXPECT_EQ(Events(LevelEventKind::Start, 1), 1);
+        gameManager->GameFinished();
+        EXPECT_EQ(bz::Settings::GetInt(GameManager::kLevelKey, 0), 2);
+        EXPECT_EQ(bz::Settings::GetInt(PlayerManager::kCoinsKey, 0), 55);
+    }
+}
+
 TEST_F(GameStateTest, EndingBeforeTheStartDoesNothing) {
     BuildLevel();
     Step();

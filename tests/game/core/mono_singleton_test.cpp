@@ -53,7 +53,8 @@ TEST(MonoSingletonTest, CreationRegistersTheFirstAndInitRunsOnce) {
 }
 
 TEST(MonoSingletonTest, ADuplicateLogsOneErrorAndRemovesItsComponent) {
-    bz::RegisterType<Manager<2>>("MenuManager");
+    // Registered as one per scene, so that --validate names a second one in a scene file.
+    EXPECT_TRUE(bz::RegisterType<Manager<2>>("MenuManager").onePerScene);
     using M = Manager<2>;
     bz::World world;
     bz::Log::Capture log;
