@@ -27,6 +27,7 @@ namespace game {
 namespace {
 
 constexpr float kPressDelay = 1.0f;  // seconds a control is shown before it is tapped
+constexpr float kRetryDelay = 2.0f;  // seconds after a tap that did not take before tapping again
 
 // The runner phase.
 constexpr float kLaneMin = -2.3f, kLaneMax = 2.3f;  // the road's width, as a player sees it
@@ -147,6 +148,13 @@ public:
         const GameManager* gm = world_.FindObjectOfType<GameManager>();
         if (!gm) return;
         if (gm->id() != scene_) NewScene(gm->id());
+        // A settings or pause panel in the way (a stray tap, a lost focus): close it first.
+        for (std::string_view modal : {"DoneButton", "ResumeButton"}) {
+            if (FindButton(world_, modal)) {
+                if (!Lift()) PressWhenShown(time, modal);
+                return;
+            }
+        }
         switch (gm->gameState()) {
             case GameState::NotStarted:
                 PressWhenShown(time, "PlayButton");
@@ -195,13 +203,16 @@ private:
             shownSince_ = -1.0;
             return;
         }
-        if (pressedName_ == name) return;
+        // A tap can miss (another finger held the screen, a panel covered the control): a
+        // control still shown a while after its tap is tapped again.
+        if (pressedName_ == name && time - pressedAt_ < kRetryDelay) return;
         if (shownSince_ < 0.0) shownSince_ = time;
         if (time - shownSince_ < kPressDelay) return;
         // A finger's tap on the control's centre.
         std::optional<bz::Vec2> centre = bz::Input::LocateControl(name);
         if (!centre) return;
         pressedName_ = name;
+        pressedAt_ = time;
         shownSince_ = -1.0;
         bz::Input::SetPointer(*centre, true);
         tapping_ = true;
@@ -513,6 +524,7 @@ private:
     bz::ObjectId scene_;
     double shownSince_ = -1.0;
     std::string_view pressedName_;
+    double pressedAt_ = 0.0;
     bool tapping_ = false;
 
     std::vector<Seen> seen_;

@@ -17,6 +17,7 @@
 #include "game/player/player_movement_controller.h"
 #include "game/road/obstacle_manager.h"
 #include "game/road/portal_manager.h"
+#include "game/ui/settings_menu.h"
 #include "tests/support/bot_level.h"
 
 namespace {
@@ -57,6 +58,17 @@ TEST(BotTest, TapsPlayAfterAMomentThenSteersAcrossTheRoad) {
         },
         15.0);
     EXPECT_GT(maxX - minX, 1.5f) << "the runner is steered from side to side";
+}
+
+TEST(BotTest, ClosesASettingsPanelAStrayTapOpenedAndStillStarts) {
+    BotLevel level(3);
+    ASSERT_EQ(level.loadError, "");
+    Sight see(level.world);
+    level.world.Step(BotLevel::kDt);
+    // A tap on the gear before the bot's own tap: the panel covers PLAY.
+    game::SettingsMenu::instance()->OpenSettings();
+    ASSERT_TRUE(level.StepUntil([&] { return see.state() == GameState::Started; }, 10.0))
+        << "the bot must close the panel and tap PLAY again";
 }
 
 TEST(BotTest, RunsTheRoadsOfFixedSeedsIntoTheArena) {
