@@ -1,9 +1,5 @@
 // The level through the program itself: a scripted tap on the play control, then the run
 // to its loss, read back from the summary and the analytics file.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,9 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -23,29 +18,13 @@ namespace fs = std::filesystem;
 
 // Runs the program with args, its output streams sent to files in dir; the exit code.
 int RunProgram(const std::vector<std::string>& args, const fs::path& dir) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all = {BUZZLINE_BIN};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = 0;
-    int spawned = posix_spawn(&pid, BUZZLINE_BIN, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    bz::testing::RunResult r = bz::testing::RunProgram(BUZZLINE_BIN, args);
+    std::ofstream(dir / "out", std::ios::binary) << r.out;
+    std::ofstream(dir / "err", std::ios::binary) << r.err;
+    return r.exitCode;
 }
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Read(const fs::path& p) { return bz::testing::ReadFile(p); }
 
 TEST(LevelProgramTest, TapToPlayThenRunIntoTheFirstObstacleIsOneLostLevelOne) {
     bz::testing::TempDir data("buzzline-level"), io("buzzline-level");
