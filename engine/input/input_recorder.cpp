@@ -39,6 +39,7 @@ InputRecorder::~InputRecorder() {
 
 void InputRecorder::PollInput() {
     NoteScreen();
+    NoteFocus();
     if (Time::frameCount != lastFrame_) {
         lastFrame_ = Time::frameCount;
         frameTimes_.push_back(Time::unscaledDeltaTime);
@@ -52,6 +53,14 @@ void InputRecorder::NoteScreen() {
     Line j = Stamp("screen");
     j["width"] = screenWidth_;
     j["height"] = screenHeight_;
+    lines_.push_back(j.dump());
+}
+
+void InputRecorder::NoteFocus() {
+    if (Application::isFocused == focused_) return;
+    focused_ = Application::isFocused;
+    Line j = Stamp("focus");
+    j["focused"] = focused_;
     lines_.push_back(j.dump());
 }
 

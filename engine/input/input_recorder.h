@@ -48,11 +48,13 @@ public:
 private:
     void OnChange(const Input::Change& change);
     void NoteScreen();
+    void NoteFocus();
     void AddLine(const char* type, std::string fields);
 
     std::optional<int64_t> seed_;
     std::vector<float> frameTimes_;
     std::vector<std::string> lines_;
+    bool focused_ = true;  // as of the last "focus" line (a run starts focused)
     int screenWidth_ = 0, screenHeight_ = 0;  // as of the header, then of the last "screen" line
     int initialWidth_ = 0, initialHeight_ = 0;
     int64_t lastFrame_ = -1;

@@ -199,6 +199,15 @@ bool ParseLine(const nlohmann::json& obj, InputEvent& e, std::string& error) {
         e.width = static_cast<int>(w);
         e.height = static_cast<int>(h);
         allowed.insert(allowed.end(), {"width", "height"});
+    } else if (kind == "focus") {
+        e.type = InputEvent::Type::Focus;
+        auto focused = obj.find("focused");
+        if (focused == obj.end() || !focused->is_boolean()) {
+            error = "\"focus\" needs \"focused\": true or false";
+            return false;
+        }
+        e.focused = focused->get<bool>();
+        allowed.push_back("focused");
     } else {
         error = "unknown type \"" + kind + "\" (expected down, move, up, press or key)";
         return false;
@@ -319,6 +328,10 @@ void ScriptedInput::Apply(double time) {
             }
             case InputEvent::Type::Key:
                 Input::SetKey(e.key, e.down);
+                break;
+            case InputEvent::Type::Focus:
+                // As a window losing or getting back the focus (the game pauses on a loss).
+                Application::isFocused = e.focused;
                 break;
         }
     }

@@ -29,7 +29,7 @@
 namespace bz {
 
 struct InputEvent {
-    enum class Type { Down, Move, Up, Press, Key, Screen };
+    enum class Type { Down, Move, Up, Press, Key, Screen, Focus };
 
     double t = 0.0;     // seconds
     int64_t frame = 0;  // the frame it applies in, from 1; 0: by t
@@ -40,6 +40,7 @@ struct InputEvent {
     std::string control;        // Press
     Key key = Key::None;        // Key
     bool down = false;          // Key
+    bool focused = true;        // Focus: the window has (true) or lost (false) the focus
     int line = 0;               // line in the file, from 1
 };
 

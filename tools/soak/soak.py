@@ -60,7 +60,8 @@ def control_names(assets):
 
 
 def extra_input(rng, seconds, controls, width=540, height=960):
-    """Random events over the run: drags, taps, control presses, keys; time-sorted JSON lines."""
+    """Random events over the run: drags, taps, control presses, keys, focus lost and given
+    back; time-sorted JSON lines."""
     events = []
     t = rng.uniform(0.0, 2.0)
     while t < seconds:
@@ -77,10 +78,13 @@ def extra_input(rng, seconds, controls, width=540, height=960):
             events.append({"t": t, "type": "up", "x": x, "y": y})
         elif kind < 0.7 and controls:  # a press of a control, shown or not
             events.append({"t": t, "type": "press", "control": rng.choice(controls)})
-        elif kind < 0.9:  # a key held for a moment (pause, focus and the rest)
+        elif kind < 0.85:  # a key held for a moment (pause and the rest)
             key = rng.choice(KEYS)
             events.append({"t": t, "type": "key", "key": key, "down": True})
             events.append({"t": t + rng.uniform(0.0, 1.0), "type": "key", "key": key, "down": False})
+        elif kind < 0.9:  # the window loses the focus for a while (a call, another app)
+            events.append({"t": t, "type": "focus", "focused": False})
+            events.append({"t": t + rng.uniform(0.1, 4.0), "type": "focus", "focused": True})
         else:  # a tap anywhere, even off screen
             x, y = rng.uniform(-50, width + 50), rng.uniform(-50, height + 50)
             events.append({"t": t, "type": "down", "x": x, "y": y})

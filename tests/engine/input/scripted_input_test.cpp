@@ -58,6 +58,8 @@ TEST(ScriptedInputParseTest, MalformedLinesNameTheLine) {
         {"{\"t\": 1, \"type\": \"down\", \"x\": 1, \"y\": 2, \"z\": 3}",
          "in.jsonl:2: unknown field \"z\" for type \"down\""},
         {"{\"t\": 1, \"type\": \"up\", \"x\": 1e999, \"y\": 2}", "in.jsonl:2: not valid JSON"},
+        {"{\"t\": 1, \"type\": \"focus\"}", "in.jsonl:2: \"focus\" needs \"focused\": true or false"},
+        {"{\"t\": 1, \"type\": \"focus\", \"focused\": 0}", "in.jsonl:2: \"focus\" needs \"focused\": true or false"},
         // Finite as a double, infinite as a float: the runner would steer to NaN.
         {"{\"t\": 1, \"type\": \"down\", \"x\": 1e39, \"y\": 2}",
          "in.jsonl:2: \"x\" is beyond the range of a screen position"},
@@ -132,6 +134,20 @@ TEST_F(ScriptedInputFrameTest, PressTapsTheControlCentreForOneFrame) {
     EXPECT_EQ(script->problems()[0], "scripted input line 2: no control named \"Missing\" on screen");
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Missing"));
     EXPECT_TRUE(script->finished());
+}
+
+TEST_F(ScriptedInputFrameTest, FocusEventsLoseAndGiveBackTheWindowsFocus) {
+    Play(
+        "{\"t\": 0.15, \"type\": \"focus\", \"focused\": false}\n"
+        "{\"t\": 0.35, \"type\": \"focus\", \"focused\": true}\n");
+    Application::isFocused = true;
+    world.Step(kDt);
+    EXPECT_TRUE(Application::isFocused);
+    world.Step(kDt);
+    EXPECT_FALSE(Application::isFocused) << "lost in the first frame that reaches 0.15 s";
+    world.Step(kDt);
+    world.Step(kDt);
+    EXPECT_TRUE(Application::isFocused);
 }
 
 TEST_F(ScriptedInputFrameTest, KeysDriveTheAxes) {
