@@ -17,18 +17,29 @@ Vec3 AbsScale(const Vec3& s) {
     return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
 }
 
+// A box collider's half extents at a scale, and its margin: Bullet keeps the margin inside
+// the box, and thin boxes need a thinner one.
+struct BoxSize {
+    btVector3 half;
+    btScalar margin;
+};
+BoxSize SizeOfBox(const ColliderShape& p, const Vec3& lossyScale) {
+    constexpr float kMin = 1e-4f;
+    const Vec3 s = AbsScale(lossyScale);
+    const btVector3 half(std::max(kMin, std::fabs(p.size.x) * s.x * 0.5f),
+                         std::max(kMin, std::fabs(p.size.y) * s.y * 0.5f),
+                         std::max(kMin, std::fabs(p.size.z) * s.z * 0.5f));
+    return {half, std::min(0.04f, std::min({half.x(), half.y(), half.z()}) * 0.5f)};
+}
+
 std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& p, const Vec3& lossyScale) {
     constexpr float kMin = 1e-4f;
     Vec3 s = AbsScale(lossyScale);
     switch (p.kind) {
         case ColliderShape::Kind::Box: {
-            btVector3 half(std::max(kMin, std::fabs(p.size.x) * s.x * 0.5f),
-                           std::max(kMin, std::fabs(p.size.y) * s.y * 0.5f),
-                           std::max(kMin, std::fabs(p.size.z) * s.z * 0.5f));
-            auto box = std::make_unique<btBoxShape>(half);
-            // Bullet keeps the margin inside the box; thin boxes need a thinner one.
-            float minHalf = std::min({half.x(), half.y(), half.z()});
-            box->setMargin(std::min(0.04f, minHalf * 0.5f));
+            const BoxSize size = SizeOfBox(p, lossyScale);
+            auto box = std::make_unique<btBoxShape>(size.half);
+            box->setMargin(size.margin);
             return box;
         }
         case ColliderShape::Kind::Sphere:
@@ -462,11 +473,14 @@ bool PhysicsWorld::ResizeInPlace(ColliderState& s, const ColliderShape& p, const
     if (p.kind != ColliderShape::Kind::Box || s.params.kind != ColliderShape::Kind::Box || !s.shape) return false;
     if (!s.object && !s.body) return false;
     auto* box = static_cast<btBoxShape*>(s.shape.get());
-    std::unique_ptr<btCollisionShape> sized = MakeShape(p, lossyScale);
-    auto* target = static_cast<btBoxShape*>(sized.get());
+    // Sized as a new box would be (on the stack: no allocation), to the same last bit.
+    const BoxSize size = SizeOfBox(p, lossyScale);
+    btBoxShape target(size.half);
+    target.setMargin(size.margin);
+    // The inner dimensions under the current margin, then the margin, which keeps the extents.
     const btScalar margin = box->getMargin();
-    box->setImplicitShapeDimensions(target->getHalfExtentsWithMargin() - btVector3(margin, margin, margin));
-    box->setMargin(target->getMargin());
+    box->setImplicitShapeDimensions(target.getHalfExtentsWithMargin() - btVector3(margin, margin, margin));
+    box->setMargin(target.getMargin());
     s.params = p;
     s.scale = lossyScale;
     btCollisionObject* object = s.object.get();
