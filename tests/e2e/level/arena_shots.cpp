@@ -5,9 +5,9 @@
 #include <string>
 
 #include "arena_pilot.h"
-#include "engine/platform/window_platform.h"
 #include "engine/services/clock.h"
 #include "game/enemies/finish_controller.h"
+#include "shots.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -24,11 +24,7 @@ int main(int argc, char** argv) {
     }
     int failures = 0;
     auto shot = [&](const char* name) {
-        std::string e = bz::RenderScreenshot(lv.world, out / name, w, h);
-        if (!e.empty()) {
-            std::fprintf(stderr, "%s: %s\n", name, e.c_str());
-            ++failures;
-        }
+        if (!level::WriteShot(lv.world, out / name, w, h)) ++failures;
         std::printf("%s at %.2f s, state %d, kills %d, fighting %d\n", name, bz::Time::time, static_cast<int>(lv.state()),
                     lv.world.FindObjectOfType<game::EnemyManager>()->enemiesKilledCount(),
                     lv.world.FindObjectOfType<game::PlayerMovementController>()->fighting ? 1 : 0);

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/platform/window_platform.h"
 #include "level_harness.h"
+#include "shots.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -21,11 +21,7 @@ int main(int argc, char** argv) {
     }
     int failures = 0;
     auto shot = [&](const char* name) {
-        std::string e = bz::RenderScreenshot(lv.world, out / name, w, h);
-        if (!e.empty()) {
-            std::fprintf(stderr, "%s: %s\n", name, e.c_str());
-            ++failures;
-        }
+        if (!level::WriteShot(lv.world, out / name, w, h)) ++failures;
     };
     lv.StepSeconds(1.0);
     shot("menu.png");

@@ -7,12 +7,12 @@
 #include <map>
 #include <string>
 
-#include "engine/platform/window_platform.h"
 #include "game/road/environment_rf_controller.h"
 #include "game/road/obstacle_controller.h"
 #include "game/road/portal_controller.h"
 #include "game/road/runner_level_gen.h"
 #include "level_harness.h"
+#include "shots.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -41,11 +41,7 @@ int main(int argc, char** argv) {
         const float finishZ = road->SpawnDistance * static_cast<float>(road->MaximumGroundSpawns + 1);
         auto shot = [&](const char* name) {
             if (taken[name]) return;
-            std::string e = bz::RenderScreenshot(lv.world, out / name, w, h);
-            if (!e.empty()) {
-                std::fprintf(stderr, "%s: %s\n", name, e.c_str());
-                ++failures;
-            }
+            if (!level::WriteShot(lv.world, out / name, w, h)) ++failures;
             taken[name] = true;
             std::printf("%s (seed %u, z %.1f)\n", name, seed, lv.playerPosition().z);
         };
