@@ -171,3 +171,31 @@ TEST(ScriptedInputHeaderTest, OnlyTheFirstLineCanBeAHeader) {
 
 }  // namespace
 }  // namespace bz
+
+namespace bz {
+namespace {
+
+TEST(InputRecorderFocusTest, RecordsTheWindowLosingAndGettingBackTheFocus) {
+    World world;
+    world.MakeCurrent();
+    auto* recorder = world.AddSystem<InputRecorder>(std::optional<int64_t>(5));
+    Application::isFocused = true;
+    world.Step(0.02f);
+    Application::isFocused = false;
+    world.Step(0.02f);
+    world.Step(0.02f);
+    Application::isFocused = true;
+    world.Step(0.02f);
+    std::istringstream text(recorder->Text());
+    std::string line;
+    std::getline(text, line);  // the header
+    std::vector<bool> focus;
+    while (std::getline(text, line)) {
+        nlohmann::json e = nlohmann::json::parse(line);
+        if (e["type"] == "focus") focus.push_back(e["focused"].get<bool>());
+    }
+    EXPECT_EQ(focus, (std::vector<bool>{false, true})) << "one line per change, none for staying focused";
+}
+
+}  // namespace
+}  // namespace bz
