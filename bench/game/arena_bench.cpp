@@ -91,23 +91,12 @@ struct ArenaScene {
         managers->AddComponent<MoneyManager>();
         managers->AddComponent<EffectsManager>();
         managers->AddComponent<RayFireBombManager>();
-        player = world.CreateObject("Player");
-        player->SetLayer(6);
-        auto* body = player->AddComponent<bz::Rigidbody>();
-        body->useGravity = false;
-        player->AddComponent<bz::CapsuleCollider>();
-        world.CreateObject("Model", player->transform());
-        runner = player->AddComponent<PlayerMovementController>();
+        const test::RunnerParts parts = test::MakeRunner(world, tooth, layout);
+        player = parts.player;
+        runner = parts.runner;
         menu->playerController = runner;
-        auto* rig = player->AddComponent<PlayerManager>();
-        for (int i = 0; i < 2; ++i) {
-            test::SawParts saw = test::MakeSaw(world, player->transform(), tooth, layout);
-            saw.saw->transform()->SetLocalPosition({i == 0 ? -1.0f : 1.0f, 1.0f, 0.5f});
-            saw.base->SetLocalScale({1.0f, 2.0f, 1.0f});
-            rig->chainsaws.push_back(saw.saw);
-            rig->dynamicSawControllers.push_back(saw.controller);
-            saws[i] = saw.controller;
-        }
+        saws[0] = parts.saws[0];
+        saws[1] = parts.saws[1];
         world.EndBatch();
         if (prebake && finish) bz::NavMeshSurface::Prebake(world, *finish);
         Step(2);

@@ -8,16 +8,12 @@
 #include "bench/support/heap_counter.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
-#include "engine/physics/collider.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/render/mesh.h"
 #include "engine/services/analytics.h"
 #include "engine/services/settings.h"
 #include "game/core/game_manager.h"
 #include "game/enemies/enemy_manager.h"
 #include "game/player/dynamic_tiled_saw_controller.h"
-#include "game/player/player_manager.h"
-#include "game/player/player_movement_controller.h"
 #include "game/presentation/effects_manager.h"
 #include "game/presentation/money_manager.h"
 #include "game/ui/menu_manager.h"
@@ -49,24 +45,12 @@ struct RunScene {
         managers->AddComponent<MoneyManager>();
         managers->AddComponent<EffectsManager>();
 
-        bz::GameObject* player = world.CreateObject("Player");
-        player->SetLayer(6);
-        player->AddComponent<bz::Rigidbody>()->useGravity = false;
-        player->AddComponent<bz::CapsuleCollider>();
-        world.CreateObject("Model", player->transform());
-        auto* runner = player->AddComponent<PlayerMovementController>();
-        runner->moveBoundaries = {-3.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-        runner->forwardMovementSpeed = 8.0f;
-        menu->playerController = runner;
-        auto* rig = player->AddComponent<PlayerManager>();
-        for (int i = 0; i < 2; ++i) {
-            test::SawParts saw = test::MakeSaw(world, player->transform(), tooth, layout);
-            saw.saw->transform()->SetLocalPosition({i == 0 ? -1.0f : 1.0f, 1.0f, 0.5f});
-            saw.base->SetLocalScale({1.0f, 2.0f, 1.0f});
-            rig->chainsaws.push_back(saw.saw);
-            rig->dynamicSawControllers.push_back(saw.controller);
-            saws[i] = saw.controller;
-        }
+        const test::RunnerParts parts = test::MakeRunner(world, tooth, layout);
+        parts.runner->moveBoundaries = {-3.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        parts.runner->forwardMovementSpeed = 8.0f;
+        menu->playerController = parts.runner;
+        saws[0] = parts.saws[0];
+        saws[1] = parts.saws[1];
         world.EndBatch();
         Step(2);
         gameManager->StartGame();

@@ -12,6 +12,7 @@
 #include "engine/nav/register.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/register.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -23,6 +24,8 @@
 #include "engine/ui/register.h"
 #include "game/player/dynamic_tiled_saw_controller.h"
 #include "game/player/example_sower.h"
+#include "game/player/player_manager.h"
+#include "game/player/player_movement_controller.h"
 #include "game/player/saw_spike_controller.h"
 #include "game/register.h"
 
@@ -108,6 +111,35 @@ inline SawParts MakeSaw(bz::World& w, bz::Transform* parent, const std::shared_p
     s.base = base->transform();
     s.tip = tip->transform();
     return s;
+}
+
+// A runner as the benchmarks build it: a body without gravity on the player's layer, its
+// model, the movement controller and the rig with two saws laid out as the player's.
+struct RunnerParts {
+    bz::GameObject* player = nullptr;
+    PlayerMovementController* runner = nullptr;
+    PlayerManager* rig = nullptr;
+    DynamicTiledSawController* saws[2] = {};
+};
+
+inline RunnerParts MakeRunner(bz::World& w, const std::shared_ptr<bz::Template>& tooth, const SawLayout& layout) {
+    RunnerParts r;
+    r.player = w.CreateObject("Player");
+    r.player->SetLayer(6);
+    r.player->AddComponent<bz::Rigidbody>()->useGravity = false;
+    r.player->AddComponent<bz::CapsuleCollider>();
+    w.CreateObject("Model", r.player->transform());
+    r.runner = r.player->AddComponent<PlayerMovementController>();
+    r.rig = r.player->AddComponent<PlayerManager>();
+    for (int i = 0; i < 2; ++i) {
+        SawParts saw = MakeSaw(w, r.player->transform(), tooth, layout);
+        saw.saw->transform()->SetLocalPosition({i == 0 ? -1.0f : 1.0f, 1.0f, 0.5f});
+        saw.base->SetLocalScale({1.0f, 2.0f, 1.0f});
+        r.rig->chainsaws.push_back(saw.saw);
+        r.rig->dynamicSawControllers.push_back(saw.controller);
+        r.saws[i] = saw.controller;
+    }
+    return r;
 }
 
 }  // namespace game::test

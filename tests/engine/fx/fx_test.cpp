@@ -211,11 +211,6 @@ TEST_F(CameraShakeTest, ADrawnFrameLeavesTheCalmRotationBitForBit) {
     }
 }
 
-}  // namespace
-}  // namespace bz
-
-namespace bz {
-namespace {
 
 class ShakeOnEnableTest : public ::testing::Test {
 protected:
