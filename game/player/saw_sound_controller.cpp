@@ -24,10 +24,10 @@ void SawSoundController::Reflect(bz::TypeBuilder<SawSoundController>& t) {
 }
 
 void SawSoundController::Start() {
-    source = GetComponent<bz::AudioSource>();
-    runner = GetComponentInParent<PlayerMovementController>();
-    gameManager = world()->FindObjectOfType<GameManager>();
-    if (bz::AudioSource* s = source.get()) {
+    source_ = GetComponent<bz::AudioSource>();
+    runner_ = GetComponentInParent<PlayerMovementController>();
+    gameManager_ = world()->FindObjectOfType<GameManager>();
+    if (bz::AudioSource* s = source_.get()) {
         startVolume_ = s->volume;
         s->SetPitch(TargetPitch());
     }
@@ -36,7 +36,7 @@ void SawSoundController::Start() {
 void SawSoundController::Rev() { cutTimer_ = cutSeconds; }
 
 float SawSoundController::SpeedLevel() const {
-    const PlayerMovementController* r = runner.get();
+    const PlayerMovementController* r = runner_.get();
     return r ? std::max(r->sawSpeed(), 1.0f) : 1.0f;
 }
 
@@ -48,10 +48,10 @@ float SawSoundController::TargetPitch() const {
 }
 
 void SawSoundController::Update() {
-    bz::AudioSource* s = source.get();
+    bz::AudioSource* s = source_.get();
     if (!s) return;
     const float dt = bz::Time::deltaTime;
-    const GameManager* gm = gameManager.get();
+    const GameManager* gm = gameManager_.get();
     if (gm && gm->gameState() == GameState::GameOver) {
         // The motor dies: down in pitch and volume, then off.
         if (!s->isPlaying()) return;

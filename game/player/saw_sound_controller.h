@@ -38,9 +38,9 @@ protected:
 private:
     float SpeedLevel() const;
 
-    bz::Ref<bz::AudioSource> source;
-    bz::Ref<PlayerMovementController> runner;
-    bz::Ref<GameManager> gameManager;
+    bz::Ref<bz::AudioSource> source_;
+    bz::Ref<PlayerMovementController> runner_;
+    bz::Ref<GameManager> gameManager_;
     float startVolume_ = 1.0f;
     float cutTimer_ = 0.0f;
 };

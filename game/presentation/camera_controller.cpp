@@ -54,11 +54,11 @@ bool CameraController::PhysicsFollowOn() const {
 void CameraController::FixedUpdate() {
     if (!PhysicsFollowOn()) return;
     TakeBackDrawnPose();
-    prevStepPos = stepPos;
-    prevStepRot = stepRot;
+    prevStepPos_ = stepPos_;
+    prevStepRot_ = stepRot_;
     Follow(bz::Time::deltaTime, TargetPositionAt(bz::Time::fixedTime));
-    stepPos = transform()->position();
-    stepRot = transform()->rotation();
+    stepPos_ = transform()->position();
+    stepRot_ = transform()->rotation();
 }
 
 void CameraController::LateUpdate() {
@@ -69,8 +69,8 @@ void CameraController::LateUpdate() {
     }
     // Off the physics step the camera is drawn where it is; a later start of the step
     // follow begins from there.
-    hasStepPose = false;
-    isDrawnBetween = false;
+    hasStepPose_ = false;
+    isDrawnBetween_ = false;
     if (!(onlyOnLate || didFinish) || !target) return;
     if (GameManager::instance()->gameState() != GameState::Started) return;
     Follow(bz::Time::deltaTime, target->position());
@@ -85,69 +85,69 @@ void CameraController::Follow(float dt, const bz::Vec3& targetPos) {
 
 void CameraController::SampleTarget() {
     bz::Transform* t = target.get();
-    if (!t || t != sampledTarget.get()) {
-        sampledTarget = t;
-        targetLastTime = targetPrevTime = -1.0;
+    if (!t || t != sampledTarget_.get()) {
+        sampledTarget_ = t;
+        targetLastTime_ = targetPrevTime_ = -1.0;
         if (!t) return;
     }
-    if (bz::Time::time <= targetLastTime) {
+    if (bz::Time::time <= targetLastTime_) {
         // No game time has passed (a paused frame): the latest sample stands for this moment.
-        targetLastPos = t->position();
+        targetLastPos_ = t->position();
         return;
     }
-    targetPrevPos = targetLastPos;
-    targetPrevTime = targetLastTime;
-    targetLastPos = t->position();
-    targetLastTime = bz::Time::time;
+    targetPrevPos_ = targetLastPos_;
+    targetPrevTime_ = targetLastTime_;
+    targetLastPos_ = t->position();
+    targetLastTime_ = bz::Time::time;
 }
 
 bz::Vec3 CameraController::TargetPositionAt(double t) const {
     const bz::Vec3 now = target->position();
-    if (target.get() != sampledTarget.get() || targetPrevTime < 0.0 || targetLastTime <= targetPrevTime) return now;
-    const double frame = targetLastTime - targetPrevTime;
+    if (target.get() != sampledTarget_.get() || targetPrevTime_ < 0.0 || targetLastTime_ <= targetPrevTime_) return now;
+    const double frame = targetLastTime_ - targetPrevTime_;
     // Carried on by at most one frame: a step never lies further past the last frame.
-    const double ahead = std::clamp(t - targetLastTime, 0.0, frame);
-    const bz::Vec3 velocity = (targetLastPos - targetPrevPos) * static_cast<float>(1.0 / frame);
+    const double ahead = std::clamp(t - targetLastTime_, 0.0, frame);
+    const bz::Vec3 velocity = (targetLastPos_ - targetPrevPos_) * static_cast<float>(1.0 / frame);
     return now + velocity * static_cast<float>(ahead);
 }
 
 bool CameraController::AtOwnPose() const {
     const bz::Transform* tr = transform();
-    if (!hasStepPose) return false;
-    if (isDrawnBetween && tr->position() == drawnPos && tr->rotation() == drawnRot) return true;
-    return tr->position() == stepPos && tr->rotation() == stepRot;
+    if (!hasStepPose_) return false;
+    if (isDrawnBetween_ && tr->position() == drawnPos_ && tr->rotation() == drawnRot_) return true;
+    return tr->position() == stepPos_ && tr->rotation() == stepRot_;
 }
 
 void CameraController::TakeBackDrawnPose() {
     bz::Transform* tr = transform();
     if (AtOwnPose()) {
-        tr->SetPosition(stepPos);
-        tr->SetRotation(stepRot);
+        tr->SetPosition(stepPos_);
+        tr->SetRotation(stepRot_);
     } else {
-        stepPos = tr->position();
-        stepRot = tr->rotation();
-        hasStepPose = true;
+        stepPos_ = tr->position();
+        stepRot_ = tr->rotation();
+        hasStepPose_ = true;
     }
-    isDrawnBetween = false;
+    isDrawnBetween_ = false;
 }
 
 void CameraController::DrawBetweenSteps() {
     // Moved by someone else since the last step: that pose is drawn, and the steps go on from it.
     if (!AtOwnPose()) {
-        hasStepPose = false;
-        isDrawnBetween = false;
+        hasStepPose_ = false;
+        isDrawnBetween_ = false;
         return;
     }
     bz::Transform* tr = transform();
     const double fixed = bz::Time::fixedDeltaTime;
     const float k =
         fixed > 0.0 ? bz::Clamp01(static_cast<float>((bz::Time::time - bz::Time::fixedTime) / fixed)) : 1.0f;
-    tr->SetPosition(bz::Lerp(prevStepPos, stepPos, k));
-    tr->SetRotation(bz::Slerp(prevStepRot, stepRot, k));
+    tr->SetPosition(bz::Lerp(prevStepPos_, stepPos_, k));
+    tr->SetRotation(bz::Slerp(prevStepRot_, stepRot_, k));
     // What the transform holds after the writes, so the comparison at the next step is exact.
-    drawnPos = tr->position();
-    drawnRot = tr->rotation();
-    isDrawnBetween = true;
+    drawnPos_ = tr->position();
+    drawnRot_ = tr->rotation();
+    isDrawnBetween_ = true;
 }
 
 void CameraController::SetCinematicTarget(int i) {

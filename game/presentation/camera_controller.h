@@ -89,14 +89,14 @@ private:
     bz::RoutineHandle fovSpring;
 
     // The follow's own poses at the last two physics steps, and the pose drawn in between.
-    bz::Vec3 stepPos, prevStepPos, drawnPos;
-    bz::Quat stepRot, prevStepRot, drawnRot;
-    bool hasStepPose = false;
-    bool isDrawnBetween = false;
+    bz::Vec3 stepPos_, prevStepPos_, drawnPos_;
+    bz::Quat stepRot_, prevStepRot_, drawnRot_;
+    bool hasStepPose_ = false;
+    bool isDrawnBetween_ = false;
     // The target's positions at the last two frames (after their updates), game time.
-    bz::Ref<bz::Transform> sampledTarget;
-    bz::Vec3 targetLastPos, targetPrevPos;
-    double targetLastTime = -1.0, targetPrevTime = -1.0;
+    bz::Ref<bz::Transform> sampledTarget_;
+    bz::Vec3 targetLastPos_, targetPrevPos_;
+    double targetLastTime_ = -1.0, targetPrevTime_ = -1.0;
 };
 
 }  // namespace game

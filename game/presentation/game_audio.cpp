@@ -35,7 +35,7 @@ void GameAudio::OnDestroy() {
 }
 
 void GameAudio::Start() {
-    gameManager = world()->FindObjectOfType<GameManager>();
+    gameManager_ = world()->FindObjectOfType<GameManager>();
     if (bz::AudioSource* m = music.get()) m->SetVolume(menuMusicVolume);
     // Every button of the scene, on a hidden panel too, clicks when pressed.
     for (bz::GameObject* go : world()->AllObjects())
@@ -44,7 +44,7 @@ void GameAudio::Start() {
 
 void GameAudio::Update() {
     bz::AudioSource* m = music.get();
-    GameManager* gm = gameManager.get();
+    GameManager* gm = gameManager_.get();
     if (!m || !gm) return;
     switch (gm->gameState()) {
         case GameState::NotStarted:

@@ -79,7 +79,7 @@ private:
     void PlayEntry(SoundType sound, const bz::Vec3& position, bool spatial);
 
     static inline bz::Ref<GameAudio> instance_;
-    bz::Ref<GameManager> gameManager;
+    bz::Ref<GameManager> gameManager_;
     int playCount_ = 0;
 };
 
