@@ -19,9 +19,9 @@ namespace game {
 void PlayerManager::Reflect(bz::TypeBuilder<PlayerManager>& t) {
     t.Base<bz::Component>()
         .Field("chainsaws", &PlayerManager::chainsaws)
-        .Field("lengthMultiplier", &PlayerManager::lengthMultiplier, bz::Range(0, 1))
+        .Field("lengthMultiplier", &PlayerManager::lengthMultiplier, bz::Range(0, 1, "units/level"))
         .Field("dynamicSawControllers", &PlayerManager::dynamicSawControllers)
-        .Field("slicingBladeRots", &PlayerManager::slicingBladeRots)
+        .Field("slicingBladeRots", &PlayerManager::slicingBladeRots, bz::Unit("degrees"))
         .Method("DeactivateBlades", &PlayerManager::DeactivateBlades)
         .Method("RotateChainsaws", &PlayerManager::RotateChainsaws);
 }

@@ -12,14 +12,14 @@ namespace game {
 
 void SawSoundController::Reflect(bz::TypeBuilder<SawSoundController>& t) {
     t.Base<bz::Component>()
-        .Field("basePitch", &SawSoundController::basePitch, bz::Range(0.1, 4))
-        .Field("detune", &SawSoundController::detune, bz::Range(0.5, 2))
-        .Field("speedPitch", &SawSoundController::speedPitch, bz::Range(0, 2))
-        .Field("maxPitch", &SawSoundController::maxPitch, bz::Range(0.1, 4))
-        .Field("cutPitch", &SawSoundController::cutPitch, bz::Range(1, 2))
-        .Field("cutSeconds", &SawSoundController::cutSeconds, bz::Range(0, 5))
-        .Field("pitchSmoothing", &SawSoundController::pitchSmoothing, bz::Range(0, 100))
-        .Field("dieSeconds", &SawSoundController::dieSeconds, bz::Range(0, 10))
+        .Field("basePitch", &SawSoundController::basePitch, bz::Range(0.1, 4, "×"))
+        .Field("detune", &SawSoundController::detune, bz::Range(0.5, 2, "×"))
+        .Field("speedPitch", &SawSoundController::speedPitch, bz::Range(0, 2, "×"))
+        .Field("maxPitch", &SawSoundController::maxPitch, bz::Range(0.1, 4, "×"))
+        .Field("cutPitch", &SawSoundController::cutPitch, bz::Range(1, 2, "×"))
+        .Field("cutSeconds", &SawSoundController::cutSeconds, bz::Range(0, 5, "s"))
+        .Field("pitchSmoothing", &SawSoundController::pitchSmoothing, bz::Range(0, 100, "1/s"))
+        .Field("dieSeconds", &SawSoundController::dieSeconds, bz::Range(0, 10, "s"))
         .Method("Rev", &SawSoundController::Rev);
 }
 

@@ -8,7 +8,7 @@
 namespace game {
 
 void SawSpikeController::Reflect(bz::TypeBuilder<SawSpikeController>& t) {
-    t.Base<bz::Component>().Field("initDistance", &SawSpikeController::initDistance);
+    t.Base<bz::Component>().Field("initDistance", &SawSpikeController::initDistance, bz::Unit("units"));
 }
 
 void SawSpikeController::Start() {

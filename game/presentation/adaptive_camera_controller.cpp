@@ -6,7 +6,7 @@ namespace game {
 
 void AdaptiveCameraController::Reflect(bz::TypeBuilder<AdaptiveCameraController>& t) {
     t.Base<bz::Component>()
-        .Field("sceneWidth", &AdaptiveCameraController::sceneWidth)
+        .Field("sceneWidth", &AdaptiveCameraController::sceneWidth, bz::Unit("units"))
         .Method("ScaleCamera", &AdaptiveCameraController::ScaleCamera);
 }
 

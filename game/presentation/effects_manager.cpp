@@ -19,7 +19,7 @@ bool IsBlank(std::string_view s) {
 
 void EffectsManager::Reflect(bz::TypeBuilder<EffectsManager>& t) {
     t.Base<bz::Component>()
-        .Field("effectPerType", &EffectsManager::effectPerType)
+        .Field("effectPerType", &EffectsManager::effectPerType, bz::Range(0, 1000, "copies"))
         .Field("effectModels", &EffectsManager::effectModels);
 }
 

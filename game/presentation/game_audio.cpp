@@ -17,8 +17,8 @@ void GameAudio::Reflect(bz::TypeBuilder<GameAudio>& t) {
         .Field("music", &GameAudio::music)
         .Field("menuMusicVolume", &GameAudio::menuMusicVolume, bz::Range(0, 1))
         .Field("runMusicVolume", &GameAudio::runMusicVolume, bz::Range(0, 1))
-        .Field("musicFadeSeconds", &GameAudio::musicFadeSeconds, bz::Range(0, 10))
-        .Field("minDistance", &GameAudio::minDistance, bz::Range(0.01, 1000));
+        .Field("musicFadeSeconds", &GameAudio::musicFadeSeconds, bz::Range(0, 10, "s"))
+        .Field("minDistance", &GameAudio::minDistance, bz::Range(0.01, 1000, "units"));
 }
 
 void GameAudio::Awake() {

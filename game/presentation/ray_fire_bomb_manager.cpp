@@ -8,7 +8,7 @@ namespace game {
 
 void RayFireBombManager::Reflect(bz::TypeBuilder<RayFireBombManager>& t) {
     t.Base<bz::Component>()
-        .Field("bombsCount", &RayFireBombManager::bombsCount)
+        .Field("bombsCount", &RayFireBombManager::bombsCount, bz::Range(0, 1000, "copies"))
         .Field("bombPrefab", &RayFireBombManager::bombPrefab);
 }
 

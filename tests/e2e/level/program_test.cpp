@@ -101,4 +101,46 @@ TEST(LevelProgramTest, ValidateNamesTheFileObjectAndFieldOfABrokenRoadTemplate) 
         << out;
 }
 
+// A number outside the range its class declares is named with its file, object and field,
+// and with the unit it is in, on both sides of the message.
+TEST(LevelProgramTest, ValidateNamesAnOutOfRangeValueWithItsUnit) {
+    struct Case {
+        const char* file;  // under assets/
+        const char* shipped;
+        const char* broken;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"scenes/main.json", "\"smoothFactor\": 0.12", "\"smoothFactor\": 2",
+         "scenes/main.json: MainCamera: smoothFactor: 2 s is outside 0.01 to 1 s"},
+        {"scenes/main.json", "\"effectPerType\": 3", "\"effectPerType\": -1",
+         "scenes/main.json: Effects: effectPerType: -1 copies is outside 0 to 1000 copies"},
+        {"scenes/main.json", "\"bombsCount\": 10", "\"bombsCount\": 5000",
+         "scenes/main.json: Bombs: bombsCount: 5000 copies is outside 0 to 1000 copies"},
+        {"scenes/main.json", "\"lengthMultiplier\": 0.5", "\"lengthMultiplier\": 1.5",
+         "scenes/main.json: Managers: lengthMultiplier: 1.5 units/level is outside 0 to 1 units/level"},
+        {"templates/player/chainsaw.json", "\"minLength\": 1,", "\"minLength\": 0.5,",
+         "templates/player/chainsaw.json: Chainsaw: minLength: 0.5 units is outside 1 to 5 units"},
+        {"templates/player/chainsaw.json", "\"maxLength\": 10,", "\"maxLength\": 25,",
+         "templates/player/chainsaw.json: Chainsaw: maxLength: 25 units is outside 5 to 20 units"},
+        {"templates/player/chainsaw.json", "{\"type\": \"SawSoundController\"}",
+         "{\"type\": \"SawSoundController\", \"cutSeconds\": 9}",
+         "templates/player/chainsaw.json: Motor: cutSeconds: 9 s is outside 0 to 5 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.broken);
+        bz::testing::TempDir copy("buzzline-assets");
+        fs::copy(BUZZLINE_ASSETS_DIR, copy.path() / "assets", fs::copy_options::recursive);
+        const fs::path file = copy.path() / "assets" / c.file;
+        std::string text = Read(file);
+        const size_t at = text.find(c.shipped);
+        ASSERT_NE(at, std::string::npos) << c.file << " no longer holds " << c.shipped;
+        text.replace(at, std::string(c.shipped).size(), c.broken);
+        std::ofstream(file, std::ios::trunc) << text;
+        EXPECT_EQ(RunProgram({"--validate", "--assets", (copy.path() / "assets").string()}, copy.path()), 3);
+        const std::string out = Read(copy.path() / "out");
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
+}
+
 }  // namespace
