@@ -236,6 +236,8 @@ void CameraController::FOVSpring(bool positive) {
 
 bz::Routine CameraController::ReturnToFOV(float fov) {
     co_await bz::EndOfFrame{};
+    // The return counts frames of game time: while the game is paused the kick holds.
+    while (bz::Time::deltaTime <= 0.0f) co_await bz::EndOfFrame{};
     bz::Camera* cam = bz::Camera::main();
     if (!cam) co_return;
     cam->fieldOfView = bz::MoveTowards(cam->fieldOfView, fov, 0.125f);

@@ -2,7 +2,7 @@
 // clamped to a box, optionally looking at the target. Plays the start countdown (a sweep
 // from an overview pose to the play pose, then "GO!" and the level start), turns to the
 // arena's offset and angle at the finish line, and gives field-of-view kicks that spring
-// back at 0.125 degrees per frame.
+// back at 0.125 degrees per frame of game time (a pause holds them).
 //
 // The physics-step follow moves the camera in steps of 0.02 s while the runner moves every
 // frame; drawn as they are, the steps make the world stand still one frame in six at 60 Hz

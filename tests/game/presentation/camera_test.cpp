@@ -126,6 +126,22 @@ TEST_F(CameraTest, FieldOfViewKicksSpringBackAtAnEighthOfADegreePerFrame) {
     EXPECT_FLOAT_EQ(cam->fieldOfView, now);
 }
 
+TEST_F(CameraTest, AFieldOfViewKickHoldsWhileThePauseHoldsGameTime) {
+    cameraController->positiveFOVSpring = 1.1f;
+    cam->fieldOfView = 60.0f;
+    cameraController->FOVSpring(true);
+    Step();
+    ASSERT_FLOAT_EQ(cam->fieldOfView, 65.875f);
+    bz::Time::timeScale = 0.0f;
+    Step(120);
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 65.875f) << "paused: the kick does not spring back";
+    bz::Time::timeScale = 1.0f;
+    Step();
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 65.75f) << "resumed: it goes on from where it stood";
+    Step(100);
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 60.0f);
+}
+
 TEST(AdaptiveCameraTest, KeepsTheSceneWidthAcrossScreenShapes) {
     RegisterAllTypes();
     bz::World world;
