@@ -24,7 +24,8 @@ void PlayerMovementController::Reflect(bz::TypeBuilder<PlayerMovementController>
         .Field("fighting", &PlayerMovementController::fighting)
         .Field("moveBoundaries", &PlayerMovementController::moveBoundaries, bz::Unit("units"))
         .Field("forwardMovementSpeed", &PlayerMovementController::forwardMovementSpeed, bz::Unit("units/s"))
-        .Field("sidewaysMovementSpeed", &PlayerMovementController::sidewaysMovementSpeed, bz::Unit("1/60 units per screen width"))
+        .Field("sidewaysMovementSpeed", &PlayerMovementController::sidewaysMovementSpeed,
+               bz::Unit("1/60 units per screen width"))
         .Field("moveSpeed", &PlayerMovementController::moveSpeed, bz::Unit("×"))
         .Field("rotateSpeed", &PlayerMovementController::rotateSpeed, bz::Unit("1/s"))
         .Field("elevationSpeed", &PlayerMovementController::elevationSpeed, bz::Unit("units/s"))

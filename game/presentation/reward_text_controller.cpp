@@ -43,7 +43,8 @@ void RewardTextController::FitToScreen() {
     // Upright to the camera, as the HUD is: the lines lie in the object's x-y plane and
     // read along its +z.
     tr->SetRotation(cam->transform()->rotation());
-    const float height = WorldHeightForPixels(*cam, tr->position(), screenFontSize * HudPixelsPerUnit(), bz::Screen::height);
+    const float height =
+        WorldHeightForPixels(*cam, tr->position(), screenFontSize * HudPixelsPerUnit(), bz::Screen::height);
     const float s = height / label->fontSize;
     bz::Vec3 scale{s, s, s};
     if (const bz::Transform* parent = tr->parent()) {
@@ -53,7 +54,9 @@ void RewardTextController::FitToScreen() {
     tr->SetLocalScale(scale);
 }
 
-void RewardTextController::LateUpdate() { FitToScreen(); }
+void RewardTextController::LateUpdate() {
+    FitToScreen();
+}
 
 void RewardTextController::OnEnable() {
     if (!textLabel) {

@@ -57,8 +57,8 @@ TEST_F(RewardTextSizeTest, ReadsAtTheHudsSizeFromTheRunAndTheFightCamera) {
         {"run camera, just shown", {0.0f, 6.2f, -5.8f}, {32.0f, 0.0f, 0.0f}, false, {-1.5f, -6.0f, 12.0f}, 0.0f},
         {"run camera, far ahead", {0.0f, 6.2f, -5.8f}, {32.0f, 0.0f, 0.0f}, false, {1.0f, -6.0f, 40.0f}, 0.5f},
         {"fight camera, just shown", {0.0f, 14.0f, -11.0f}, {50.0f, 0.0f, 0.0f}, false, {2.0f, 0.0f, 4.0f}, 0.0f},
-        {"fight camera, near the top of the rise", {0.0f, 14.0f, -11.0f}, {50.0f, 0.0f, 0.0f}, false, {2.0f, 0.0f, 4.0f}, 0.9f},
-        {"fight camera, an enemy at the far side", {0.0f, 14.0f, -11.0f}, {50.0f, 0.0f, 0.0f}, false, {-6.0f, 0.0f, 20.0f}, 0.5f},
+        {"fight camera, top of the rise", {0.0f, 14.0f, -11.0f}, {50.0f, 0.0f, 0.0f}, false, {2.0f, 0.0f, 4.0f}, 0.9f},
+        {"fight camera, far side", {0.0f, 14.0f, -11.0f}, {50.0f, 0.0f, 0.0f}, false, {-6.0f, 0.0f, 20.0f}, 0.5f},
         {"orthographic camera", {0.0f, 14.0f, -11.0f}, {50.0f, 0.0f, 0.0f}, true, {2.0f, 0.0f, 4.0f}, 0.5f},
     };
     const float hudPixels = 64.0f * 0.5f;  // a HUD text of 64 canvas units on this screen
