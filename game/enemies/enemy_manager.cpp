@@ -140,8 +140,8 @@ void EnemyManager::RemoveEnemy(bz::Transform* enemy) {
     if (enemiesKilled >= target) return;
     if (enemy) {
         const bz::ObjectId id = enemy->gameObject()->id();
-        if (std::find(countedEnemies.begin(), countedEnemies.end(), id) != countedEnemies.end()) return;
-        countedEnemies.push_back(id);
+        if (std::find(countedEnemies_.begin(), countedEnemies_.end(), id) != countedEnemies_.end()) return;
+        countedEnemies_.push_back(id);
     }
     StartRoutine(FadeAfterDeath(enemy));
 }

@@ -72,13 +72,13 @@ void FinishController::RemoveFinalCollider() {
         self->RemoveFinalCollider();
         return;
     }
-    if (IsRunning(dropCor)) return;
+    if (IsRunning(dropCor_)) return;
     if (bz::GameObject* c = chest.get()) c->SetActive(true);
     // The camera's second target is the effect marker, which otherwise moves only at the
     // landing: put it over the landing point now, so the camera turns to the chest.
     chestGoalEffectP = MoveMarker(world(), "ChestGoalEffectPosition", chestEffectPosition.get());
     if (CameraController* cam = CameraController::instance()) cam->target = cam->secondTarget;
-    dropCor = StartRoutine(ChestDrop());
+    dropCor_ = StartRoutine(ChestDrop());
 }
 
 bz::Routine FinishController::ChestDrop() {
