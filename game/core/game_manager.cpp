@@ -51,6 +51,8 @@ void GameManager::StartGame() {
 void GameManager::GameOver() {
     if (gameState_ != GameState::Started) return;
     gameState_ = GameState::GameOver;
+    // The hint goes with the run, not gOUIDelay later with its panel.
+    MenuManager::instance()->HideTutorials();
     GameAudio::Play(SoundType::Lose);
     Invoke("ShowGOMenu", gOUIDelay);
     bz::Analytics::LevelEvent(bz::LevelEventKind::Fail, currentLevel);
@@ -66,6 +68,7 @@ void GameManager::ShowGOMenu() {
 void GameManager::GameFinished() {
     if (gameState_ != GameState::Started) return;
     gameState_ = GameState::GameFinished;
+    MenuManager::instance()->HideTutorials();
     GameAudio::Play(SoundType::Win);
     MenuManager::instance()->TogglePanel(PanelType::GameFinished, true);
     bz::Analytics::LevelEvent(bz::LevelEventKind::Complete, currentLevel);
