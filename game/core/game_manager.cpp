@@ -14,9 +14,9 @@ namespace game {
 
 void GameManager::Reflect(bz::TypeBuilder<GameManager>& t) {
     t.Base<bz::Component>()
-        .Field("mainSceneId", &GameManager::mainSceneId, bz::Range(0, 1))
+        .Field("mainSceneId", &GameManager::mainSceneId, bz::Range(0, 1, "scene index"))
         .Field("deleteData", &GameManager::deleteData)
-        .Field("gOUIDelay", &GameManager::gOUIDelay, bz::Range(0, 3))
+        .Field("gOUIDelay", &GameManager::gOUIDelay, bz::Range(0, 3, "s"))
         .Method("StartGame", &GameManager::StartGame)
         .Method("GameOver", &GameManager::GameOver)
         .Method("GameFinished", &GameManager::GameFinished)

@@ -21,9 +21,9 @@ void FinishController::Reflect(bz::TypeBuilder<FinishController>& t) {
         .Field("chest", &FinishController::chest)
         .Field("chestGoalPosition", &FinishController::chestGoalPosition)
         .Field("chestEffectPosition", &FinishController::chestEffectPosition)
-        .Field("chestDropSpeed", &FinishController::chestDropSpeed, bz::Range(0, 100))
-        .Field("dropTimeSuspense", &FinishController::dropTimeSuspense, bz::Range(0, 60))
-        .Field("afterDropTime", &FinishController::afterDropTime, bz::Range(0, 60))
+        .Field("chestDropSpeed", &FinishController::chestDropSpeed, bz::Range(0, 100, "1/s"))
+        .Field("dropTimeSuspense", &FinishController::dropTimeSuspense, bz::Range(0, 60, "s"))
+        .Field("afterDropTime", &FinishController::afterDropTime, bz::Range(0, 60, "s"))
         .Method("EnterFinish", &FinishController::EnterFinish)
         .Method("RemoveFinalCollider", &FinishController::RemoveFinalCollider)
         .Method("FinalAnimation", &FinishController::FinalAnimation);
