@@ -101,4 +101,50 @@ TEST(LevelProgramTest, ValidateNamesTheFileObjectAndFieldOfABrokenRoadTemplate) 
         << out;
 }
 
+// A value outside a designer field's range is named by --validate with the file, the
+// object, the field and the value in the field's unit; every one of them in one run.
+TEST(LevelProgramTest, ValidateNamesEachValueOutsideItsRangeWithItsUnit) {
+    struct Case {
+        const char* file;      // under assets/
+        const char* shipped;   // the text as shipped
+        const char* broken;    // the text with the value out of range
+        const char* where;     // "file: object: field: "
+        const char* value;     // the value and its unit, as the message shows them
+    };
+    const Case cases[] = {
+        {"scenes/main.json", "\"gOUIDelay\": 1.5", "\"gOUIDelay\": 4", "scenes/main.json: Managers: gOUIDelay: ", "4 s"},
+        {"scenes/main.json", "\"spawnRadius\": 13", "\"spawnRadius\": 250", "scenes/main.json: Managers: spawnRadius: ",
+         "250 units"},
+        {"templates/road/finish.json", "\"chestDropSpeed\": 1.6", "\"chestDropSpeed\": 150",
+         "templates/road/finish.json: Finish: chestDropSpeed: ", "150 1/s"},
+        {"templates/enemies/imp_remains.json", "\"upwardsMultiplier\": 1.3", "\"upwardsMultiplier\": 3",
+         "templates/enemies/imp_remains.json: ImpRemains: upwardsMultiplier: ", "3 \u00d7"},
+        {"scenes/demo_vehicle.json", "\"frequency\": 5,", "\"frequency\": -2,",
+         "scenes/demo_vehicle.json: Showcase/ConeLine: frequency: ", "-2 passes"},
+        {"scenes/demo_vehicle.json", "\"turnSpeed\": 90", "\"turnSpeed\": 90, \"trackLengthPrecision\": 0",
+         "scenes/demo_vehicle.json: Showcase/Tank: trackLengthPrecision: ", "0 segments"},
+    };
+    bz::testing::TempDir copy("buzzline-assets");
+    fs::copy(BUZZLINE_ASSETS_DIR, copy.path() / "assets", fs::copy_options::recursive);
+    for (const Case& c : cases) {
+        const fs::path file = copy.path() / "assets" / c.file;
+        std::string text = Read(file);
+        const size_t at = text.find(c.shipped);
+        ASSERT_NE(at, std::string::npos) << c.file << " no longer holds " << c.shipped;
+        text.replace(at, std::string(c.shipped).size(), c.broken);
+        std::ofstream(file, std::ios::trunc) << text;
+    }
+    ASSERT_EQ(RunProgram({"--validate", "--assets", (copy.path() / "assets").string()}, copy.path()), 3);
+    const std::string out = Read(copy.path() / "out");
+    for (const Case& c : cases) {
+        const size_t line = out.find(c.where);
+        if (line == std::string::npos) {
+            ADD_FAILURE() << "no problem named for " << c.where << "\n" << out;
+            continue;
+        }
+        const std::string message = out.substr(line, out.find('\n', line) - line);
+        EXPECT_EQ(message.rfind(std::string(c.where) + c.value + " ", 0), 0u) << message;
+    }
+}
+
 }  // namespace
