@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "arena_pilot.h"
+#include "drawn_bounds.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/services/clock.h"
-#include "engine/ui/image.h"
-#include "engine/ui/text.h"
-#include "engine/ui/ui_rect.h"
 #include "engine/ui/ui_system.h"
 #include "game/enemies/enemy_manager.h"
 #include "game/enemies/finish_controller.h"
@@ -133,26 +131,6 @@ bz::Rect ScreenBox(const bz::Bounds& b, int width, int height) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// The box around everything drawn under a UI object.
-void AddDrawnBox(bz::GameObject* go, bz::Rect& box, bool& any) {
-    if (!go->activeInHierarchy()) return;
-    const bz::UiRect* r = go->GetComponent<bz::UiRect>();
-    const bz::Image* image = go->GetComponent<bz::Image>();
-    const bz::Text* text = go->GetComponent<bz::Text>();
-    const bool drawn = (image && image->enabled() && image->color.a > 0.0f) || (text && text->enabled() && !text->text().empty());
-    if (r && r->laidOut() && drawn) {
-        const bz::Rect& e = r->screenRect();
-        if (!any) {
-            box = e;
-        } else {
-            const float x0 = std::min(box.x, e.x), y0 = std::min(box.y, e.y);
-            box = {x0, y0, std::max(box.xMax(), e.xMax()) - x0, std::max(box.yMax(), e.yMax()) - y0};
-        }
-        any = true;
-    }
-    for (bz::Transform* child : go->transform()->rawChildren()) AddDrawnBox(child->gameObject(), box, any);
-}
-
 // Won at the chest, the win panel's card leaves the opened chest in sight at the shapes
 // players hold, with and without insets.
 TEST_F(ArenaLevelTest, TheWinPanelsCardLeavesTheChestInSight) {
@@ -198,8 +176,7 @@ TEST_F(ArenaLevelTest, TheWinPanelsCardLeavesTheChestInSight) {
             << "the chest is not on the screen";
         bz::Rect drawn;
         bool any = false;
-        AddDrawnBox(card, drawn, any);
-        ASSERT_TRUE(any);
+        ASSERT_TRUE(level::DrawnBounds(card, drawn, any));
         const float w = std::min(drawn.xMax(), seen.xMax()) - std::max(drawn.x, seen.x);
         const float h = std::min(drawn.yMax(), seen.yMax()) - std::max(drawn.y, seen.y);
         EXPECT_FALSE(w > 0.0f && h > 0.0f) << "the card (" << drawn.x << ", " << drawn.y << ") to (" << drawn.xMax()
