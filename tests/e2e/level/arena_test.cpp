@@ -165,6 +165,15 @@ TEST_F(ArenaLevelTest, TheWinPanelsCardLeavesTheChestInSight) {
         {"landscape", 1920, 1080, {}},
         {"landscape notched", 2340, 1080, {0, 90, 40, 90}},
     };
+    // The shapes change the screen for this test only, even when a check stops it early.
+    struct ScreenBack {
+        int width = bz::Screen::width, height = bz::Screen::height;
+        ~ScreenBack() {
+            bz::Screen::width = width;
+            bz::Screen::height = height;
+            bz::Screen::safeInsets = {};
+        }
+    } screenBack;
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);
         bz::Screen::width = s.width;
@@ -183,7 +192,6 @@ TEST_F(ArenaLevelTest, TheWinPanelsCardLeavesTheChestInSight) {
                                            << ", " << drawn.yMax() << ") covers the chest (" << seen.x << ", " << seen.y
                                            << ") to (" << seen.xMax() << ", " << seen.yMax() << ")";
     }
-    bz::Screen::safeInsets = {};
 }
 
 }  // namespace
