@@ -23,7 +23,8 @@ void TrackedVehicleController::Reflect(bz::TypeBuilder<TrackedVehicleController>
         .Field("turnSpeed", &TrackedVehicleController::turnSpeed, bz::Unit("degrees/s"))
         .Field("wheelRadius", &TrackedVehicleController::wheelRadius, bz::Range(0, 1000, "units"))
         .Field("trackRadius", &TrackedVehicleController::trackRadius, bz::Unit("×"))
-        .Field("trackLengthPrecision", &TrackedVehicleController::trackLengthPrecision, bz::Range(1, 100000, "segments"))
+        .Field("trackLengthPrecision", &TrackedVehicleController::trackLengthPrecision,
+               bz::Range(1, 100000, "segments"))
         .Field("verticalInput", &TrackedVehicleController::verticalInput, bz::Range(-1, 1, "of full deflection"))
         .Field("horizontalInput", &TrackedVehicleController::horizontalInput, bz::Range(-1, 1, "of full deflection"))
         .Field("trackLength", &TrackedVehicleController::trackLength, bz::Unit("units"));

@@ -112,7 +112,8 @@ TEST(LevelProgramTest, ValidateNamesEachValueOutsideItsRangeWithItsUnit) {
         const char* value;     // the value and its unit, as the message shows them
     };
     const Case cases[] = {
-        {"scenes/main.json", "\"gOUIDelay\": 1.5", "\"gOUIDelay\": 4", "scenes/main.json: Managers: gOUIDelay: ", "4 s"},
+        {"scenes/main.json", "\"gOUIDelay\": 1.5", "\"gOUIDelay\": 4", "scenes/main.json: Managers: gOUIDelay: ",
+         "4 s"},
         {"scenes/main.json", "\"spawnRadius\": 13", "\"spawnRadius\": 250", "scenes/main.json: Managers: spawnRadius: ",
          "250 units"},
         {"templates/road/finish.json", "\"chestDropSpeed\": 1.6", "\"chestDropSpeed\": 150",
