@@ -14,9 +14,9 @@ namespace game {
 
 void GameManager::Reflect(bz::TypeBuilder<GameManager>& t) {
     t.Base<bz::Component>()
-        .Field("mainSceneId", &GameManager::mainSceneId, bz::Range(0, 1))
+        .Field("mainSceneId", &GameManager::mainSceneId, bz::Range(0, 1, "scene index"))
         .Field("deleteData", &GameManager::deleteData)
-        .Field("gOUIDelay", &GameManager::gOUIDelay, bz::Range(0, 3))
+        .Field("gOUIDelay", &GameManager::gOUIDelay, bz::Range(0, 3, "s"))
         .Method("StartGame", &GameManager::StartGame)
         .Method("GameOver", &GameManager::GameOver)
         .Method("GameFinished", &GameManager::GameFinished)
@@ -51,6 +51,8 @@ void GameManager::StartGame() {
 void GameManager::GameOver() {
     if (gameState_ != GameState::Started) return;
     gameState_ = GameState::GameOver;
+    // The hint goes with the run, not gOUIDelay later with its panel.
+    MenuManager::instance()->HideTutorials();
     GameAudio::Play(SoundType::Lose);
     Invoke("ShowGOMenu", gOUIDelay);
     bz::Analytics::LevelEvent(bz::LevelEventKind::Fail, currentLevel);
@@ -66,6 +68,7 @@ void GameManager::ShowGOMenu() {
 void GameManager::GameFinished() {
     if (gameState_ != GameState::Started) return;
     gameState_ = GameState::GameFinished;
+    MenuManager::instance()->HideTutorials();
     GameAudio::Play(SoundType::Win);
     MenuManager::instance()->TogglePanel(PanelType::GameFinished, true);
     bz::Analytics::LevelEvent(bz::LevelEventKind::Complete, currentLevel);

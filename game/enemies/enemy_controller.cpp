@@ -24,7 +24,7 @@ void EnemyController::Reflect(bz::TypeBuilder<EnemyController>& t) {
         .Field("alive", &EnemyController::alive)
         .Field("animator", &EnemyController::animator)
         .Field("ragdollRbs", &EnemyController::ragdollRbs)
-        .Field("enemyValue", &EnemyController::enemyValue, bz::Range(0, 1000000))
+        .Field("enemyValue", &EnemyController::enemyValue, bz::Range(0, 1000000, "coins"))
         .Field("renderableObjects", &EnemyController::renderableObjects)
         .Field("remains", &EnemyController::remains);
 }

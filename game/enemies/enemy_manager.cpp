@@ -16,11 +16,11 @@ void EnemyManager::Reflect(bz::TypeBuilder<EnemyManager>& t) {
     t.Base<bz::Component>()
         .Field("enemies", &EnemyManager::enemies)
         .Field("EnemiesHolder", &EnemyManager::EnemiesHolder)
-        .Field("enemiesCount", &EnemyManager::enemiesCount, bz::Range(0, 500))
-        .Field("maxEyeEnemiesCount", &EnemyManager::maxEyeEnemiesCount, bz::Range(0, 500))
-        .Field("delayedDeactivationTime", &EnemyManager::delayedDeactivationTime, bz::Range(0, 10))
-        .Field("delayedActivationTime", &EnemyManager::delayedActivationTime, bz::Range(0, 10))
-        .Field("spawnRadius", &EnemyManager::spawnRadius, bz::Range(0, 200))
+        .Field("enemiesCount", &EnemyManager::enemiesCount, bz::Range(0, 500, "enemies"))
+        .Field("maxEyeEnemiesCount", &EnemyManager::maxEyeEnemiesCount, bz::Range(0, 500, "enemies"))
+        .Field("delayedDeactivationTime", &EnemyManager::delayedDeactivationTime, bz::Range(0, 10, "s"))
+        .Field("delayedActivationTime", &EnemyManager::delayedActivationTime, bz::Range(0, 10, "s"))
+        .Field("spawnRadius", &EnemyManager::spawnRadius, bz::Range(0, 200, "units"))
         .Field("enemyColors", &EnemyManager::enemyColors)
         .Field("innerSlicedMats", &EnemyManager::innerSlicedMats)
         .Method("ActivateEnemies", &EnemyManager::ActivateEnemies)
@@ -140,8 +140,8 @@ void EnemyManager::RemoveEnemy(bz::Transform* enemy) {
     if (enemiesKilled >= target) return;
     if (enemy) {
         const bz::ObjectId id = enemy->gameObject()->id();
-        if (std::find(countedEnemies.begin(), countedEnemies.end(), id) != countedEnemies.end()) return;
-        countedEnemies.push_back(id);
+        if (std::find(countedEnemies_.begin(), countedEnemies_.end(), id) != countedEnemies_.end()) return;
+        countedEnemies_.push_back(id);
     }
     StartRoutine(FadeAfterDeath(enemy));
 }

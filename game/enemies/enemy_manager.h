@@ -91,7 +91,7 @@ private:
     int enemiesKilled = 0;
     bz::Ref<MenuManager> menuManager;
     std::vector<EnemyModel> spawnedEnemies;
-    std::vector<bz::ObjectId> countedEnemies;  // bodies whose kill was counted
+    std::vector<bz::ObjectId> countedEnemies_;  // bodies whose kill was counted
     bool spawningEnemies = false;
     bool enemiesActivated = false;
     bool spawnDone_ = false;   // the spawn routine ran to its end (or stopped short)

@@ -9,13 +9,13 @@ namespace game {
 void EnemySlicedController::Reflect(bz::TypeBuilder<EnemySlicedController>& t) {
     t.Base<bz::Component>()
         .Field("skinnedMeshRenderers", &EnemySlicedController::skinnedMeshRenderers)
-        .Field("innerMatIndex", &EnemySlicedController::innerMatIndex, bz::Range(0, 4))
-        .Field("scaleWaitTime", &EnemySlicedController::scaleWaitTime, bz::Range(0, 60))
+        .Field("innerMatIndex", &EnemySlicedController::innerMatIndex, bz::Range(0, 4, "material slot"))
+        .Field("scaleWaitTime", &EnemySlicedController::scaleWaitTime, bz::Range(0, 60, "s"))
         .Field("ragdollRbs", &EnemySlicedController::ragdollRbs)
-        .Field("minForce", &EnemySlicedController::minForce, bz::Range(0, 10000))
-        .Field("maxForce", &EnemySlicedController::maxForce, bz::Range(0, 10000))
-        .Field("explosionRadius", &EnemySlicedController::explosionRadius, bz::Range(0, 100))
-        .Field("upwardsMultiplier", &EnemySlicedController::upwardsMultiplier, bz::Range(0.5, 2));
+        .Field("minForce", &EnemySlicedController::minForce, bz::Range(0, 10000, "kg·units/s"))
+        .Field("maxForce", &EnemySlicedController::maxForce, bz::Range(0, 10000, "kg·units/s"))
+        .Field("explosionRadius", &EnemySlicedController::explosionRadius, bz::Range(0, 100, "units"))
+        .Field("upwardsMultiplier", &EnemySlicedController::upwardsMultiplier, bz::Range(0.5, 2, "×"));
 }
 
 void EnemySlicedController::Awake() {

@@ -21,9 +21,9 @@ void FinishController::Reflect(bz::TypeBuilder<FinishController>& t) {
         .Field("chest", &FinishController::chest)
         .Field("chestGoalPosition", &FinishController::chestGoalPosition)
         .Field("chestEffectPosition", &FinishController::chestEffectPosition)
-        .Field("chestDropSpeed", &FinishController::chestDropSpeed, bz::Range(0, 100))
-        .Field("dropTimeSuspense", &FinishController::dropTimeSuspense, bz::Range(0, 60))
-        .Field("afterDropTime", &FinishController::afterDropTime, bz::Range(0, 60))
+        .Field("chestDropSpeed", &FinishController::chestDropSpeed, bz::Range(0, 100, "1/s"))
+        .Field("dropTimeSuspense", &FinishController::dropTimeSuspense, bz::Range(0, 60, "s"))
+        .Field("afterDropTime", &FinishController::afterDropTime, bz::Range(0, 60, "s"))
         .Method("EnterFinish", &FinishController::EnterFinish)
         .Method("RemoveFinalCollider", &FinishController::RemoveFinalCollider)
         .Method("FinalAnimation", &FinishController::FinalAnimation);
@@ -72,13 +72,13 @@ void FinishController::RemoveFinalCollider() {
         self->RemoveFinalCollider();
         return;
     }
-    if (IsRunning(dropCor)) return;
+    if (IsRunning(dropCor_)) return;
     if (bz::GameObject* c = chest.get()) c->SetActive(true);
     // The camera's second target is the effect marker, which otherwise moves only at the
     // landing: put it over the landing point now, so the camera turns to the chest.
     chestGoalEffectP = MoveMarker(world(), "ChestGoalEffectPosition", chestEffectPosition.get());
     if (CameraController* cam = CameraController::instance()) cam->target = cam->secondTarget;
-    dropCor = StartRoutine(ChestDrop());
+    dropCor_ = StartRoutine(ChestDrop());
 }
 
 bz::Routine FinishController::ChestDrop() {

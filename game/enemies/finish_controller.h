@@ -36,7 +36,7 @@ public:
     void FinalAnimation();
 
     bool didFinish() const { return didFinish_; }
-    bool isDropping() const { return IsRunning(dropCor); }
+    bool isDropping() const { return IsRunning(dropCor_); }
 
     void Init() override;
 
@@ -53,7 +53,7 @@ private:
     bz::Ref<bz::GameObject> chestGoalEffectP;
     bz::Ref<bz::Animator> animator;
     bool didFinish_ = false;
-    bz::RoutineHandle dropCor;
+    bz::RoutineHandle dropCor_;
 
     static inline bz::Ref<FinishController> laid_;
 };

@@ -7,7 +7,7 @@ namespace game {
 void TrackCreator::Reflect(bz::TypeBuilder<TrackCreator>& t) {
     t.Base<bz::Component>()
         .Field("bezierSpline", &TrackCreator::bezierSpline)
-        .Field("frequency", &TrackCreator::frequency)
+        .Field("frequency", &TrackCreator::frequency, bz::Range(0, 10000, "passes"))
         .Field("lookForward", &TrackCreator::lookForward)
         .Field("items", &TrackCreator::items);
 }

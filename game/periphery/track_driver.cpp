@@ -12,9 +12,9 @@ void TrackDriver::Reflect(bz::TypeBuilder<TrackDriver>& t) {
     t.Base<bz::Component>()
         .Field("bezierSpline", &TrackDriver::bezierSpline)
         .Field("lookForward", &TrackDriver::lookForward)
-        .Field("speed", &TrackDriver::speed)
+        .Field("speed", &TrackDriver::speed, bz::Unit("paths/s"))
         .Field("items", &TrackDriver::items)
-        .Field("progress", &TrackDriver::progress, bz::Range(0, 1));
+        .Field("progress", &TrackDriver::progress, bz::Range(0, 1, "of the path"));
 }
 
 float WrapProgress(float p) {

@@ -19,14 +19,15 @@ void TrackedVehicleController::Reflect(bz::TypeBuilder<TrackedVehicleController>
         .Field("wheelsRight", &TrackedVehicleController::wheelsRight)
         .Field("verticalAxis", &TrackedVehicleController::verticalAxis)
         .Field("horizontalAxis", &TrackedVehicleController::horizontalAxis)
-        .Field("moveSpeed", &TrackedVehicleController::moveSpeed)
-        .Field("turnSpeed", &TrackedVehicleController::turnSpeed)
-        .Field("wheelRadius", &TrackedVehicleController::wheelRadius)
-        .Field("trackRadius", &TrackedVehicleController::trackRadius)
-        .Field("trackLengthPrecision", &TrackedVehicleController::trackLengthPrecision)
-        .Field("verticalInput", &TrackedVehicleController::verticalInput)
-        .Field("horizontalInput", &TrackedVehicleController::horizontalInput)
-        .Field("trackLength", &TrackedVehicleController::trackLength);
+        .Field("moveSpeed", &TrackedVehicleController::moveSpeed, bz::Unit("units/s"))
+        .Field("turnSpeed", &TrackedVehicleController::turnSpeed, bz::Unit("degrees/s"))
+        .Field("wheelRadius", &TrackedVehicleController::wheelRadius, bz::Range(0, 1000, "units"))
+        .Field("trackRadius", &TrackedVehicleController::trackRadius, bz::Unit("×"))
+        .Field("trackLengthPrecision", &TrackedVehicleController::trackLengthPrecision,
+               bz::Range(1, 100000, "segments"))
+        .Field("verticalInput", &TrackedVehicleController::verticalInput, bz::Range(-1, 1, "of full deflection"))
+        .Field("horizontalInput", &TrackedVehicleController::horizontalInput, bz::Range(-1, 1, "of full deflection"))
+        .Field("trackLength", &TrackedVehicleController::trackLength, bz::Unit("units"));
 }
 
 void TrackedVehicleController::Start() {

@@ -26,10 +26,10 @@ void PortalController::Reflect(bz::TypeBuilder<PortalController>& t) {
         .Field("speedPortalColor", &PortalController::speedPortalColor)
         .Field("multiplyText", &PortalController::multiplyText)
         .Field("multiplierTypeText", &PortalController::multiplierTypeText)
-        .Field("minAddition", &PortalController::minAddition)
-        .Field("maxAddition", &PortalController::maxAddition)
-        .Field("minMultiply", &PortalController::minMultiply)
-        .Field("maxMultiply", &PortalController::maxMultiply)
+        .Field("minAddition", &PortalController::minAddition, bz::Range(0, 1000, "levels"))
+        .Field("maxAddition", &PortalController::maxAddition, bz::Range(0, 1000, "levels"))
+        .Field("minMultiply", &PortalController::minMultiply, bz::Range(1, 100, "×"))
+        .Field("maxMultiply", &PortalController::maxMultiply, bz::Range(1, 100, "×"))
         .Field("fadeSpeed", &PortalController::fadeSpeed, bz::Unit("1/s"))
         .PlacementCheck(&PortalController::CheckDepth);
 }

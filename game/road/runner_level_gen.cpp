@@ -21,7 +21,7 @@ void RunnerLevelGen::Reflect(bz::TypeBuilder<RunnerLevelGen>& t) {
         .Field("DistanceCheck", &RunnerLevelGen::DistanceCheck, bz::Unit("units"))
         .Field("SpawnDistance", &RunnerLevelGen::SpawnDistance, bz::Range(0.1, 1000, "units"))
         .Field("MaximumGroundSpawns", &RunnerLevelGen::MaximumGroundSpawns, bz::Range(0, 10000, "planes"))
-        .Field("overrideGroundIndex", &RunnerLevelGen::overrideGroundIndex)
+        .Field("overrideGroundIndex", &RunnerLevelGen::overrideGroundIndex, bz::Range(-1, 10000, "entry"))
         .Field("ProgressTarget", &RunnerLevelGen::ProgressTarget)
         .Field("ProgressBar", &RunnerLevelGen::ProgressBar)
         .Field("RoadEntitiesHolder", &RunnerLevelGen::RoadEntitiesHolder)

@@ -91,6 +91,11 @@ void MenuManager::ToggleTutorial(TutorialType tutorialType, bool /*state*/) {
     }
 }
 
+void MenuManager::HideTutorials() {
+    SetVisible(slideTutorial, false);
+    SetVisible(infiniteTutorial, false);
+}
+
 void MenuManager::ToggleEnemiesLeftUI(bool newState) {
     SetVisible(enemiesUIHolder, newState);
 }

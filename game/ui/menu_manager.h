@@ -44,6 +44,8 @@ public:
     void ReplayLevel();
     // Always shows the hint of the given type and hides the other; state does not matter.
     void ToggleTutorial(TutorialType tutorialType, bool state);
+    // Hides both hints: a run that has ended (lost or won) shows no steering hint.
+    void HideTutorials();
     void ToggleEnemiesLeftUI(bool newState);
     // "value/target" and the slider at value / target, never below a tenth.
     void UpdateEnemiesLeft(int value, int target);

@@ -1,6 +1,6 @@
 // Pictures of a whole seeded level's end at phone size: the enemies revealed as the runner
 // comes in, the fight, a cut enemy in pieces, the chest dropping and the win panel. Run
-// under Xvfb: arena_shots <out-dir> [seed].
+// under Xvfb: arena_shots <out-dir> [seed] [width height].
 #include <cstdio>
 #include <string>
 
@@ -11,11 +11,11 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: arena_shots <out-dir> [seed]\n");
+        std::fprintf(stderr, "usage: arena_shots <out-dir> [seed] [width height]\n");
         return 2;
     }
     const std::filesystem::path out = argv[1];
-    const int w = 540, h = 960;
+    const int w = argc > 4 ? std::stoi(argv[3]) : 540, h = argc > 4 ? std::stoi(argv[4]) : 960;
     level::Level lv(w, h);
     bz::Clock::UseSequence(argc > 2 ? static_cast<uint32_t>(std::stoul(argv[2])) : 1u);
     if (std::string e = lv.Load(); !e.empty()) {

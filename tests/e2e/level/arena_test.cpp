@@ -2,11 +2,16 @@
 // road into the arena, won at the chest or lost in the fight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
 #include "arena_pilot.h"
+#include "drawn_bounds.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/services/clock.h"
+#include "engine/ui/ui_system.h"
 #include "game/enemies/enemy_manager.h"
 #include "game/enemies/finish_controller.h"
 
@@ -112,6 +117,81 @@ TEST_F(ArenaLevelTest, ALevelLostInTheFightReportsFailAndKeepsTheLevel) {
     EXPECT_FALSE(enemies()->chestCalled());
     EXPECT_EQ(level.state(), GameState::GameOver);
     EXPECT_EQ(bz::Analytics::events().size(), 2u);
+}
+
+// The screen box around a world box, as the main camera sees it at width x height.
+bz::Rect ScreenBox(const bz::Bounds& b, int width, int height) {
+    const bz::Vec3 lo = b.min(), hi = b.max();
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+        const bz::Vec3 corner{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
+        const bz::Vec3 p = bz::Camera::main()->WorldToScreenPoint(corner, width, height);
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Won at the chest, the win panel's card leaves the opened chest in sight at the shapes
+// players hold, with and without insets.
+TEST_F(ArenaLevelTest, TheWinPanelsCardLeavesTheChestInSight) {
+    ASSERT_TRUE(level.StartLevel());
+    level::Pilot pilot(level);
+    ASSERT_EQ(PlayOut(pilot, 90.0), GameState::GameFinished);
+    level.StepSeconds(1.5);  // the lid open, the camera at rest
+    const game::FinishController* finish = game::FinishController::laid();
+    ASSERT_TRUE(finish && finish->chest);
+    std::vector<bz::MeshRenderer*> parts;
+    finish->chest->GetComponentsInChildren(parts);
+    ASSERT_FALSE(parts.empty());
+    bz::Bounds chest = parts[0]->worldBounds();
+    for (const bz::MeshRenderer* part : parts) {
+        chest.Encapsulate(part->worldBounds().min());
+        chest.Encapsulate(part->worldBounds().max());
+    }
+    bz::GameObject* card = level.world.Find("Canvas/GameFinishedPanel/Card");
+    ASSERT_TRUE(card && card->activeInHierarchy());
+
+    struct Shape {
+        const char* name;
+        int width, height;
+        bz::ScreenInsets insets;
+    };
+    const Shape shapes[] = {
+        {"9:16", 540, 960, {}},
+        {"9:16 home bar", 540, 960, {0, 0, 34, 0}},
+        {"9:19.5 notched", 1080, 2340, {90, 0, 0, 0}},
+        {"3:4", 1536, 2048, {}},
+        {"3:4 status bar", 1536, 2048, {48, 0, 0, 0}},
+        {"landscape", 1920, 1080, {}},
+        {"landscape notched", 2340, 1080, {0, 90, 40, 90}},
+    };
+    // The shapes change the screen for this test only, even when a check stops it early.
+    struct ScreenBack {
+        int width = bz::Screen::width, height = bz::Screen::height;
+        ~ScreenBack() {
+            bz::Screen::width = width;
+            bz::Screen::height = height;
+            bz::Screen::safeInsets = {};
+        }
+    } screenBack;
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        bz::Screen::width = s.width;
+        bz::Screen::height = s.height;
+        bz::Screen::safeInsets = s.insets;
+        bz::UiSystem::Of(level.world).Layout(s.width, s.height);
+        const bz::Rect seen = ScreenBox(chest, s.width, s.height);
+        ASSERT_TRUE(seen.x >= 0.0f && seen.y >= 0.0f && seen.xMax() <= s.width && seen.yMax() <= s.height)
+            << "the chest is not on the screen";
+        bz::Rect drawn;
+        bool any = false;
+        ASSERT_TRUE(level::DrawnBounds(card, drawn, any));
+        const float w = std::min(drawn.xMax(), seen.xMax()) - std::max(drawn.x, seen.x);
+        const float h = std::min(drawn.yMax(), seen.yMax()) - std::max(drawn.y, seen.y);
+        EXPECT_FALSE(w > 0.0f && h > 0.0f) << "the card (" << drawn.x << ", " << drawn.y << ") to (" << drawn.xMax()
+                                           << ", " << drawn.yMax() << ") covers the chest (" << seen.x << ", " << seen.y
+                                           << ") to (" << seen.xMax() << ", " << seen.yMax() << ")";
+    }
 }
 
 }  // namespace

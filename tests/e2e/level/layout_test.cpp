@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "drawn_bounds.h"
 #include "engine/render/camera.h"
-#include "engine/ui/image.h"
-#include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "level_harness.h"
 
 namespace {
 
+using level::Drawn;
+using level::DrawnBounds;
 using level::Level;
 
 struct Shape {
@@ -42,35 +43,10 @@ void PrintTo(const Shape& s, std::ostream* os) {
     *os << s.name << " " << s.width << "x" << s.height;
 }
 
-bool Drawn(bz::GameObject* go) {
-    if (const bz::Image* image = go->GetComponent<bz::Image>(); image && image->enabled() && image->color.a > 0.0f)
-        return true;
-    const bz::Text* text = go->GetComponent<bz::Text>();
-    return text && text->enabled() && !text->text().empty();
-}
-
 bool Overlap(const bz::Rect& a, const bz::Rect& b) {
     const float w = std::min(a.xMax(), b.xMax()) - std::max(a.x, b.x);
     const float h = std::min(a.yMax(), b.yMax()) - std::max(a.y, b.y);
     return w > 0.5f && h > 0.5f;
-}
-
-// The box around everything drawn in a UI branch.
-bool DrawnBounds(bz::GameObject* go, bz::Rect& out, bool& any) {
-    if (!go->activeInHierarchy()) return any;
-    const bz::UiRect* r = go->GetComponent<bz::UiRect>();
-    if (r && r->laidOut() && Drawn(go)) {
-        const bz::Rect& s = r->screenRect();
-        if (!any) {
-            out = s;
-        } else {
-            const float x0 = std::min(out.x, s.x), y0 = std::min(out.y, s.y);
-            out = {x0, y0, std::max(out.xMax(), s.xMax()) - x0, std::max(out.yMax(), s.yMax()) - y0};
-        }
-        any = true;
-    }
-    for (bz::Transform* child : go->transform()->rawChildren()) DrawnBounds(child->gameObject(), out, any);
-    return any;
 }
 
 class LayoutTest : public ::testing::TestWithParam<Shape> {

@@ -101,14 +101,14 @@ TEST(LevelProgramTest, ValidateNamesTheFileObjectAndFieldOfABrokenRoadTemplate) 
         << out;
 }
 
-// A number outside the range its class declares is named with its file, object and field,
-// and with the unit it is in, on both sides of the message.
-TEST(LevelProgramTest, ValidateNamesAnOutOfRangeValueWithItsUnit) {
+// A value outside a designer field's range is named by --validate with the file, the
+// object, the field and the value in the field's unit; every one of them in one run.
+TEST(LevelProgramTest, ValidateNamesEachValueOutsideItsRangeWithItsUnit) {
     struct Case {
-        const char* file;  // under assets/
-        const char* shipped;
-        const char* broken;
-        const char* message;
+        const char* file;     // under assets/
+        const char* shipped;  // the text as shipped
+        const char* broken;   // the text with the value out of range
+        const char* message;  // the start of the line that names it
     };
     const Case cases[] = {
         {"scenes/main.json", "\"smoothFactor\": 0.12", "\"smoothFactor\": 2",
@@ -119,6 +119,10 @@ TEST(LevelProgramTest, ValidateNamesAnOutOfRangeValueWithItsUnit) {
          "scenes/main.json: Bombs: bombsCount: 5000 copies is outside 0 to 1000 copies"},
         {"scenes/main.json", "\"lengthMultiplier\": 0.5", "\"lengthMultiplier\": 1.5",
          "scenes/main.json: Managers: lengthMultiplier: 1.5 units/level is outside 0 to 1 units/level"},
+        {"scenes/main.json", "\"gOUIDelay\": 1.5", "\"gOUIDelay\": 4",
+         "scenes/main.json: Managers: gOUIDelay: 4 s is outside "},
+        {"scenes/main.json", "\"spawnRadius\": 13", "\"spawnRadius\": 250",
+         "scenes/main.json: Managers: spawnRadius: 250 units is outside "},
         {"templates/player/chainsaw.json", "\"minLength\": 1,", "\"minLength\": 0.5,",
          "templates/player/chainsaw.json: Chainsaw: minLength: 0.5 units is outside 1 to 5 units"},
         {"templates/player/chainsaw.json", "\"maxLength\": 10,", "\"maxLength\": 25,",
@@ -126,21 +130,28 @@ TEST(LevelProgramTest, ValidateNamesAnOutOfRangeValueWithItsUnit) {
         {"templates/player/chainsaw.json", "{\"type\": \"SawSoundController\"}",
          "{\"type\": \"SawSoundController\", \"cutSeconds\": 9}",
          "templates/player/chainsaw.json: Motor: cutSeconds: 9 s is outside 0 to 5 s"},
+        {"templates/road/finish.json", "\"chestDropSpeed\": 1.6", "\"chestDropSpeed\": 150",
+         "templates/road/finish.json: Finish: chestDropSpeed: 150 1/s is outside "},
+        {"templates/enemies/imp_remains.json", "\"upwardsMultiplier\": 1.3", "\"upwardsMultiplier\": 3",
+         "templates/enemies/imp_remains.json: ImpRemains: upwardsMultiplier: 3 \u00d7 is outside "},
+        {"scenes/demo_vehicle.json", "\"frequency\": 5,", "\"frequency\": -2,",
+         "scenes/demo_vehicle.json: Showcase/ConeLine: frequency: -2 passes is outside "},
+        {"scenes/demo_vehicle.json", "\"turnSpeed\": 90", "\"turnSpeed\": 90, \"trackLengthPrecision\": 0",
+         "scenes/demo_vehicle.json: Showcase/Tank: trackLengthPrecision: 0 segments is outside "},
     };
+    bz::testing::TempDir copy("buzzline-assets");
+    fs::copy(BUZZLINE_ASSETS_DIR, copy.path() / "assets", fs::copy_options::recursive);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.broken);
-        bz::testing::TempDir copy("buzzline-assets");
-        fs::copy(BUZZLINE_ASSETS_DIR, copy.path() / "assets", fs::copy_options::recursive);
         const fs::path file = copy.path() / "assets" / c.file;
         std::string text = Read(file);
         const size_t at = text.find(c.shipped);
         ASSERT_NE(at, std::string::npos) << c.file << " no longer holds " << c.shipped;
         text.replace(at, std::string(c.shipped).size(), c.broken);
         std::ofstream(file, std::ios::trunc) << text;
-        EXPECT_EQ(RunProgram({"--validate", "--assets", (copy.path() / "assets").string()}, copy.path()), 3);
-        const std::string out = Read(copy.path() / "out");
-        EXPECT_NE(out.find(c.message), std::string::npos) << out;
     }
+    ASSERT_EQ(RunProgram({"--validate", "--assets", (copy.path() / "assets").string()}, copy.path()), 3);
+    const std::string out = Read(copy.path() / "out");
+    for (const Case& c : cases) EXPECT_NE(out.find(c.message), std::string::npos) << c.message << "\n" << out;
 }
 
 }  // namespace

@@ -57,6 +57,39 @@ TEST_F(GameStateTest, LossShowsTheGameOverPanelAfterTheDelayAndReportsOnce) {
     EXPECT_FALSE(bz::Settings::HasKey(GameManager::kLevelKey)) << "a loss saves no level number";
 }
 
+// The steering hint (or the fight hint) goes the moment the run ends, not when the
+// end panel replaces the gameplay panel.
+TEST_F(GameStateTest, TheRunsEndHidesEitherHintAtOnce) {
+    struct Case {
+        const char* name;
+        TutorialType shown;
+        bool won;
+    };
+    const Case cases[] = {
+        {"slide hint, loss", TutorialType::Slide, false},
+        {"fight hint, loss", TutorialType::Infinite, false},
+        {"slide hint, win", TutorialType::Slide, true},
+        {"fight hint, win", TutorialType::Infinite, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.ClearScene();
+        BuildLevel();
+        Step();
+        gameManager->StartGame();
+        menu->ToggleTutorial(c.shown, false);
+        ASSERT_TRUE((c.shown == TutorialType::Slide ? slide : infinite)->activeSelf());
+        if (c.won)
+            gameManager->GameFinished();
+        else
+            gameManager->GameOver();
+        EXPECT_FALSE(slide->activeSelf());
+        EXPECT_FALSE(infinite->activeSelf());
+        Step();
+        EXPECT_FALSE(slide->activeInHierarchy() || infinite->activeInHierarchy());
+    }
+}
+
 TEST_F(GameStateTest, WinningLevelThreeSavesFourAtOnce) {
     bz::Settings::SetInt(GameManager::kLevelKey, 3);
     BuildLevel();
