@@ -68,6 +68,59 @@ Component* FindComponentByTypeName(GameObject* go, std::string_view typeName) {
     return nullptr;
 }
 
+namespace {
+
+std::string ExpectedRecord(const RecordInfo& info) {
+    std::string members;
+    for (const MemberInfo& m : info.members) members += (members.empty() ? "\"" : ", \"") + m.name + "\": ..";
+    std::string text = "expected " + info.name + " {" + members + "}";
+    if (info.readsFromList) text += " or [" + info.MemberNames() + "]";
+    return text;
+}
+
+// A member's problem below the record's path, with the member's unit or range when the
+// problem does not already say it.
+std::string MemberProblem(const MemberInfo& m, const std::string& problem) {
+    std::string text = problem;
+    const bool below = !problem.empty() && (problem[0] == '[' || problem[0] == '.');
+    if (std::string options = OptionsText(m.options); !below && !options.empty() && problem.find(options) == std::string::npos)
+        text += " (" + options + ")";
+    return JoinFieldPath("." + m.name, text);
+}
+
+}  // namespace
+
+std::string ReadRecord(const RecordInfo& info, void* out, const nlohmann::json& j, LoadContext& ctx) {
+    if (j.is_array() && info.readsFromList) {
+        if (j.size() != info.members.size()) return ExpectedRecord(info);
+        for (size_t i = 0; i < j.size(); ++i)
+            if (auto p = info.members[i].read(out, j[i], ctx); !p.empty()) return MemberProblem(info.members[i], p);
+        return {};
+    }
+    if (!j.is_object()) return ExpectedRecord(info);
+    for (const MemberInfo& m : info.members)
+        if (m.required && !j.contains(m.name))
+            return JoinFieldPath("." + m.name, "missing; every " + info.name + " names it (" + DescribeValue(m) + ")");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const MemberInfo* m = info.FindMember(it.key());
+        if (!m)
+            return JoinFieldPath("." + it.key(),
+                                 info.name + " has no member \"" + it.key() + "\" (" + info.MemberNames() + ")");
+        if (auto p = m->read(out, *it, ctx); !p.empty()) return MemberProblem(*m, p);
+    }
+    return {};
+}
+
+nlohmann::json WriteRecord(const RecordInfo& info, const void* record) {
+    nlohmann::json j = nlohmann::json::object();
+    for (const MemberInfo& m : info.members) j[m.name] = m.write(record);
+    return j;
+}
+
+void CopyRecordMembers(const RecordInfo& info, const void* from, void* to, const CopyMap& map) {
+    for (const MemberInfo& m : info.members) m.copy(from, to, map);
+}
+
 }  // namespace detail
 
 std::string FieldCodec<ColorRGBA>::Read(ColorRGBA& out, const nlohmann::json& j, LoadContext&, const FieldOptions&) {

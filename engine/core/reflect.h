@@ -10,11 +10,26 @@
 // Field types understood: bool, int, float, std::string, enumerations registered with
 // RegisterEnum, Vec2, Vec3, ColorRGBA, WorldBoundaries, Ref<GameObject>, Ref<Transform>
 // and Ref<any component> (a path in the same file, "Canvas/Coins" or "Canvas/Coins:Text"),
-// std::shared_ptr<asset> (by name), MethodBinding ("MenuManager.PlayGame"), and
-// std::vector of any of these.
+// std::shared_ptr<asset> (by name), MethodBinding ("MenuManager.PlayGame"), records
+// (below), and std::vector of any of these.
+//
+// A record is a plain struct whose members are described once, beside the struct:
+//
+//   template <>
+//   struct RecordReflection<SplineNode> {
+//       static constexpr const char* name = "SplineNode";
+//       static void Reflect(RecordBuilder<SplineNode>& r) {
+//           r.Required("position", &SplineNode::position, Unit("units"))
+//            .Field("roll", &SplineNode::roll, Unit("degrees"));
+//       }
+//   };
+//
+// In files it is an object of its members ({"position": [0, 0, 1], "roll": 30}); a member
+// left out keeps the struct's default, a required one must be named.
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -65,7 +80,26 @@ struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 
+// The record codec's work, from its description; out is changed only on success.
+std::string ReadRecord(const RecordInfo& info, void* out, const nlohmann::json& j, LoadContext& ctx);
+nlohmann::json WriteRecord(const RecordInfo& info, const void* record);
+void CopyRecordMembers(const RecordInfo& info, const void* from, void* to, const CopyMap& map);
+
 }  // namespace detail
+
+// Specialised for each record type R: `static constexpr const char* name` and
+// `static void Reflect(RecordBuilder<R>&)`.
+template <class R>
+struct RecordReflection {};
+
+template <class R>
+class RecordBuilder;
+
+template <class R>
+concept ReflectedRecord = requires(RecordBuilder<R>& r) {
+    { RecordReflection<R>::name } -> std::convertible_to<const char*>;
+    RecordReflection<R>::Reflect(r);
+};
 
 template <class F, class = void>
 struct FieldCodec;
@@ -308,7 +342,7 @@ struct FieldCodec<std::vector<E>> {
         std::vector<E> items(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
             if (auto p = FieldCodec<E>::Read(items[i], j[i], ctx, o); !p.empty())
-                return "item " + std::to_string(i) + ": " + p;
+                return JoinFieldPath("[" + std::to_string(i) + "]", p);
         }
         out = std::move(items);
         return {};
@@ -323,6 +357,111 @@ struct FieldCodec<std::vector<E>> {
         return a;
     }
 };
+
+template <ReflectedRecord R>
+const RecordInfo& RegisterRecord();
+
+template <ReflectedRecord R>
+struct FieldCodec<R> {
+    static constexpr FieldKind kind = FieldKind::Record;
+    // Described on first use, once per type.
+    static const RecordInfo& Info() {
+        static const RecordInfo& info = RegisterRecord<R>();
+        return info;
+    }
+    static std::string Detail() { return Info().name; }
+    static std::string Read(R& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions&) {
+        R read{};
+        if (auto p = detail::ReadRecord(Info(), &read, j, ctx); !p.empty()) return p;
+        out = std::move(read);
+        return {};
+    }
+    // Members the description leaves out are copied too; described ones remap references.
+    static void Copy(const R& from, R& to, const CopyMap& m) {
+        to = from;
+        detail::CopyRecordMembers(Info(), &from, &to, m);
+    }
+    static nlohmann::json Write(const R& v) { return detail::WriteRecord(Info(), &v); }
+};
+
+namespace detail {
+
+// The description of a record, or of the records of a list; null for other values.
+template <class F>
+const RecordInfo* RecordOf() {
+    if constexpr (ReflectedRecord<F>) return &FieldCodec<F>::Info();
+    else if constexpr (IsVector<F>::value) return RecordOf<typename F::value_type>();
+    else return nullptr;
+}
+
+// What FieldInfo and MemberInfo share, from the value's codec.
+template <class F>
+void DescribeFromCodec(ValueInfo& v, const char* name, const FieldOptions& options) {
+    using Codec = FieldCodec<F>;
+    v.name = name;
+    v.kind = Codec::kind;
+    if constexpr (Codec::kind == FieldKind::List) v.elementKind = Codec::elementKind;
+    v.detail = Codec::Detail();
+    v.options = options;
+    v.record = RecordOf<F>();
+}
+
+}  // namespace detail
+
+// Describes the members of a record type R (see RecordReflection).
+template <class R>
+class RecordBuilder {
+public:
+    explicit RecordBuilder(RecordInfo& info) : info_(info) {}
+
+    // A member a file may leave out (it keeps R's default).
+    template <class F, class Owner>
+    RecordBuilder& Field(const char* name, F Owner::*member, FieldOptions options = {}) {
+        return Add(name, member, std::move(options), false);
+    }
+    // A member every file must name.
+    template <class F, class Owner>
+    RecordBuilder& Required(const char* name, F Owner::*member, FieldOptions options = {}) {
+        return Add(name, member, std::move(options), true);
+    }
+    // Also reads [a, b, ...], every member in order.
+    RecordBuilder& ReadsFromList() {
+        info_.readsFromList = true;
+        return *this;
+    }
+
+private:
+    template <class F, class Owner>
+    RecordBuilder& Add(const char* name, F Owner::*member, FieldOptions options, bool required) {
+        static_assert(std::is_base_of_v<Owner, R>);
+        using Codec = FieldCodec<F>;
+        MemberInfo m;
+        detail::DescribeFromCodec<F>(m, name, options);
+        m.required = required;
+        m.read = [member, options](void* r, const nlohmann::json& j, LoadContext& ctx) {
+            return Codec::Read(static_cast<R*>(r)->*member, j, ctx, options);
+        };
+        m.copy = [member](const void* from, void* to, const CopyMap& map) {
+            Codec::Copy(static_cast<const R*>(from)->*member, static_cast<R*>(to)->*member, map);
+        };
+        m.write = [member](const void* r) { return Codec::Write(static_cast<const R*>(r)->*member); };
+        info_.members.push_back(std::move(m));
+        return *this;
+    }
+
+    RecordInfo& info_;
+};
+
+// Describes R once (later calls return the same entry); FieldCodec<R> calls it on first use.
+template <ReflectedRecord R>
+const RecordInfo& RegisterRecord() {
+    TypeRegistry& reg = TypeRegistry::Get();
+    if (const RecordInfo* existing = reg.FindRecord(std::type_index(typeid(R)))) return *existing;
+    RecordInfo& info = reg.AddRecord(RecordReflection<R>::name, std::type_index(typeid(R)));
+    RecordBuilder<R> builder(info);
+    RecordReflection<R>::Reflect(builder);
+    return info;
+}
 
 template <class C>
 class TypeBuilder {
@@ -342,11 +481,7 @@ public:
         static_assert(std::is_base_of_v<Owner, C>);
         using Codec = FieldCodec<F>;
         FieldInfo f;
-        f.name = name;
-        f.kind = Codec::kind;
-        if constexpr (Codec::kind == FieldKind::List) f.elementKind = Codec::elementKind;
-        f.detail = Codec::Detail();
-        f.options = options;
+        detail::DescribeFromCodec<F>(f, name, options);
         f.read = [member, options](Component& c, const nlohmann::json& j, LoadContext& ctx) {
             return Codec::Read(static_cast<C&>(c).*member, j, ctx, options);
         };

@@ -22,7 +22,7 @@ class GameObject;
 class Object;
 
 // Record: a structured value written as an object of named members (a spline node, an
-// effect entry); FieldInfo::detail names its type.
+// effect entry); FieldInfo::detail names its type and FieldInfo::record describes it.
 enum class FieldKind {
     Bool, Int, Float, String, Enum, Vec2, Vec3, Color, Bounds, ObjectRef, ComponentRef, Asset, Binding, List, Record
 };
@@ -57,17 +57,64 @@ struct FieldOptions {
 inline FieldOptions Range(double lo, double hi, std::string unit = {}) { return {lo, hi, std::move(unit)}; }
 inline FieldOptions Unit(std::string unit) { return {std::nullopt, std::nullopt, std::move(unit)}; }
 
-struct FieldInfo {
+struct RecordInfo;
+
+// What a designer sets, and what an inspector shows of it: a component's field or a
+// record's member.
+struct ValueInfo {
     std::string name;
     FieldKind kind = FieldKind::Int;
     FieldKind elementKind = FieldKind::Int;  // for lists
-    std::string detail;                      // enum, component or asset type
+    std::string detail;                      // enum, component, asset or record type
     FieldOptions options;
-    // Sets the field from a file's value; returns the problem, empty on success.
+    // The members of a record, or of a list's records; null for any other kind.
+    const RecordInfo* record = nullptr;
+};
+
+struct FieldInfo : ValueInfo {
+    // Sets the field from a file's value; returns the problem, empty on success. A problem
+    // inside a list or record starts with the path below the field ("[2].position: ...");
+    // JoinFieldPath puts the two together.
     std::function<std::string(Component&, const nlohmann::json&, LoadContext&)> read;
     std::function<void(const Component& from, Component& to, const CopyMap&)> copy;
     std::function<nlohmann::json(const Component&)> write;
 };
+
+// A member of a record; the callbacks take the record itself.
+struct MemberInfo : ValueInfo {
+    bool required = false;  // a file must name it; any other member left out keeps its default
+    std::function<std::string(void* record, const nlohmann::json&, LoadContext&)> read;
+    std::function<void(const void* from, void* to, const CopyMap&)> copy;
+    std::function<nlohmann::json(const void* record)> write;
+};
+
+// A structured value written as an object of named members ({"position": [..], "roll": 30}),
+// described once per type (RecordBuilder in reflect.h) and read, written and copied from
+// that description.
+struct RecordInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::vector<MemberInfo> members;
+    // Also read from a list of every member in order ([yPosOffset, yDirOffset]); always
+    // written as an object.
+    bool readsFromList = false;
+
+    const MemberInfo* FindMember(std::string_view member) const;
+    // "position, direction, up": the names in order.
+    std::string MemberNames() const;
+};
+
+// "nodes" and "[2].position: expected [x, y, z]" make "nodes[2].position: expected [x, y, z]";
+// a problem that is not a path below the field gets ": " between.
+std::string JoinFieldPath(std::string_view field, std::string_view problem);
+
+// A designer's options as words: "degrees", "0 to 1", "0 to 3 s", "at least 0"; empty
+// without a unit or a range.
+std::string OptionsText(const FieldOptions& options);
+
+// A value's kind, type and options as an inspector shows them: "float, degrees",
+// "float, 0 to 1", "list of SplineNode", "template", "enum EffectType".
+std::string DescribeValue(const ValueInfo& value);
 
 struct MethodInfo {
     std::string name;
@@ -119,10 +166,32 @@ public:
     void AddEnum(std::type_index type, EnumInfo info);
     const EnumInfo* FindEnum(std::type_index type) const;
 
+    // Records (RegisterRecord in reflect.h); by name and by type.
+    RecordInfo& AddRecord(std::string name, std::type_index type);
+    const RecordInfo* FindRecord(std::string_view name) const;
+    const RecordInfo* FindRecord(std::type_index type) const;
+    std::vector<const RecordInfo*> AllRecords() const;
+
 private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
     std::map<std::type_index, TypeInfo*> byType_;
     std::map<std::type_index, EnumInfo> enums_;
+    std::map<std::string, std::unique_ptr<RecordInfo>, std::less<>> recordsByName_;
+    std::map<std::type_index, RecordInfo*> recordsByType_;
 };
+
+// One line a value for an inspector: a component's fields (bases first) or a record's
+// members, and the members of every record among them below their field
+// ("nodes[].position").
+struct FieldLine {
+    std::string path;  // "speed", "node.roll", "nodes[].position"
+    const ValueInfo* value = nullptr;
+    bool required = false;  // a record member that a file must name
+};
+std::vector<FieldLine> DescribeFields(const TypeInfo& type);
+std::vector<FieldLine> DescribeFields(const RecordInfo& record);
+// The text of a component or record type by name, one line a field with its kind and unit
+// ("nodes[].roll: float, degrees"); empty when no such type is registered.
+std::string DescribeType(std::string_view name);
 
 }  // namespace bz

@@ -101,8 +101,7 @@ FileBuilder::FileBuilder(SceneFileLoader& loader, std::string label, Mode mode, 
 void FileBuilder::Add(const std::string& objectPath, const std::string& field, const std::string& problem) {
     std::string m = label_ + ": ";
     if (!objectPath.empty()) m += objectPath + ": ";
-    if (!field.empty()) m += field + ": ";
-    problems_.push_back(m + problem);
+    problems_.push_back(m + (field.empty() ? problem : JoinFieldPath(field, problem)));
 }
 
 void FileBuilder::AddAll(const std::vector<std::string>& messages) {

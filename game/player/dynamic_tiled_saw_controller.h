@@ -85,38 +85,14 @@ private:
 
 namespace bz {
 
-// In files: [yPosOffset, yDirOffset] or {"yPosOffset": a, "yDirOffset": b}.
+// In files: {"yPosOffset": a, "yDirOffset": b} or [yPosOffset, yDirOffset].
 template <>
-struct FieldCodec<game::SawNodeOffsets> {
-    static constexpr FieldKind kind = FieldKind::Record;
-    static std::string Detail() { return "SawNodeOffsets"; }
-    static std::string Read(game::SawNodeOffsets& out, const nlohmann::json& j, LoadContext& ctx,
-                            const FieldOptions& o) {
-        game::SawNodeOffsets v;
-        if (j.is_array()) {
-            Vec2 pair;
-            if (auto p = FieldCodec<Vec2>::Read(pair, j, ctx, o); !p.empty()) return p;
-            v = {pair.x, pair.y};
-        } else if (j.is_object()) {
-            for (auto it = j.begin(); it != j.end(); ++it) {
-                std::string p;
-                if (it.key() == "yPosOffset")
-                    p = FieldCodec<float>::Read(v.yPosOffset, *it, ctx, {});
-                else if (it.key() == "yDirOffset")
-                    p = FieldCodec<float>::Read(v.yDirOffset, *it, ctx, {});
-                else
-                    p = "unknown key (yPosOffset, yDirOffset)";
-                if (!p.empty()) return it.key() + ": " + p;
-            }
-        } else {
-            return "expected [yPosOffset, yDirOffset] or {\"yPosOffset\": a, \"yDirOffset\": b}";
-        }
-        out = v;
-        return {};
-    }
-    static void Copy(const game::SawNodeOffsets& from, game::SawNodeOffsets& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const game::SawNodeOffsets& v) {
-        return {{"yPosOffset", v.yPosOffset}, {"yDirOffset", v.yDirOffset}};
+struct RecordReflection<game::SawNodeOffsets> {
+    static constexpr const char* name = "SawNodeOffsets";
+    static void Reflect(RecordBuilder<game::SawNodeOffsets>& r) {
+        r.Field("yPosOffset", &game::SawNodeOffsets::yPosOffset, Unit("units"))
+            .Field("yDirOffset", &game::SawNodeOffsets::yDirOffset, Unit("units"))
+            .ReadsFromList();
     }
 };
 

@@ -79,30 +79,10 @@ namespace bz {
 
 // A designer's entry in files: {"effectType": "Blood", "obj": "BloodBurst"} (a template name).
 template <>
-struct FieldCodec<game::EffectModel> {
-    static constexpr FieldKind kind = FieldKind::Record;
-    static std::string Detail() { return "EffectModel"; }
-    static std::string Read(game::EffectModel& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions& o) {
-        if (!j.is_object() || !j.contains("effectType") || !j.contains("obj"))
-            return "expected {\"effectType\": \"Blood\", \"obj\": \"<template>\"}";
-        game::EffectModel m;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            std::string p;
-            if (it.key() == "effectType")
-                p = FieldCodec<game::EffectType>::Read(m.effectType, *it, ctx, o);
-            else if (it.key() == "obj")
-                p = FieldCodec<std::shared_ptr<Template>>::Read(m.obj, *it, ctx, o);
-            else
-                p = "unknown key (effectType, obj)";
-            if (!p.empty()) return it.key() + ": " + p;
-        }
-        out = std::move(m);
-        return {};
-    }
-    static void Copy(const game::EffectModel& from, game::EffectModel& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const game::EffectModel& m) {
-        return {{"effectType", FieldCodec<game::EffectType>::Write(m.effectType)},
-                {"obj", FieldCodec<std::shared_ptr<Template>>::Write(m.obj)}};
+struct RecordReflection<game::EffectModel> {
+    static constexpr const char* name = "EffectModel";
+    static void Reflect(RecordBuilder<game::EffectModel>& r) {
+        r.Required("effectType", &game::EffectModel::effectType).Required("obj", &game::EffectModel::obj);
     }
 };
 

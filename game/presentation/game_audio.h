@@ -89,36 +89,13 @@ namespace bz {
 
 // In files: {"sound": "Coin", "clip": "coin.wav", "volume": 0.5, "pitchVariation": 0.03}.
 template <>
-struct FieldCodec<game::SoundEntry> {
-    static constexpr FieldKind kind = FieldKind::Record;
-    static std::string Detail() { return "SoundEntry"; }
-    static std::string Read(game::SoundEntry& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions&) {
-        if (!j.is_object() || !j.contains("sound") || !j.contains("clip"))
-            return "expected {\"sound\": \"Coin\", \"clip\": \"coin.wav\", \"volume\": 1}";
-        game::SoundEntry e;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            std::string p;
-            if (it.key() == "sound")
-                p = FieldCodec<game::SoundType>::Read(e.sound, *it, ctx, {});
-            else if (it.key() == "clip")
-                p = FieldCodec<std::shared_ptr<AudioClip>>::Read(e.clip, *it, ctx, {});
-            else if (it.key() == "volume")
-                p = FieldCodec<float>::Read(e.volume, *it, ctx, Range(0, 1));
-            else if (it.key() == "pitchVariation")
-                p = FieldCodec<float>::Read(e.pitchVariation, *it, ctx, Range(0, 0.5));
-            else
-                p = "unknown key (sound, clip, volume, pitchVariation)";
-            if (!p.empty()) return it.key() + ": " + p;
-        }
-        out = std::move(e);
-        return {};
-    }
-    static void Copy(const game::SoundEntry& from, game::SoundEntry& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const game::SoundEntry& e) {
-        return {{"sound", FieldCodec<game::SoundType>::Write(e.sound)},
-                {"clip", FieldCodec<std::shared_ptr<AudioClip>>::Write(e.clip)},
-                {"volume", e.volume},
-                {"pitchVariation", e.pitchVariation}};
+struct RecordReflection<game::SoundEntry> {
+    static constexpr const char* name = "SoundEntry";
+    static void Reflect(RecordBuilder<game::SoundEntry>& r) {
+        r.Required("sound", &game::SoundEntry::sound)
+            .Required("clip", &game::SoundEntry::clip)
+            .Field("volume", &game::SoundEntry::volume, Range(0, 1))
+            .Field("pitchVariation", &game::SoundEntry::pitchVariation, Range(0, 0.5));
     }
 };
 

@@ -229,7 +229,7 @@ TEST(SoundFilesTest, BrokenOrMissingSoundsAreNamedByValidation) {
     };
     fs::remove(assets / "sounds" / "win.wav");
     std::vector<std::string> problems = validate(assets);
-    EXPECT_TRUE(has(problems, "scenes/main.json: Audio: sounds: item 9: clip: no audioclip named \"win.wav\""))
+    EXPECT_TRUE(has(problems, "scenes/main.json: Audio: sounds[9].clip: no audioclip named \"win.wav\""))
         << ::testing::PrintToString(problems);
 
     // Loading a scene stops at its first problem, so a broken clip is named instead.

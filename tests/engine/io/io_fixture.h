@@ -35,6 +35,29 @@ inline std::string ReadFakeAsset(const nlohmann::json& j, std::shared_ptr<Asset>
     return {};
 }
 
+// A structured value: a stop on a route.
+struct Stop {
+    Vec3 position;
+    float wait = 0.0f;
+    Ref<GameObject> marker;
+};
+
+}  // namespace bz::test
+
+namespace bz {
+template <>
+struct RecordReflection<test::Stop> {
+    static constexpr const char* name = "Stop";
+    static void Reflect(RecordBuilder<test::Stop>& r) {
+        r.Required("position", &test::Stop::position, Unit("units"))
+            .Field("wait", &test::Stop::wait, Range(0, 10, "s"))
+            .Field("marker", &test::Stop::marker);
+    }
+};
+}  // namespace bz
+
+namespace bz::test {
+
 class Label : public Component {
 public:
     std::string text;
@@ -64,6 +87,7 @@ public:
     std::vector<int> steps;
     std::vector<Ref<GameObject>> targets;
     std::vector<std::shared_ptr<FakeAsset>> assets;
+    std::vector<Stop> route;
     int pings = 0;
 
     void Ping() { ++pings; }
@@ -86,6 +110,7 @@ public:
             .Field("steps", &Gadget::steps, Range(0, 100))
             .Field("targets", &Gadget::targets)
             .Field("assets", &Gadget::assets)
+            .Field("route", &Gadget::route)
             .Method("Ping", &Gadget::Ping);
     }
 };

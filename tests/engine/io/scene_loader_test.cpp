@@ -20,7 +20,8 @@ TEST_F(SceneLoaderTest, ReadsEveryKindOfFieldAndPointsReferencesIntoTheWorld) {
                 "offset": [0.5, -1], "size": [1, 2, 3], "tint": "#ff8000", "bounds": {"xMin": -2, "xMax": 2},
                 "target": "Canvas/Coins", "pivot": "Player/Tip", "label": "Canvas/Coins:Label",
                 "asset": "Gold", "spawn": "tooth", "onHit": "Player:Gadget.Ping", "steps": [0, 100],
-                "targets": ["Player/Tip", "Canvas"], "assets": ["Iron", "Copper"]}],
+                "targets": ["Player/Tip", "Canvas"], "assets": ["Iron", "Copper"],
+                "route": [{"position": [1, 2, 3], "wait": 2, "marker": "Player/Tip"}, {"position": [0, 0, 0]}]}],
              "children": [{"name": "Tip", "active": false, "position": [0, 0, 1]}]},
             {"name": "Canvas", "layer": 5, "children": [
                {"name": "Coins", "components": [{"type": "Label", "text": "0", "enabled": false}]}]}
@@ -70,6 +71,11 @@ TEST_F(SceneLoaderTest, ReadsEveryKindOfFieldAndPointsReferencesIntoTheWorld) {
     ASSERT_NE(g->spawn, nullptr);
     EXPECT_EQ(g->spawn->root()->name(), "Tooth");
     EXPECT_EQ(g->steps, (std::vector<int>{0, 100}));
+    ASSERT_EQ(g->route.size(), 2u);
+    EXPECT_EQ(g->route[0].position, (Vec3{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(g->route[0].wait, 2.0f);
+    EXPECT_EQ(g->route[0].marker.get(), tip);
+    EXPECT_EQ(g->route[1].marker.get(), nullptr);
     EXPECT_EQ(g->onHit.target.get(), player);
     EXPECT_TRUE(g->onHit.Invoke());
     EXPECT_EQ(g->pings, 1);
@@ -142,7 +148,7 @@ TEST_F(SceneLoaderTest, SceneListProblems) {
 TEST_F(SceneLoaderTest, ATemplateCopiedTwiceGivesIndependentCopiesThatPointIntoThemselves) {
     Write({{"templates/saw.json", R"({"name": "Saw", "components": [
               {"type": "Gadget", "target": "Blade/Tip", "label": "Blade:Label", "pivot": ".", "onHit": ".:Gadget.Ping",
-               "targets": [".", "Blade"]}],
+               "targets": [".", "Blade"], "route": [{"position": [0, 0, 1], "marker": "Blade"}]}],
             "children": [{"name": "Blade", "components": [{"type": "Label", "multiplyText": "Blade"}],
                           "children": [{"name": "Tip"}]}]})"}});
     auto loader = Loader();
@@ -164,6 +170,8 @@ TEST_F(SceneLoaderTest, ATemplateCopiedTwiceGivesIndependentCopiesThatPointIntoT
         EXPECT_EQ(g->onHit.target.get(), copy);
         EXPECT_EQ(g->targets[0].get(), copy);
         EXPECT_EQ(g->targets[1].get(), blade);
+        ASSERT_EQ(g->route.size(), 1u);
+        EXPECT_EQ(g->route[0].marker.get(), blade);
     }
     a->GetComponent<Gadget>()->count = 5;
     EXPECT_EQ(b->GetComponent<Gadget>()->count, 0);
@@ -226,7 +234,7 @@ TEST_F(SceneLoaderTest, DesignerRangesAcceptTheirEndsAndRefuseBeyond) {
         {R"("speed": 3.0001)", "scenes/main.json: P: speed: 3.0001 is outside 0 to 3"},
         {R"("count": 1.5)", "scenes/main.json: P: count: expected a whole number"},
         {R"("count": 4294967296)", "scenes/main.json: P: count: expected a 32-bit whole number"},
-        {R"("steps": [-1])", "scenes/main.json: P: steps: item 0: -1 is outside 0 to 100"},
+        {R"("steps": [-1])", "scenes/main.json: P: steps[0]: -1 is outside 0 to 100"},
         {R"("speed": 1e300)", "scenes/main.json: P: speed: 1e+300 is outside 0 to 3"},
     };
     for (const Case& c : cases) {
