@@ -15,6 +15,7 @@
 #include "app/modules.h"
 #include "app/options.h"
 #include "engine/core/time.h"
+#include "engine/core/type_info.h"
 #include "engine/core/world.h"
 #include "engine/input/input_recorder.h"
 #include "engine/input/input_system.h"
@@ -97,6 +98,13 @@ int Run(const bz::app::Options& o) {
     if (o.screenshot && !app::HasScreenshots()) return NotAvailable("--screenshot", "renderer");
 
     app::RegisterModuleTypes();
+
+    if (o.describe) {
+        std::string text = DescribeType(*o.describe);
+        if (text.empty()) return Fail(kExitUsage, "--describe: no component or record type \"" + *o.describe + "\"");
+        std::cout << text;
+        return kExitOk;
+    }
 
     if (o.validate) {
         if (!app::HasSceneFiles()) return NotAvailable("--validate", "scene file loader");

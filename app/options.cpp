@@ -47,6 +47,7 @@ const char* Usage() {
            "  --summary FILE|-      write a JSON summary at exit ('-' for standard output)\n"
            "  --assets DIR          the assets folder to load scenes from\n"
            "  --validate            check every scene and template, print each problem\n"
+           "  --describe TYPE       list a component's or record's fields with their units\n"
            "  --autoplay            let a built-in player steer\n"
            "  --seed N              a deterministic level: the clock the game seeds from\n"
            "                        reads as a sequence from N (0 to 2^32-1)\n"
@@ -140,6 +141,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
          [&](const std::string& v) -> std::string {
              if (v.empty()) return "--summary needs a file or '-'";
              o.summary = v;
+             return {};
+         }},
+        {"--describe",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--describe needs a type name";
+             o.describe = v;
              return {};
          }},
         {"--assets",

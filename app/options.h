@@ -20,6 +20,7 @@ struct Options {
     std::optional<std::string> summary;  // a file, or "-" for stdout
     std::optional<std::string> assets;
     bool validate = false;
+    std::optional<std::string> describe;  // a component or record type whose fields to list
     bool autoplay = false;
     std::optional<uint32_t> seed;  // the clock reads as a sequence from it
     bool mute = false;  // no sound in a window

@@ -62,7 +62,9 @@ std::string OptionsText(const FieldOptions& o) {
 
 std::string DescribeValue(const ValueInfo& v) {
     auto kindText = [&](FieldKind kind) {
-        if (kind == FieldKind::Record) return v.detail;
+        // A record or an asset is named by its type alone ("SplineNode", "template").
+        if (kind == FieldKind::Record || kind == FieldKind::Asset) return v.detail;
+        if (kind == FieldKind::ObjectRef) return std::string("object");
         return v.detail.empty() ? std::string(FieldKindName(kind)) : std::string(FieldKindName(kind)) + " " + v.detail;
     };
     std::string text = v.kind == FieldKind::List ? "list of " + kindText(v.elementKind) : kindText(v.kind);

@@ -233,4 +233,25 @@ TEST_F(AppTest, UnwritableSummaryExits1) {
     EXPECT_NE(r.err.find("cannot write the summary"), std::string::npos) << r.err;
 }
 
+// An inspector's view of a type from the command line: every field with its unit, and the
+// members of its records below it.
+TEST_F(AppTest, DescribeListsAComponentsFieldsAndItsRecordsMembers) {
+    RunResult r = RunProgram({"--describe", "Spline"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Spline (component)\n"
+              "  nodes: list of SplineNode\n"
+              "  nodes[].position: Vec3, units, required\n"
+              "  nodes[].direction: Vec3, units, required\n"
+              "  nodes[].up: Vec3\n"
+              "  nodes[].scale: Vec2, ×\n"
+              "  nodes[].roll: float, degrees\n");
+    r = RunProgram({"--describe", "SoundEntry"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("  volume: float, 0 to 1\n"), std::string::npos) << r.out;
+    r = RunProgram({"--describe", "Splin"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("no component or record type \"Splin\""), std::string::npos) << r.err;
+}
+
 }  // namespace
