@@ -1,10 +1,6 @@
 // One node of a Spline: where the path passes and its handle, in the spline's local space.
 #pragma once
 
-#include <string>
-
-#include <nlohmann/json.hpp>
-
 #include "engine/core/reflect.h"
 #include "engine/math/vec.h"
 
