@@ -503,14 +503,26 @@ bool PhysicsWorld::ResizeInPlace(ColliderState& s, const ColliderShape& p, const
         b.massDirty = true;
         if (b.inWorld) world_->updateSingleAabb(object);
     }
-    // Contact points found against the old size stay while nothing moves: drop them, so the
-    // next step finds the contacts of the new size (and notices a shrunk box has let go).
+    // Contact points found against the old size stay while nothing moves: they are dropped
+    // at the end of the push, so the next step finds the contacts of the new size (and
+    // notices a shrunk box has let go).
+    static_cast<ObjectTag*>(object->getUserPointer())->resizedInPush = pushSerial_;
+    resizedInPush_ = true;
+    return true;
+}
+
+// One walk over the contacts for every box resized in a push, not one walk per box.
+void PhysicsWorld::DropContactsOfResized() {
+    resizedInPush_ = false;
+    auto resized = [this](const btCollisionObject* o) {
+        auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+        return tag && tag->resizedInPush == pushSerial_;
+    };
     btDispatcher* dispatcher = world_->getDispatcher();
     for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-        if (m->getBody0() == object || m->getBody1() == object) m->clearManifold();
+        if (resized(m->getBody0()) || resized(m->getBody1())) m->clearManifold();
     }
-    return true;
 }
 
 void PhysicsWorld::SyncCollider(ColliderState& s) {
@@ -580,6 +592,7 @@ void PhysicsWorld::SortBodies() {
 }
 
 void PhysicsWorld::Push() {
+    ++pushSerial_;
     if (!(Physics::gravity == gravity_)) {
         gravity_ = Physics::gravity;
         world_->setGravity(ToBt(gravity_));
@@ -628,6 +641,7 @@ void PhysicsWorld::Push() {
         if (!j->constraint) BuildJoint(*j);
     }
     if (bodiesUnsorted_) SortBodies();
+    if (resizedInPush_) DropContactsOfResized();
 }
 
 btRigidBody* PhysicsWorld::Ready(Rigidbody& rb) {

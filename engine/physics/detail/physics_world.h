@@ -64,6 +64,7 @@ struct ObjectTag {
     ColliderState* collider = nullptr;  // null for a body's compound
     uint32_t layers = 0;                // bit per layer of the colliders in it
     bool trigger = false;
+    uint64_t resizedInPush = 0;  // the push that last resized it in place (see ResizeInPlace)
 };
 
 struct ColliderState {
@@ -213,6 +214,8 @@ private:
     // Gives a standalone box (a trigger or a static box) new dimensions without taking it out
     // of the broadphase; false when the collider is not such a box.
     bool ResizeInPlace(ColliderState& s, const ColliderShape& p, const Vec3& lossyScale);
+    // Drops the contact points of the objects resized in place during this push.
+    void DropContactsOfResized();
     void SyncBody(BodyState& b);
     void BuildJoint(JointState& j);
     void DropJointsOf(BodyState& b);
@@ -244,6 +247,8 @@ private:
     uint64_t nextSerial_ = 1;
     bool bodiesUnsorted_ = false;
     bool hasPending_ = false;
+    uint64_t pushSerial_ = 0;
+    bool resizedInPush_ = false;
     uint64_t matrixVersion_ = 0;
     Vec3 gravity_;
 
