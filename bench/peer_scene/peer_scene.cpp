@@ -10,9 +10,10 @@
 //   steering around each other towards the player every frame, each with a kinematic body
 //   and a capsule collider that the player's trigger meets.
 // Layers: road 0, player 6, chasers 7, gates 8, the player's hit box 9 (it meets chasers
-// only); chasers meet neither each other nor the gates. Runs 3,000 frames of 0.02 s (one physics step each) after set-up and prints the
-// median and mean milliseconds per frame, the player's trigger entries, the broadphase's
-// pairs (and the pairs it found only for the filter to refuse) and the heap allocations.
+// only); chasers meet neither each other nor the gates. Runs 3,000 frames of 0.02 s (one
+// physics step each) after set-up and prints the median and mean milliseconds per frame, the
+// player's trigger entries, the broadphase's pairs (and the pairs it found only for the
+// filter to refuse) and the heap allocations.
 //   bench_peer_scene [chasers gates]     (default 50 100; the large scene is 200 400)
 #include <algorithm>
 #include <chrono>
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
     Physics::SetLayerCollision(kChaserLayer, kChaserLayer, false);
     Physics::SetLayerCollision(kChaserLayer, kGateLayer, false);
     Physics::SetLayerCollision(kGateLayer, kGateLayer, false);
-    for (int layer : {0, kPlayerLayer, kGateLayer, kHitBoxLayer}) Physics::SetLayerCollision(kHitBoxLayer, layer, false);
+    for (int layer : {0, kPlayerLayer, kGateLayer, kHitBoxLayer})
+        Physics::SetLayerCollision(kHitBoxLayer, layer, false);
     World world;
     world.MakeCurrent();
     for (int i = 0; i < 20; ++i) bench::AddBox(world, "Road", {0.0f, -0.1f, 40.0f * i}, {6.0f, 0.2f, 40.0f}, false);

@@ -78,7 +78,8 @@ void BM_PhysicsStep(benchmark::State& state) {
         pairs += scene.physics->triggerPairCount();
         ++steps;
     }
-    state.counters["allocationsPerStep"] = steps ? static_cast<double>(bench::HeapAllocations() - allocationsBefore) / steps : 0.0;
+    state.counters["allocationsPerStep"] =
+        steps ? static_cast<double>(bench::HeapAllocations() - allocationsBefore) / steps : 0.0;
     state.counters["bulletAllocationsPerStep"] =
         steps ? static_cast<double>(bench::BulletAllocations() - bulletBefore) / steps : 0.0;
     state.counters["meanTriggerPairs"] = steps ? static_cast<double>(pairs) / steps : 0.0;

@@ -139,19 +139,27 @@ void GroupedBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, bt
     aabbMax = proxy->m_aabbMax;
 }
 
+bool GroupedBroadphase::InScope(const Group& g) const {
+    if (!g.tree.m_root || !(g.key.layers & scope_.layers)) return false;
+    const bool trigger = g.key.kind == ObjectKind::StaticTrigger || g.key.kind == ObjectKind::BodyTrigger;
+    return trigger ? scope_.triggers : scope_.solids;
+}
+
 void GroupedBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                                 const btVector3& aabbMin, const btVector3& aabbMax) {
     QueryCollector collector(rayCallback);
     for (auto& g : groups_)
-        g->tree.rayTestInternal(g->tree.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
-                                rayCallback.m_lambda_max, aabbMin, aabbMax, stack_, collector);
+        if (InScope(*g))
+            g->tree.rayTestInternal(g->tree.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse,
+                                    rayCallback.m_signs, rayCallback.m_lambda_max, aabbMin, aabbMax, stack_, collector);
 }
 
 void GroupedBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                                  btBroadphaseAabbCallback& callback) {
     QueryCollector collector(callback);
     const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
-    for (auto& g : groups_) g->tree.collideTVNoStackAlloc(g->tree.m_root, bounds, stack_, collector);
+    for (auto& g : groups_)
+        if (InScope(*g)) g->tree.collideTVNoStackAlloc(g->tree.m_root, bounds, stack_, collector);
 }
 
 void GroupedBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {

@@ -15,14 +15,16 @@
 #include <memory>
 #include <vector>
 
-#include <btBulletCollisionCommon.h>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <btBulletCollisionCommon.h>
 
 #include "engine/physics/physics.h"
 
 namespace bz::detail {
 
-inline uint32_t LayerBit(int layer) { return 1u << (static_cast<unsigned>(layer) & 31u); }
+inline uint32_t LayerBit(int layer) {
+    return 1u << (static_cast<unsigned>(layer) & 31u);
+}
 
 // Whether any layer of the set a may meet any layer of the set b (the layer matrix).
 inline bool LayersMeet(uint32_t a, uint32_t b) {
@@ -69,7 +71,8 @@ public:
     GroupedBroadphase& operator=(const GroupedBroadphase&) = delete;
 
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
-                                   int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
+                                   int collisionFilterGroup, int collisionFilterMask,
+                                   btDispatcher* dispatcher) override;
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
@@ -83,6 +86,24 @@ public:
     const btOverlappingPairCache* getOverlappingPairCache() const override { return &cache_; }
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
     void printStats() override {}
+
+    // What queries (rays, sweeps, overlaps) may reach: trees of groups outside it are skipped
+    // whole. Set for the length of a query by a ScopedQuery; everything otherwise.
+    struct Scope {
+        uint32_t layers = ~0u;  // groups with none of these layers are skipped
+        bool triggers = true;
+        bool solids = true;
+    };
+    class ScopedQuery {
+    public:
+        ScopedQuery(GroupedBroadphase& b, const Scope& s) : broadphase_(b) { broadphase_.scope_ = s; }
+        ~ScopedQuery() { broadphase_.scope_ = Scope{}; }
+        ScopedQuery(const ScopedQuery&) = delete;
+        ScopedQuery& operator=(const ScopedQuery&) = delete;
+
+    private:
+        GroupedBroadphase& broadphase_;
+    };
 
     // Works out again which groups meet, after a change of the layer matrix. Pairs already
     // found stay: the caller adds its objects again.
@@ -112,6 +133,7 @@ private:
     // Adds the pairs of a proxy's leaf with the leaves of every group it meets.
     void Collide(Proxy& p);
     void Touched(Group& g) { g.optimizeLeft = g.tree.m_leaves; }
+    bool InScope(const Group& g) const;
 
     btHashedOverlappingPairCache cache_;
     std::vector<std::unique_ptr<Group>> groups_;
@@ -120,6 +142,7 @@ private:
     int liveProxies_ = 0;
     int nextId_ = 0;
     bool needCleanup_ = false;
+    Scope scope_;
     btNodeStack stack_;  // the queries' traversal stack, kept so queries do not allocate
 };
 

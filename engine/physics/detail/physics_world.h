@@ -24,8 +24,8 @@
 #include "engine/core/object.h"
 #include "engine/math/quat.h"
 #include "engine/math/vec.h"
-#include "engine/physics/detail/broadphase.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/detail/broadphase.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 

@@ -237,7 +237,8 @@ TEST_F(BroadphaseTest, QueriesSeeEveryKindOfObject) {
     Physics::gravity = {};
     const Kind kinds[] = {Kind::Static, Kind::StaticTrigger, Kind::Kinematic, Kind::KinematicTrigger, Kind::Dynamic};
     std::vector<GameObject*> row;
-    for (int i = 0; i < 5; ++i) row.push_back(Make("Row" + std::to_string(i), kinds[i], {0.0f, 0.0f, 2.0f + 2.0f * i}, i + 1));
+    for (int i = 0; i < 5; ++i)
+        row.push_back(Make("Row" + std::to_string(i), kinds[i], {0.0f, 0.0f, 2.0f + 2.0f * i}, i + 1));
     world.Step(0.02f);
     for (int i = 0; i < 5; ++i) {
         RaycastHit hit;
