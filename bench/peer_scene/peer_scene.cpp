@@ -10,8 +10,10 @@
 //   steering around each other towards the player every frame, each with a kinematic body
 //   and a capsule collider that the player's trigger meets.
 // Layers: road 0, player 6, chasers 7, gates 8, the player's hit box 9 (it meets chasers
-// only); chasers meet neither each other nor the gates. Runs 3,000 frames of 0.02 s (one physics step each) after set-up and prints the
-// median milliseconds per frame, the player's trigger entries and the heap allocations.
+// only); chasers meet neither each other nor the gates. Runs 3,000 frames of 0.02 s (one
+// physics step each) after set-up and prints the median and mean milliseconds per frame, the
+// player's trigger entries, the broadphase's pairs (and the pairs it found only for the
+// filter to refuse) and the heap allocations.
 //   bench_peer_scene [chasers gates]     (default 50 100; the large scene is 200 400)
 #include <algorithm>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "engine/nav/register.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_system.h"
 #include "engine/physics/register.h"
 #include "engine/physics/rigidbody.h"
 
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
     Physics::SetLayerCollision(kChaserLayer, kChaserLayer, false);
     Physics::SetLayerCollision(kChaserLayer, kGateLayer, false);
     Physics::SetLayerCollision(kGateLayer, kGateLayer, false);
-    for (int layer : {0, kPlayerLayer, kGateLayer, kHitBoxLayer}) Physics::SetLayerCollision(kHitBoxLayer, layer, false);
+    for (int layer : {0, kPlayerLayer, kGateLayer, kHitBoxLayer})
+        Physics::SetLayerCollision(kHitBoxLayer, layer, false);
     World world;
     world.MakeCurrent();
     for (int i = 0; i < 20; ++i) bench::AddBox(world, "Road", {0.0f, -0.1f, 40.0f * i}, {6.0f, 0.2f, 40.0f}, false);
@@ -144,6 +148,8 @@ int main(int argc, char** argv) {
 
     constexpr int kFrames = 3000;
     std::vector<double> ms(kFrames);
+    PhysicsSystem& physics = PhysicsSystem::Of(world);
+    const long long refusedBefore = physics.refusedPairCount();
     long long allocationsBefore = bench::HeapAllocations();
     long long allocationsAfterWarmUp = 0;  // Bullet's trees and arrays settle in the first frames
     for (int f = 0; f < kFrames; ++f) {
@@ -162,10 +168,12 @@ int main(int argc, char** argv) {
     for (double v : ms) total += v;
     int onMesh = 0;
     for (NavMeshAgent* a : world.FindObjectsOfType<NavMeshAgent>()) onMesh += a->isOnNavMesh();
+    const double refusedPerFrame = static_cast<double>(physics.refusedPairCount() - refusedBefore) / kFrames;
     std::printf(
         "peer_scene %d chasers / %d gates: %d frames, median %.4f ms/frame, mean %.4f ms/frame, gate entries %d, "
-        "chaser touches %d, agents on the mesh %d, heap allocations %lld (%lld after the first 10 frames)\n",
+        "chaser touches %d, agents on the mesh %d, broadphase pairs %d (%.2f refused a frame), "
+        "heap allocations %lld (%lld after the first 10 frames)\n",
         chasers, gates, kFrames, median, total / kFrames, mover->gateEntries, mover->chaserEntries, onMesh,
-        allocations, steadyAllocations);
+        physics.broadphasePairCount(), refusedPerFrame, allocations, steadyAllocations);
     return 0;
 }

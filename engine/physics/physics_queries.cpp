@@ -55,6 +55,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
     cb.self = this;
     cb.mask = MaskOf(layerMask);
     cb.triggers = Physics::queriesHitTriggers;
+    GroupedBroadphase::ScopedQuery scope(broadphase_, {cb.mask, cb.triggers, true});
     world_->rayTest(from, to, cb);
     if (!cb.best) return false;
     if (hit) {
@@ -98,6 +99,7 @@ int PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, int layerMask,
     cb.mask = MaskOf(layerMask);
     cb.triggers = Physics::queriesHitTriggers;
     cb.out = &out;
+    GroupedBroadphase::ScopedQuery scope(broadphase_, {cb.mask, cb.triggers, true});
     world_->contactTest(&probe, cb);
     return static_cast<int>(out.size());
 }

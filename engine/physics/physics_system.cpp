@@ -31,5 +31,11 @@ int PhysicsSystem::jointCount() const {
 int PhysicsSystem::triggerPairCount() const {
     return impl_->triggerPairCount();
 }
+int PhysicsSystem::broadphasePairCount() const {
+    return impl_->broadphasePairCount();
+}
+long long PhysicsSystem::refusedPairCount() const {
+    return impl_->refusedPairCount();
+}
 
 }  // namespace bz

@@ -32,6 +32,10 @@ public:
     int jointCount() const;
     // Pairs of colliders overlapping a trigger after the last step.
     int triggerPairCount() const;
+    // Pairs of objects the broadphase holds (bounds overlapping, allowed to meet).
+    int broadphasePairCount() const;
+    // Pairs the broadphase found and the filter refused, since the world was made.
+    long long refusedPairCount() const;
 
     detail::PhysicsWorld& impl() { return *impl_; }
 

@@ -55,6 +55,9 @@ void PhysicsWorld::SweepTriggers() {
             ObjectTag self{b.get(), &s, LayerBit(s.layer), s.isTrigger};
             SweepHits hits(self, sweepHits_);  // the world's own list: a step allocates nothing
             const btTransform from = b->stepStart * (endInverse * at);
+            // A solid part meets only triggers, and only on layers that meet its own.
+            GroupedBroadphase::ScopedQuery scope(broadphase_,
+                                                 {Physics::LayerCollisionMask(s.layer), true, s.isTrigger});
             world_->convexSweepTest(static_cast<const btConvexShape*>(s.shape.get()), from, at, hits);
             for (const auto& [object, child] : hits.hits) {
                 auto* tag = static_cast<const ObjectTag*>(object->getUserPointer());

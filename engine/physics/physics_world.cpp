@@ -85,13 +85,20 @@ bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
 
 }  // namespace
 
+ObjectKind KindOf(const ObjectTag& t) {
+    if (t.trigger) return t.body ? ObjectKind::BodyTrigger : ObjectKind::StaticTrigger;
+    if (!t.body) return ObjectKind::Static;
+    return t.body->kinematic ? ObjectKind::Kinematic : ObjectKind::Dynamic;
+}
+
+ProxyGroup GroupOf(const btCollisionObject& o) {
+    auto* tag = static_cast<const ObjectTag*>(o.getUserPointer());
+    return tag ? ProxyGroup{KindOf(*tag), tag->layers} : ProxyGroup{};
+}
+
 bool TagsMayMeet(const ObjectTag& t0, const ObjectTag& t1) {
     if (t0.body && t0.body == t1.body) return false;
-    if (!LayersMeet(t0.layers, t1.layers)) return false;
-    if (t0.trigger || t1.trigger) return t0.body || t1.body;
-    bool dynamic0 = t0.body && !t0.body->kinematic;
-    bool dynamic1 = t1.body && !t1.body->kinematic;
-    return dynamic0 || dynamic1;
+    return LayersMeet(t0.layers, t1.layers) && ObjectKindsMeet(KindOf(t0), KindOf(t1));
 }
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
@@ -99,7 +106,9 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
     auto* t0 = static_cast<const ObjectTag*>(o0->getUserPointer());
     auto* t1 = static_cast<const ObjectTag*>(o1->getUserPointer());
-    return t0 && t1 && TagsMayMeet(*t0, *t1);
+    if (t0 && t1 && TagsMayMeet(*t0, *t1)) return true;
+    ++refused;
+    return false;
 }
 
 PhysicsWorld::PhysicsWorld() : dispatcher_(&config_) {
@@ -110,7 +119,7 @@ PhysicsWorld::PhysicsWorld() : dispatcher_(&config_) {
     gCompoundChildShapePairCallback = ChildPairAllowed;
     // Bodies moved every step (runners, chasers) get bounds stretched along their motion,
     // so the broadphase re-sorts them every few steps rather than every step.
-    broadphase_.m_prediction = 1.0f;
+    broadphase_.prediction = 1.0f;
     gravity_ = Physics::gravity;
     world_->setGravity(ToBt(gravity_));
     matrixVersion_ = Physics::layerMatrixVersion();
@@ -494,14 +503,26 @@ bool PhysicsWorld::ResizeInPlace(ColliderState& s, const ColliderShape& p, const
         b.massDirty = true;
         if (b.inWorld) world_->updateSingleAabb(object);
     }
-    // Contact points found against the old size stay while nothing moves: drop them, so the
-    // next step finds the contacts of the new size (and notices a shrunk box has let go).
+    // Contact points found against the old size stay while nothing moves: they are dropped
+    // at the end of the push, so the next step finds the contacts of the new size (and
+    // notices a shrunk box has let go).
+    static_cast<ObjectTag*>(object->getUserPointer())->resizedInPush = pushSerial_;
+    resizedInPush_ = true;
+    return true;
+}
+
+// One walk over the contacts for every box resized in a push, not one walk per box.
+void PhysicsWorld::DropContactsOfResized() {
+    resizedInPush_ = false;
+    auto resized = [this](const btCollisionObject* o) {
+        auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+        return tag && tag->resizedInPush == pushSerial_;
+    };
     btDispatcher* dispatcher = world_->getDispatcher();
     for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-        if (m->getBody0() == object || m->getBody1() == object) m->clearManifold();
+        if (resized(m->getBody0()) || resized(m->getBody1())) m->clearManifold();
     }
-    return true;
 }
 
 void PhysicsWorld::SyncCollider(ColliderState& s) {
@@ -571,12 +592,14 @@ void PhysicsWorld::SortBodies() {
 }
 
 void PhysicsWorld::Push() {
+    ++pushSerial_;
     if (!(Physics::gravity == gravity_)) {
         gravity_ = Physics::gravity;
         world_->setGravity(ToBt(gravity_));
     }
     if (Physics::layerMatrixVersion() != matrixVersion_) {
         matrixVersion_ = Physics::layerMatrixVersion();
+        broadphase_.RelinkGroups();
         btCollisionObjectArray& objects = world_->getCollisionObjectArray();
         std::vector<btCollisionObject*> all(objects.size());
         for (int i = 0; i < objects.size(); ++i) all[static_cast<size_t>(i)] = objects[i];
@@ -618,6 +641,7 @@ void PhysicsWorld::Push() {
         if (!j->constraint) BuildJoint(*j);
     }
     if (bodiesUnsorted_) SortBodies();
+    if (resizedInPush_) DropContactsOfResized();
 }
 
 btRigidBody* PhysicsWorld::Ready(Rigidbody& rb) {

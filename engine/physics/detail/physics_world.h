@@ -7,9 +7,10 @@
 //
 // Bullet objects: a body is one btRigidBody with a compound shape holding its solid
 // colliders; static colliders and every trigger are btCollisionObjects of their own
-// (triggers without contact response). A broadphase filter decides which pairs exist at
-// all: the layer matrix, "a trigger needs a body on one side", "solid pairs need a dynamic
-// body", and no pairs inside one body.
+// (triggers without contact response). Which pairs exist at all: the layer matrix, "a
+// trigger needs a body on one side", "solid pairs need a dynamic body", and no pairs inside
+// one body. The broadphase (detail/broadphase.h) never looks for pairs between groups of
+// objects that cannot meet; the pair cache's filter refuses the rest.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "engine/math/quat.h"
 #include "engine/math/vec.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/detail/broadphase.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 
@@ -34,18 +36,6 @@ class Joint;
 class Transform;
 
 namespace detail {
-
-inline uint32_t LayerBit(int layer) { return 1u << (static_cast<unsigned>(layer) & 31u); }
-
-// Whether any layer of the set a may meet any layer of the set b (the layer matrix).
-inline bool LayersMeet(uint32_t a, uint32_t b) {
-    while (a) {
-        int layer = __builtin_ctz(a);
-        if (Physics::LayerCollisionMask(layer) & b) return true;
-        a &= a - 1;
-    }
-    return false;
-}
 
 template <class T>
 void EraseValue(std::vector<T>& v, const T& value) {
@@ -74,6 +64,7 @@ struct ObjectTag {
     ColliderState* collider = nullptr;  // null for a body's compound
     uint32_t layers = 0;                // bit per layer of the colliders in it
     bool trigger = false;
+    uint64_t resizedInPush = 0;  // the push that last resized it in place (see ResizeInPlace)
 };
 
 struct ColliderState {
@@ -145,13 +136,17 @@ inline bool SamePose(const btTransform& a, const btTransform& b) {
     return std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
 }
 
+ObjectKind KindOf(const ObjectTag& t);
+
 // Whether two tagged objects may form a pair at all; see the top of this file.
 bool TagsMayMeet(const ObjectTag& a, const ObjectTag& b);
 
-// Accepts or refuses broadphase pairs; see the top of this file.
+// Accepts or refuses the pairs the broadphase found; see the top of this file.
 class PairFilter final : public btOverlapFilterCallback {
 public:
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    // Pairs found and refused since the world was made: work the broadphase did for nothing.
+    mutable long long refused = 0;
 };
 
 class PhysicsWorld {
@@ -184,6 +179,8 @@ public:
     int colliderCount() const { return liveColliders_; }
     int jointCount() const { return static_cast<int>(joints_.size()); }
     int triggerPairCount() const { return static_cast<int>(pairs_.size()); }
+    int broadphasePairCount() const { return broadphase_.getOverlappingPairCache()->getNumOverlappingPairs(); }
+    long long refusedPairCount() const { return filter_.refused; }
 
 private:
     struct Pair {
@@ -217,6 +214,8 @@ private:
     // Gives a standalone box (a trigger or a static box) new dimensions without taking it out
     // of the broadphase; false when the collider is not such a box.
     bool ResizeInPlace(ColliderState& s, const ColliderShape& p, const Vec3& lossyScale);
+    // Drops the contact points of the objects resized in place during this push.
+    void DropContactsOfResized();
     void SyncBody(BodyState& b);
     void BuildJoint(JointState& j);
     void DropJointsOf(BodyState& b);
@@ -234,7 +233,7 @@ private:
 
     btDefaultCollisionConfiguration config_;
     btCollisionDispatcher dispatcher_;
-    btDbvtBroadphase broadphase_;
+    GroupedBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     PairFilter filter_;
@@ -248,6 +247,8 @@ private:
     uint64_t nextSerial_ = 1;
     bool bodiesUnsorted_ = false;
     bool hasPending_ = false;
+    uint64_t pushSerial_ = 0;
+    bool resizedInPush_ = false;
     uint64_t matrixVersion_ = 0;
     Vec3 gravity_;
 
