@@ -245,4 +245,44 @@ TEST(RoadTest, ALiftedRunnerGathersNoFallSpeedAndLandsWhenTheLiftEnds) {
     EXPECT_EQ(level.state(), GameState::Started);
 }
 
+// A lifted runner that steers off the upper road's deck towards the road's middle comes
+// down to the road there, and stays down past the deck's end.
+TEST(RoadTest, ALiftedRunnerThatStepsOffTheDeckComesDown) {
+    for (uint32_t seed = 1; seed < 60; ++seed) {
+        Level level(540, 960, seed);
+        ASSERT_EQ(level.Load(), "");
+        level.Step();
+        level.playerManager()->scaleLevel = 200.0f;
+        ASSERT_TRUE(level.StartLevel());
+        auto* runner = level.world.FindObjectOfType<game::PlayerMovementController>();
+        // The first upper road laid.
+        const game::SectionController* deck = nullptr;
+        level.StepUntil(
+            [&] {
+                for (const game::SectionController* s : level.world.FindObjectsOfType<game::SectionController>())
+                    if (s->UpperSlicableRoad && s->extraRoadTr && s->transform()->position().z > level.playerPosition().z + 15.0f)
+                        deck = s;
+                return deck != nullptr || level.state() != GameState::Started || runner->fighting;
+            },
+            40.0);
+        if (!deck || level.state() != GameState::Started) continue;  // no upper road on this one
+        const float deckZ = deck->transform()->position().z;
+        SteerTo(level, deck->extraRoadTr->position().x > 0.0f ? kXLimit : -kXLimit);
+        if (!level.StepUntil([&] { return runner->isElevating || level.playerPosition().z > deckZ; }, 10.0) ||
+            !runner->isElevating || level.state() != GameState::Started)
+            continue;  // not lifted (a gate or a block in the way): another road
+        ASSERT_TRUE(level.StepUntil([&] { return level.playerPosition().y > 0.9f; }, 1.0)) << "seed " << seed;
+        ASSERT_LT(level.playerPosition().z, deckZ - 4.0f) << "seed " << seed << ": lifted too late to step off";
+        ASSERT_TRUE(level.StepUntil([&] { return level.playerPosition().z > deckZ - 4.0f; }, 1.0));
+        ASSERT_TRUE(runner->isElevating) << "seed " << seed;
+        SteerTo(level, 0.0f);
+        EXPECT_FALSE(runner->isElevating) << "seed " << seed << " at z " << level.playerPosition().z;
+        ASSERT_TRUE(level.StepUntil([&] { return level.playerPosition().z > deckZ + 11.0f; }, 5.0));
+        EXPECT_FALSE(runner->isElevating) << "seed " << seed;
+        EXPECT_LT(level.playerPosition().y, 0.3f) << "seed " << seed;
+        return;
+    }
+    FAIL() << "no seed lifts a runner onto an upper road";
+}
+
 }  // namespace
