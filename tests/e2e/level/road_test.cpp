@@ -128,16 +128,27 @@ TEST(RoadTest, RunningIntoAnObstacleCutsTheSawsDown) {
     EXPECT_EQ(obstacles->obstaclesHit, 1);
 }
 
+// Loads seed's level, gives the runner saws too long for anything on the road to cut down,
+// and starts it; false when any step fails.
+[[nodiscard]] bool StartWithLongSaws(Level& level) {
+    if (!level.Load().empty()) return false;
+    level.Step();
+    level.playerManager()->scaleLevel = 200.0f;
+    return level.StartLevel();
+}
+
+// Where the finish line stands: after the last generated plane.
+float FinishZ(const game::RunnerLevelGen& road) {
+    return road.SpawnDistance * static_cast<float>(road.MaximumGroundSpawns + 1);
+}
+
 TEST(RoadTest, ARunnerWhoNeverSteersAndReachesTheFinishStandsInTheArena) {
     for (uint32_t seed = 1; seed < 60; ++seed) {
         Level level(540, 960, seed);
-        ASSERT_EQ(level.Load(), "");
-        level.Step();
-        level.playerManager()->scaleLevel = 200.0f;  // nothing on the road can cut these down
-        ASSERT_TRUE(level.StartLevel());
+        ASSERT_TRUE(StartWithLongSaws(level));
         auto* road = level.world.FindObjectOfType<game::RunnerLevelGen>();
         ASSERT_NE(road, nullptr);
-        const float finishZ = road->SpawnDistance * static_cast<float>(road->MaximumGroundSpawns + 1);
+        const float finishZ = FinishZ(*road);
         const bool reached = level.StepUntil(
             [&] { return level.state() != GameState::Started || level.playerPosition().z > finishZ - 9.0f; }, 60.0);
         if (!reached || level.state() != GameState::Started) continue;  // lost on the way (a lethal block)
@@ -164,14 +175,11 @@ TEST(RoadTest, ARunnerAtTheEdgeUnderAnUpperRoadComesDownAfterItAndStandsInTheAre
     int decksHugged = 0;
     for (uint32_t seed = 1; seed < 60 && decksHugged == 0; ++seed) {
         Level level(540, 960, seed);
-        ASSERT_EQ(level.Load(), "");
-        level.Step();
-        level.playerManager()->scaleLevel = 200.0f;  // nothing on the road can cut these down
-        ASSERT_TRUE(level.StartLevel());
+        ASSERT_TRUE(StartWithLongSaws(level));
         auto* road = level.world.FindObjectOfType<game::RunnerLevelGen>();
         auto* runner = level.world.FindObjectOfType<game::PlayerMovementController>();
         ASSERT_NE(road, nullptr);
-        const float finishZ = road->SpawnDistance * static_cast<float>(road->MaximumGroundSpawns + 1);
+        const float finishZ = FinishZ(*road);
         int hugged = 0;
         std::vector<float> checks;  // past each hugged deck's end: the lift must be off by there
         float lastDeckZ = -1.0f;
@@ -223,10 +231,7 @@ TEST(RoadTest, ARunnerAtTheEdgeUnderAnUpperRoadComesDownAfterItAndStandsInTheAre
 // long the lift lasts, so it lands when the lift ends instead of dropping through the road.
 TEST(RoadTest, ALiftedRunnerGathersNoFallSpeedAndLandsWhenTheLiftEnds) {
     Level level(540, 960, 1);
-    ASSERT_EQ(level.Load(), "");
-    level.Step();
-    level.playerManager()->scaleLevel = 200.0f;
-    ASSERT_TRUE(level.StartLevel());
+    ASSERT_TRUE(StartWithLongSaws(level));
     auto* runner = level.world.FindObjectOfType<game::PlayerMovementController>();
     auto* body = level.player()->GetComponent<bz::Rigidbody>();
     ASSERT_NE(body, nullptr);
@@ -250,10 +255,7 @@ TEST(RoadTest, ALiftedRunnerGathersNoFallSpeedAndLandsWhenTheLiftEnds) {
 TEST(RoadTest, ALiftedRunnerThatStepsOffTheDeckComesDown) {
     for (uint32_t seed = 1; seed < 60; ++seed) {
         Level level(540, 960, seed);
-        ASSERT_EQ(level.Load(), "");
-        level.Step();
-        level.playerManager()->scaleLevel = 200.0f;
-        ASSERT_TRUE(level.StartLevel());
+        ASSERT_TRUE(StartWithLongSaws(level));
         auto* runner = level.world.FindObjectOfType<game::PlayerMovementController>();
         // The first upper road laid.
         const game::SectionController* deck = nullptr;
