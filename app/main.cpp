@@ -24,6 +24,7 @@
 #include "engine/platform/headless_platform.h"
 #include "engine/platform/main_loop.h"
 #include "engine/services/analytics.h"
+#include "engine/services/random.h"
 #include "engine/services/clock.h"
 #include "engine/services/data_dir.h"
 #include "engine/services/run_summary.h"
@@ -51,12 +52,19 @@ void InstallStopSignals() {
 }
 
 // With --seed, every scene load starts the clock's sequence again, so each level of the
-// run is laid from the same readings.
+// run is laid from the same readings, and the random streams of effects again from the seed.
 class SeededClockRestart : public bz::WorldSystem {
 public:
+    explicit SeededClockRestart(uint32_t seed) : seed_(seed) {}
     // Before every other system hears of the new scene.
     bz::SystemOrder order() const override { return bz::SystemOrder::Input; }
-    void OnSceneUnloaded() override { bz::Clock::RestartSequence(); }
+    void OnSceneUnloaded() override {
+        bz::Clock::RestartSequence();
+        bz::Random::SeedStreams(seed_);
+    }
+
+private:
+    uint32_t seed_;
 };
 
 int Fail(int code, const std::string& message) {
@@ -177,7 +185,10 @@ int Run(const bz::app::Options& o) {
     world.MakeCurrent();
     if (seed) {
         Clock::UseSequence(*seed);
-        world.AddSystem<SeededClockRestart>();
+        Random::SeedStreams(*seed);
+        world.AddSystem<SeededClockRestart>(*seed);
+    } else {
+        Random::SeedStreams(Clock::NowSeed());
     }
     InputSystem& input = InputSystem::Of(world);
     ScriptedInput* scriptSource = nullptr;

@@ -59,11 +59,57 @@ constexpr int kHuntBelow = 3;           // with this many left or fewer, each is
 constexpr double kCircleSeconds = 5.0;  // circling without a kill this long turns to the hunt
 constexpr double kSideSeconds = 3.0;    // a hunt without a kill this long swaps saws
 
-// The active, interactable button of this name, or null.
-bz::Button* FindButton(bz::World& world, std::string_view name) {
-    for (bz::Button* b : world.FindObjectsOfType<bz::Button>())
-        if (b->interactable && b->gameObject()->name() == name) return b;
-    return nullptr;
+// Every button of the world, shown or not, in creation order: the bot looks for its
+// controls every frame, and a walk over every component of the world to find them was a
+// tenth of a headless level. Buttons come with the scene (no template carries one), so the
+// list is gathered at each scene and again, at most once a second, when objects have come
+// or gone.
+class ButtonList {
+public:
+    void Clear() {
+        buttons_.clear();
+        objectCount_ = static_cast<size_t>(-1);
+    }
+
+    // The active, interactable button of this name, or null.
+    bz::Button* Find(bz::World& world, std::string_view name, double time) {
+        if (world.objectCount() != objectCount_ && (time - gatheredAt_ >= 1.0 || time < gatheredAt_ || buttons_.empty()))
+            Gather(world, time);
+        for (const bz::Ref<bz::Button>& ref : buttons_) {
+            bz::Button* b = ref.get();
+            if (b && !b->destroyed() && b->gameObject()->activeInHierarchy() && b->interactable &&
+                b->gameObject()->name() == name)
+                return b;
+        }
+        return nullptr;
+    }
+
+private:
+    void Gather(bz::World& world, double time) {
+        buttons_.clear();
+        std::vector<bz::Button*> found;
+        for (bz::GameObject* go : world.AllObjects()) {
+            found.clear();
+            go->GetComponents(found);
+            for (bz::Button* b : found) buttons_.emplace_back(b);
+        }
+        objectCount_ = world.objectCount();
+        gatheredAt_ = time;
+    }
+
+    std::vector<bz::Ref<bz::Button>> buttons_;
+    size_t objectCount_ = static_cast<size_t>(-1);
+    double gatheredAt_ = 0.0;
+};
+
+// The scene's one component of a kind, remembered while it lasts and is shown.
+template <class T>
+T* Cached(bz::World& world, bz::Ref<T>& ref) {
+    T* c = ref.get();
+    if (c && !c->destroyed() && c->gameObject()->activeInHierarchy()) return c;
+    c = world.FindObjectOfType<T>();
+    ref = c;
+    return c;
 }
 
 // What a box volume covers on the road: its centre and half extents along x and z, the
@@ -145,12 +191,13 @@ public:
             Lift();
             return;
         }
-        const GameManager* gm = world_.FindObjectOfType<GameManager>();
+        time_ = time;
+        const GameManager* gm = Cached(world_, gameManager_);
         if (!gm) return;
         if (gm->id() != scene_) NewScene(gm->id());
         // A settings or pause panel in the way (a stray tap, a lost focus): close it first.
         for (std::string_view modal : {"DoneButton", "ResumeButton"}) {
-            if (FindButton(world_, modal)) {
+            if (FindButton(modal)) {
                 if (!Lift()) PressWhenShown(time, modal);
                 return;
             }
@@ -160,7 +207,7 @@ public:
                 PressWhenShown(time, "PlayButton");
                 return;
             case GameState::Started:
-                if (const PlayerMovementController* runner = world_.FindObjectOfType<PlayerMovementController>()) {
+                if (const PlayerMovementController* runner = Cached(world_, runner_)) {
                     if (runner->fighting)
                         Fight(*runner);
                     else
@@ -177,8 +224,14 @@ public:
     }
 
 private:
+    bz::Button* FindButton(std::string_view name) { return buttons_.Find(world_, name, time_); }
+
     void NewScene(bz::ObjectId id) {
         scene_ = id;
+        buttons_.Clear();
+        runner_ = nullptr;
+        rig_ = nullptr;
+        enemyManager_ = nullptr;
         shownSince_ = -1.0;
         pressedName_ = {};
         seen_.clear();
@@ -199,7 +252,7 @@ private:
     }
 
     void PressWhenShown(double time, std::string_view name) {
-        if (!FindButton(world_, name)) {
+        if (!FindButton(name)) {
             shownSince_ = -1.0;
             return;
         }
@@ -298,7 +351,7 @@ private:
     }
 
     float PickLane(const bz::Vec3& p, const PlayerMovementController& runner) {
-        const PlayerManager* rig = world_.FindObjectOfType<PlayerManager>();
+        const PlayerManager* rig = Cached(world_, rig_);
         const float size = rig ? rig->scaleLevel : 1.0f;
         const float speed = rig ? rig->speedLevel : 1.0f;
         const float sawReach = 0.4f + (rig ? rig->lengthMultiplier : 0.5f) * size;
@@ -444,7 +497,15 @@ private:
         float nearestD = 1e9f;
         int alive = 0;
         float awayX = 0.0f, awayZ = 0.0f;
-        for (const EnemyController* e : world_.FindObjectsOfType<EnemyController>()) {
+        const EnemyManager* enemies = Cached(world_, enemyManager_);
+        // The arena's enemies, as the manager made them (every one there is), shown ones only.
+        enemiesSeen_.clear();
+        if (enemies) {
+            for (const EnemyModel& m : enemies->spawned())
+                if (const EnemyController* e = m.enemyController.get())
+                    if (!e->destroyed() && e->gameObject()->activeInHierarchy()) enemiesSeen_.push_back(e);
+        }
+        for (const EnemyController* e : enemiesSeen_) {
             if (!e->alive) continue;
             ++alive;
             const bz::Vec3 q = e->transform()->position();
@@ -475,7 +536,6 @@ private:
         if (sinceKill < 0.1) sideSwaps_ = 0;
         float dirX = 0.0f, dirZ = 0.0f;
         const bool low = runner.currentHealth() < kLowHealth * runner.maxHealth();
-        const EnemyManager* enemies = world_.FindObjectOfType<EnemyManager>();
         if (low && (awayX != 0.0f || awayZ != 0.0f)) {
             dirX = awayX;
             dirZ = awayZ;
@@ -515,13 +575,20 @@ private:
 
     // How far out to the side a saw meets what the runner passes, as the saws look.
     float SawSideReach() const {
-        const PlayerManager* rig = world_.FindObjectOfType<PlayerManager>();
+        const PlayerManager* rig = Cached(world_, rig_);
         const float blade = rig ? rig->lengthMultiplier * rig->scaleLevel : 0.5f;
         return std::clamp(0.6f + 0.5f * blade, 0.8f, 2.5f);
     }
 
     bz::World& world_;
     bz::ObjectId scene_;
+    double time_ = 0.0;
+    ButtonList buttons_;
+    bz::Ref<GameManager> gameManager_;
+    bz::Ref<PlayerMovementController> runner_;
+    mutable bz::Ref<PlayerManager> rig_;
+    bz::Ref<EnemyManager> enemyManager_;
+    std::vector<const EnemyController*> enemiesSeen_;
     double shownSince_ = -1.0;
     std::string_view pressedName_;
     double pressedAt_ = 0.0;

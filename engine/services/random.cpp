@@ -18,8 +18,8 @@ constexpr uint32_t kValueSteps = (1u << 24) - 1u;
 
 }  // namespace
 
-Random::State Random::Seeded(uint32_t seed) {
-    State s;
+void RandomStream::Seed(uint32_t seed) {
+    RandomState& s = state_;
     uint32_t x = seed;
     s.s0 = SplitMix32(x);
     s.s1 = SplitMix32(x);
@@ -27,15 +27,30 @@ Random::State Random::Seeded(uint32_t seed) {
     s.s3 = SplitMix32(x);
     // xorshift128 must not start from all zeros.
     if ((s.s0 | s.s1 | s.s2 | s.s3) == 0) s.s0 = 1;
-    return s;
 }
 
-void Random::InitState(uint32_t seed) {
-    state_ = Seeded(seed);
+uint32_t Random::StreamSeed(uint32_t runSeed, std::string_view purpose) {
+    // FNV-1a of the purpose, mixed with the run's seed.
+    uint32_t h = 2166136261u;
+    for (char c : purpose) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    uint32_t x = runSeed ^ h;
+    return SplitMix32(x);
 }
 
-uint32_t Random::NextBits() {
-    State& s = state_;
+RandomStream& Random::Stream(std::string_view purpose) {
+    auto it = streams_.find(purpose);
+    if (it == streams_.end())
+        it = streams_.emplace(std::string(purpose), RandomStream(StreamSeed(runSeed_, purpose))).first;
+    return it->second;
+}
+
+void Random::SeedStreams(uint32_t runSeed) {
+    runSeed_ = runSeed;
+    for (auto& [purpose, stream] : streams_) stream.Seed(StreamSeed(runSeed, purpose));
+}
+
+uint32_t RandomStream::NextBits() {
+    RandomState& s = state_;
     uint32_t t = s.s0 ^ (s.s0 << 11);
     s.s0 = s.s1;
     s.s1 = s.s2;
@@ -44,13 +59,13 @@ uint32_t Random::NextBits() {
     return s.s3;
 }
 
-float Random::value() {
+float RandomStream::value() {
     // The top 24 bits (the strongest of xorshift) give 2^24 equally likely steps from 0 to 1.
     uint32_t step = NextBits() >> 8;
     return static_cast<float>(step) / static_cast<float>(kValueSteps);
 }
 
-int Random::Range(int min, int max) {
+int RandomStream::Range(int min, int max) {
     if (min == max) return min;
     uint32_t span = min < max ? static_cast<uint32_t>(static_cast<int64_t>(max) - min)
                               : static_cast<uint32_t>(static_cast<int64_t>(min) - max);
@@ -59,7 +74,7 @@ int Random::Range(int min, int max) {
     return static_cast<int>(static_cast<int64_t>(min) - offset);
 }
 
-float Random::Range(float min, float max) {
+float RandomStream::Range(float min, float max) {
     float t = value();
     float v = std::lerp(min, max, t);
     float lo = min < max ? min : max;
@@ -67,14 +82,14 @@ float Random::Range(float min, float max) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-Vec3 Random::insideUnitSphere() {
+Vec3 RandomStream::insideUnitSphere() {
     for (;;) {
         Vec3 p{value() * 2.0f - 1.0f, value() * 2.0f - 1.0f, value() * 2.0f - 1.0f};
         if (p.SqrLength() <= 1.0f) return p;
     }
 }
 
-Vec3 Random::onUnitSphere() {
+Vec3 RandomStream::onUnitSphere() {
     for (;;) {
         Vec3 p{value() * 2.0f - 1.0f, value() * 2.0f - 1.0f, value() * 2.0f - 1.0f};
         float len2 = p.SqrLength();
@@ -82,7 +97,7 @@ Vec3 Random::onUnitSphere() {
     }
 }
 
-Vec2 Random::insideUnitCircle() {
+Vec2 RandomStream::insideUnitCircle() {
     for (;;) {
         Vec2 p{value() * 2.0f - 1.0f, value() * 2.0f - 1.0f};
         if (p.x * p.x + p.y * p.y <= 1.0f) return p;

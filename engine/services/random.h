@@ -1,44 +1,84 @@
 // The one shared random generator of the game (xorshift128, seeded through splitmix32).
 // Every draw follows from the latest InitState, identically on every platform and library.
+//
+// What draws as the frames go (effects, particles, a shake) takes a stream of its own
+// (`Random::Stream`), seeded from the run's seed: the shared generator then sees the same
+// draws at any frame rate, and so lays the same road.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
 
 #include "engine/math/vec.h"
 
 namespace bz {
 
-class Random {
-public:
-    struct State {
-        uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-        constexpr bool operator==(const State&) const = default;
-    };
+struct RandomState {
+    uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    constexpr bool operator==(const RandomState&) const = default;
+};
 
-    static void InitState(uint32_t seed);
-    static State state() { return state_; }
-    static void SetState(const State& s) { state_ = s; }
+// A generator with a state of its own: the same algorithm and draws as Random.
+class RandomStream {
+public:
+    RandomStream() : RandomStream(0u) {}
+    explicit RandomStream(uint32_t seed) { Seed(seed); }
+
+    void Seed(uint32_t seed);
+    RandomState state() const { return state_; }
+    void SetState(const RandomState& s) { state_ = s; }
 
     // Uniform in [0, 1]; both 0 and 1 can come out.
-    static float value();
+    float value();
     // Uniform integer in [min, max): never max. Returns min when max == min; when
     // max < min the draw lies in (max, min].
-    static int Range(int min, int max);
+    int Range(int min, int max);
     // Uniform in [min, max], both ends included (either order).
-    static float Range(float min, float max);
+    float Range(float min, float max);
     // A point uniformly distributed inside the ball of radius 1 (surface included).
-    static Vec3 insideUnitSphere();
+    Vec3 insideUnitSphere();
     // A uniformly distributed direction (length 1).
-    static Vec3 onUnitSphere();
+    Vec3 onUnitSphere();
     // A point uniformly distributed inside the disc of radius 1.
-    static Vec2 insideUnitCircle();
-
+    Vec2 insideUnitCircle();
     // The next raw 32 bits.
-    static uint32_t NextBits();
+    uint32_t NextBits();
 
 private:
-    static State Seeded(uint32_t seed);
-    static inline State state_ = Seeded(0);
+    RandomState state_;
+};
+
+class Random {
+public:
+    using State = RandomState;
+
+    static void InitState(uint32_t seed) { shared_.Seed(seed); }
+    static State state() { return shared_.state(); }
+    static void SetState(const State& s) { shared_.SetState(s); }
+
+    static float value() { return shared_.value(); }
+    static int Range(int min, int max) { return shared_.Range(min, max); }
+    static float Range(float min, float max) { return shared_.Range(min, max); }
+    static Vec3 insideUnitSphere() { return shared_.insideUnitSphere(); }
+    static Vec3 onUnitSphere() { return shared_.onUnitSphere(); }
+    static Vec2 insideUnitCircle() { return shared_.insideUnitCircle(); }
+    static uint32_t NextBits() { return shared_.NextBits(); }
+
+    // The stream for one purpose ("effects", ...), made on first use. Its draws never touch
+    // the shared generator. The reference stays valid for the whole process.
+    static RandomStream& Stream(std::string_view purpose);
+    // Starts every stream again from the run's seed, each purpose from its own seed: the
+    // same run seed gives the same draws in every stream. Streams made later start from it too.
+    static void SeedStreams(uint32_t runSeed);
+
+private:
+    static uint32_t StreamSeed(uint32_t runSeed, std::string_view purpose);
+
+    static inline RandomStream shared_{0u};
+    static inline uint32_t runSeed_ = 0;
+    static inline std::map<std::string, RandomStream, std::less<>> streams_;
 };
 
 }  // namespace bz

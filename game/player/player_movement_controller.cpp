@@ -103,6 +103,13 @@ void PlayerMovementController::Update() {
         RunnerMovement();
     } else {
         FightInput();
+        // A runner that has fallen out of the arena cannot come back: the level is lost
+        // instead of waiting for ever for a fight that can no longer happen.
+        if (transform()->position().y < dieZone) {
+            if (bz::Rigidbody* rb = Body()) rb->isKinematic = true;
+            DidDie();
+            GameManager::instance()->GameOver();
+        }
     }
 }
 
@@ -121,6 +128,13 @@ void PlayerMovementController::RunnerMovement() {
     }
     bz::Rigidbody* rb = Body();
     if (isJumping_ && rb && rb->velocity().y < 0.1f) isJumping_ = false;
+    // While lifted the height is the code's: the body must not gather a fall speed under
+    // gravity step after step (it would keep it through every teleport and, once let go,
+    // fall through the floor in one step).
+    if (isElevating && rb && !rb->isKinematic) {
+        const bz::Vec3 v = rb->velocity();
+        if (v.y < 0.0f) rb->SetVelocity({v.x, 0.0f, v.z});
+    }
     tr->SetPosition({x, y, p.z + dt * forwardMovementSpeed});
     if (y < dieZone) {
         if (rb) rb->isKinematic = true;

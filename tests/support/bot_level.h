@@ -15,6 +15,7 @@
 #include "engine/io/scene_file_loader.h"
 #include "engine/services/analytics.h"
 #include "engine/services/clock.h"
+#include "engine/services/random.h"
 #include "engine/services/settings.h"
 #include "game/autoplay.h"
 #include "game/level_watch.h"
@@ -35,6 +36,7 @@ public:
         Screen::width = 540;
         Screen::height = 960;
         Clock::UseSequence(seed);
+        Random::SeedStreams(seed);
         world.MakeCurrent();
         InputSystem::Of(world);
         app::InstallModuleSystems(world);

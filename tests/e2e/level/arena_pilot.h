@@ -21,18 +21,18 @@ class Pilot {
 public:
     explicit Pilot(Level& level) : level_(level) {}
 
-    // One frame of input for the state the level is in, then one step.
-    void Frame() {
+    // One frame of input for the state the level is in, then one step of dt seconds.
+    void Frame(float dt = kDt) {
         game::PlayerMovementController* runner = level_.world.FindObjectOfType<game::PlayerMovementController>();
         if (!runner) {
-            level_.Step();
+            level_.world.Step(dt);
             return;
         }
         if (runner->fighting)
             FightFrame(*runner);
         else
             RunFrame(*runner);
-        level_.Step();
+        level_.world.Step(dt);
     }
 
     // When false the pilot stands still in the arena with the finger up (to lose the fight).

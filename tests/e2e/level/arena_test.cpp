@@ -194,4 +194,23 @@ TEST_F(ArenaLevelTest, TheWinPanelsCardLeavesTheChestInSight) {
     }
 }
 
+// A runner that has fallen out of the arena (through its floor) can never fight again: the
+// level is lost, where it once waited for ever.
+TEST_F(ArenaLevelTest, ARunnerThatFallsOutOfTheArenaLosesTheLevel) {
+    ASSERT_TRUE(level.StartLevel());
+    level::Pilot pilot(level);
+    pilot.fight = false;
+    auto* runner = level.world.FindObjectOfType<game::PlayerMovementController>();
+    for (int i = 0; i < static_cast<int>(60.0 / level::kDt) && !runner->fighting; ++i) pilot.Frame();
+    ASSERT_TRUE(runner->fighting);
+    ASSERT_EQ(level.state(), GameState::Started);
+    const bz::Vec3 p = level.playerPosition();
+    level.player()->transform()->SetPosition({p.x, -6.0f, p.z});
+    level.StepSeconds(1.0);
+    EXPECT_EQ(level.state(), GameState::GameOver);
+    ASSERT_EQ(bz::Analytics::events().size(), 2u);
+    EXPECT_EQ(bz::Analytics::events()[1].kind, LevelEventKind::Fail);
+    EXPECT_TRUE(level.animator()->GetBool("dead"));
+}
+
 }  // namespace

@@ -4,10 +4,9 @@
 // path: every gate and fixed obstacle that lies on the road in both runs is met in both or in
 // neither, and the run ends the same way.
 //
-// The road itself may differ further on: effects draw from the shared random generator as
-// the frames go, and the generator's later draws follow. So the runs are compared on the
-// gates and fixed obstacles both roads hold at the same place; moving obstacles are left out,
-// since where they stand when the runner comes by is sampled at each frame's time.
+// The runs are compared on the gates and fixed obstacles both roads hold at the same place
+// (the road itself is the same at every frame rate: road_rate_test); moving obstacles are
+// left out, since where they stand when the runner comes by is sampled at each frame's time.
 #include <gtest/gtest.h>
 
 #include <cmath>

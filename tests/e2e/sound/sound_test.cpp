@@ -66,7 +66,8 @@ protected:
         level.Step();
     }
 
-    level::Level level;
+    // A road whose runner meets a blue speed gate before anything cuts it down.
+    level::Level level{540, 960, 5};
     bz::AudioSystem* audio = nullptr;
 };
 

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <set>
+#include <string_view>
+#include <vector>
 
 namespace bz {
 namespace {
@@ -93,6 +95,47 @@ TEST(RandomTest, OnUnitSphereHasLengthOne) {
         sum += p;
     }
     EXPECT_NEAR((sum / 5000.0f).Length(), 0.0f, 0.05f);
+}
+
+// A stream draws what the shared generator would from the same seed, and neither one's
+// draws move the other: effects that draw every frame leave the road's generator alone.
+TEST(RandomTest, StreamsDrawLikeTheSharedGeneratorWithoutTouchingIt) {
+    RandomStream own(77);
+    Random::InitState(77);
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(own.Range(-1000, 1000), Random::Range(-1000, 1000)) << "draw " << i;
+
+    Random::InitState(5);
+    const Random::State before = Random::state();
+    RandomStream& effects = Random::Stream("effects");
+    for (int i = 0; i < 100; ++i) effects.value();
+    EXPECT_EQ(Random::state(), before);
+    EXPECT_EQ(&Random::Stream("effects"), &effects) << "one stream per purpose";
+    const RandomState effectsState = effects.state();
+    for (int i = 0; i < 100; ++i) Random::value();
+    EXPECT_EQ(effects.state(), effectsState);
+}
+
+// The streams start again from the run's seed: the same seed gives the same draws in every
+// stream, another seed or another purpose other draws.
+TEST(RandomTest, StreamsStartAgainFromTheRunSeed) {
+    auto draws = [](std::string_view purpose) {
+        std::vector<uint32_t> out;
+        for (int i = 0; i < 8; ++i) out.push_back(Random::Stream(purpose).NextBits());
+        return out;
+    };
+    Random::SeedStreams(3);
+    const std::vector<uint32_t> effects = draws("effects"), shake = draws("shake");
+    EXPECT_NE(effects, shake);
+    Random::SeedStreams(3);
+    EXPECT_EQ(draws("effects"), effects);
+    EXPECT_EQ(draws("shake"), shake);
+    Random::SeedStreams(4);
+    EXPECT_NE(draws("effects"), effects);
+    // A stream first asked for after the seeding starts from it too.
+    Random::SeedStreams(3);
+    const std::vector<uint32_t> late = draws("late");
+    Random::SeedStreams(3);
+    EXPECT_EQ(draws("late"), late);
 }
 
 }  // namespace

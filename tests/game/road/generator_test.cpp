@@ -131,12 +131,15 @@ TEST_F(GeneratorTest, ProgressIsOneAtHalfAPlanePastTheLastGeneratedOne) {
 }
 
 TEST_F(GeneratorTest, OverrideIndexPicksEveryOddPlaneAndKeepsTheDraws) {
-    // The same road with and without the override: the same random draws are made.
+    // The same road with and without the override: the same random draws are made. No entry
+    // is lowered here: a lowered plane laid without the override places the trampoline, and
+    // the draws after it are redrawn without index 0, which the override never comes to.
     bz::Random::State withOverride, without;
     for (int override : {2, -1}) {
         world.ClearScene();
         bz::Random::InitState(5);
         Build(7);
+        gen->GroundPrefabs[0] = Plain("S0", Layers::groundBase);
         gen->overrideGroundIndex = override;
         LayAll();
         const std::vector<std::string> names = Names();
