@@ -20,8 +20,16 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
 
 GameObject* GameObject::Find(std::string_view nameOrPath) { return World::current()->Find(nameOrPath); }
 
+ObjectTable& GameObject::table() const {
+    // An object's table lives as long as the object: its world or template owns both.
+    return *ObjectTable::Of(id());
+}
+
 void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
+    // A component made outside its object's table (by a type's factory) joins it, so that
+    // it goes with the object's world or template.
+    raw->MoveTo(table());
     raw->gameObject_ = this;
     raw->type_ = TypeRegistry::Get().Find(std::type_index(typeid(*raw)));
     components_.push_back(std::move(c));
@@ -37,6 +45,7 @@ void GameObject::Remember(const void* type, void* found) const {
 
 Component* GameObject::AddComponent(const TypeInfo& type) {
     if (!type.create) return nullptr;
+    ObjectTable::Filling filling(table());
     auto c = type.create();
     Component* raw = c.get();
     Attach(std::move(c));

@@ -43,7 +43,11 @@ public:
     // Adds a component; on an active object of a live world its creation step runs now.
     template <class T>
     T* AddComponent() {
-        auto owned = std::make_unique<T>();
+        std::unique_ptr<T> owned;
+        {
+            ObjectTable::Filling filling(table());
+            owned = std::make_unique<T>();
+        }
         T* raw = owned.get();
         Attach(std::move(owned));
         return raw;
@@ -111,6 +115,8 @@ private:
     friend class Transform;
     friend class Template;
     GameObject(World* world, std::string name);
+    // The table of this object's id: its world's or its template's.
+    ObjectTable& table() const;
     void Attach(std::unique_ptr<Component> c);
     void RefreshActive(bool parentActive);
     void Remember(const void* type, void* found) const;

@@ -2,63 +2,109 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace bz {
 
+namespace detail {
+std::atomic<ObjectTable*> objectTables[kMaxObjectTables];
+}  // namespace detail
+
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
+// Numbers of tables, handed out and taken back under a lock (tables come and go with worlds
+// and templates, never in a frame). Never destroyed: tables of cached templates and pools go
+// after this file's statics at exit.
+struct TableNumbers {
+    std::mutex mutex;
+    uint16_t generations[detail::kMaxObjectTables] = {};
+    std::vector<uint16_t> free;
+    uint32_t next = 1;  // number 0 is never used, so that a zero id names no table
 };
 
-// Slot 0 is reserved so that a zero id means none.
-struct ObjectTable {
-    std::vector<Slot> slots{Slot{}};
-    std::vector<uint32_t> freeList;
-};
+TableNumbers& Numbers() {
+    static TableNumbers& numbers = *new TableNumbers;
+    return numbers;
+}
 
-// Never destroyed: statics of other modules (cached templates, pools) may hold objects
-// that are released after this file's statics at exit.
-ObjectTable& Table() {
-    static ObjectTable& table = *new ObjectTable;
+thread_local ObjectTable* filling = nullptr;
+
+// The table of objects made on this thread outside any world or template.
+ObjectTable& ThreadTable() {
+    thread_local ObjectTable table;
     return table;
 }
 
+ObjectTable& TableForNewObjects() { return filling ? *filling : ThreadTable(); }
+
 }  // namespace
 
-Object::Object() {
-    ObjectTable& t = Table();
-    uint32_t index;
-    if (!t.freeList.empty()) {
-        index = t.freeList.back();
-        t.freeList.pop_back();
+ObjectTable::ObjectTable() : slots_(1) {
+    TableNumbers& n = Numbers();
+    std::lock_guard lock(n.mutex);
+    uint32_t number;
+    if (!n.free.empty()) {
+        number = n.free.back();
+        n.free.pop_back();
+    } else if (n.next < detail::kMaxObjectTables) {
+        number = n.next++;
     } else {
-        index = static_cast<uint32_t>(t.slots.size());
-        t.slots.push_back(Slot{});
+        std::fprintf(stderr, "more than %zu object tables (worlds and templates) at once\n",
+                     detail::kMaxObjectTables - 1);
+        std::abort();
     }
-    t.slots[index].object = this;
-    id_ = {index, t.slots[index].generation};
+    uint16_t& generation = n.generations[number];
+    if (++generation == 0) generation = 1;  // generation 0 would match a default id's
+    number_ = static_cast<uint16_t>(number);
+    generation_ = generation;
+    detail::objectTables[number].store(this, std::memory_order_release);
 }
 
-Object::~Object() {
-    ObjectTable& t = Table();
-    Slot& s = t.slots[id_.index];
+ObjectTable::~ObjectTable() {
+    TableNumbers& n = Numbers();
+    std::lock_guard lock(n.mutex);
+    detail::objectTables[number_].store(nullptr, std::memory_order_release);
+    n.free.push_back(number_);
+}
+
+ObjectId ObjectTable::Add(Object* object) {
+    uint32_t index;
+    if (!freeList_.empty()) {
+        index = freeList_.back();
+        freeList_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(slots_.size());
+        slots_.push_back(Slot{});
+    }
+    slots_[index].object = object;
+    return {index, slots_[index].generation, number_, generation_};
+}
+
+void ObjectTable::Remove(ObjectId id) {
+    Slot& s = slots_[id.index];
     s.object = nullptr;
     ++s.generation;
-    t.freeList.push_back(id_.index);
+    freeList_.push_back(id.index);
 }
 
-Object* Object::Resolve(ObjectId id) {
-    if (id.index == 0) return nullptr;
-    const ObjectTable& t = Table();
-    if (id.index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[id.index];
-    if (s.generation != id.generation || !s.object || s.object->destroyed_) return nullptr;
-    return s.object;
+ObjectTable::Filling::Filling(ObjectTable& table) : previous_(filling) { filling = &table; }
+ObjectTable::Filling::~Filling() { filling = previous_; }
+
+Object::Object() : id_(TableForNewObjects().Add(this)) {}
+
+Object::~Object() {
+    // The table may be gone already (a thread's own at its exit): then there is nothing to free.
+    if (ObjectTable* t = ObjectTable::Of(id_)) t->Remove(id_);
+}
+
+void Object::MoveTo(ObjectTable& table) {
+    if (ObjectTable::Of(id_) == &table) return;
+    if (ObjectTable* t = ObjectTable::Of(id_)) t->Remove(id_);
+    id_ = table.Add(this);
 }
 
 std::string PrettyTypeName(const std::type_info& type) {

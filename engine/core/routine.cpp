@@ -15,10 +15,19 @@ struct FreeFrame {
     FreeFrame* next;
 };
 
-std::array<FreeFrame*, kClasses>& FreeLists() {
-    static std::array<FreeFrame*, kClasses> lists{};
-    return lists;
-}
+// Per thread, so that worlds stepping on two threads never share a list; a thread's frames
+// go back to the heap when it ends.
+struct FreeLists {
+    std::array<FreeFrame*, kClasses> heads{};
+    ~FreeLists() {
+        for (FreeFrame*& head : heads)
+            while (FreeFrame* f = head) {
+                head = f->next;
+                ::operator delete(f);
+            }
+    }
+};
+thread_local FreeLists freeLists;
 
 std::size_t ClassOf(std::size_t size) { return (size + kClassBytes - 1) / kClassBytes - 1; }
 
@@ -27,7 +36,7 @@ std::size_t ClassOf(std::size_t size) { return (size + kClassBytes - 1) / kClass
 void* AllocateRoutineFrame(std::size_t size) {
     const std::size_t c = ClassOf(size ? size : 1);
     if (c >= kClasses) return ::operator new(size);
-    FreeFrame*& head = FreeLists()[c];
+    FreeFrame*& head = freeLists.heads[c];
     if (FreeFrame* f = head) {
         head = f->next;
         return f;
@@ -42,7 +51,7 @@ void FreeRoutineFrame(void* frame, std::size_t size) noexcept {
         ::operator delete(frame);
         return;
     }
-    FreeFrame*& head = FreeLists()[c];
+    FreeFrame*& head = freeLists.heads[c];
     head = new (frame) FreeFrame{head};
 }
 

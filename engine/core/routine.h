@@ -17,8 +17,8 @@
 namespace bz {
 
 namespace detail {
-// Coroutine frames by size class, recycled for the whole process (the engine runs on one
-// thread); frames larger than the biggest class go to the heap.
+// Coroutine frames by size class, recycled on the thread that freed them (a world runs on
+// one thread); frames larger than the biggest class go to the heap.
 void* AllocateRoutineFrame(std::size_t size);
 void FreeRoutineFrame(void* frame, std::size_t size) noexcept;
 }  // namespace detail

@@ -14,6 +14,7 @@ GameObject* Template::root() {
 }
 
 GameObject* Template::CreateObject(std::string objectName, Transform* parent) {
+    ObjectTable::Filling filling(objectTable_);
     auto owned = std::unique_ptr<GameObject>(new GameObject(nullptr, std::move(objectName)));
     GameObject* go = owned.get();
     objects_.push_back(std::move(owned));

@@ -1,5 +1,6 @@
 // A template: a prepared hierarchy of objects kept outside the scene (no hooks run on
-// it), copied into the scene with World::Instantiate.
+// it), copied into the scene with World::Instantiate. Its objects' ids live in its own
+// table, so scene objects' Refs to them resolve whatever world is current.
 #pragma once
 
 #include <memory>
@@ -25,7 +26,12 @@ public:
     // root exists already).
     GameObject* CreateObject(std::string name, Transform* parent = nullptr);
 
+    // The ids of this template's objects.
+    const ObjectTable& objectTable() const { return objectTable_; }
+
 private:
+    // Declared first so that it goes last, after every object.
+    ObjectTable objectTable_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     GameObject* root_ = nullptr;
 };

@@ -1,7 +1,8 @@
 // Frame time. deltaTime is the frame's time, or the fixed step inside physics-step hooks.
 // Game time (time, deltaTime, the physics steps, waits and delayed calls) runs at timeScale;
 // timeScale 0 pauses it while input, the UI and drawing go on. The unscaled values follow
-// the frames as they come, for what must run while paused.
+// the frames as they come, for what must run while paused. Each thread has its own clock
+// (the world stepping on it sets it), so worlds stepping on two threads keep theirs apart.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +10,19 @@
 namespace bz {
 
 struct Time {
-    static inline float deltaTime = 0.0f;             // seconds
-    static inline float fixedDeltaTime = 0.02f;       // seconds per physics step
-    static inline float maximumDeltaTime = 1.0f / 3;  // cap on one frame's time
-    static inline double time = 0.0;                  // seconds of game time since the world started
-    static inline float timeScale = 1.0f;             // 0 pauses game time; 1 is real time
-    static inline float unscaledDeltaTime = 0.0f;     // seconds of the frame, before timeScale
-    static inline double unscaledTime = 0.0;          // seconds of frames since the world started
+    static inline thread_local float deltaTime = 0.0f;             // seconds
+    static inline thread_local float fixedDeltaTime = 0.02f;       // seconds per physics step
+    static inline thread_local float maximumDeltaTime = 1.0f / 3;  // cap on one frame's time
+    static inline thread_local double time = 0.0;                  // seconds of game time since the world started
+    static inline thread_local float timeScale = 1.0f;             // 0 pauses game time; 1 is real time
+    static inline thread_local float unscaledDeltaTime = 0.0f;     // seconds of the frame, before timeScale
+    static inline thread_local double unscaledTime = 0.0;          // seconds of frames since the world started
     // Game time of the latest physics step: (time - fixedTime) / fixedDeltaTime, from 0 up to
     // 1, is how far the frame lies between that step and the next, for drawing poses that
     // move on the physics step in between their last two step poses.
-    static inline double fixedTime = 0.0;
-    static inline int64_t frameCount = 0;
-    static inline bool inFixedStep = false;
+    static inline thread_local double fixedTime = 0.0;
+    static inline thread_local int64_t frameCount = 0;
+    static inline thread_local bool inFixedStep = false;
 };
 
 // Pixels at each edge of the screen.

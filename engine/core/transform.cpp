@@ -1,6 +1,7 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -10,8 +11,10 @@ namespace bz {
 
 namespace {
 
-uint64_t g_stampCounter = 0;
-uint64_t g_refusedWrites = 0;
+// Per thread: a transform changes on the thread of its world, and stamps only tell changes
+// of one transform apart.
+thread_local uint64_t g_stampCounter = 0;
+std::atomic<uint64_t> g_refusedWrites = 0;
 
 void ReportToStderr(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());

@@ -37,6 +37,7 @@ World::~World() {
 }
 
 GameObject* World::CreateObject(std::string name, Transform* parent) {
+    ObjectTable::Filling filling(objectTable_);
     auto owned = std::unique_ptr<GameObject>(new GameObject(this, std::move(name)));
     GameObject* go = owned.get();
     objects_.push_back(std::move(owned));
@@ -429,6 +430,7 @@ public:
 }  // namespace
 
 GameObject* World::CloneHierarchy(const GameObject& original, Transform* parent) {
+    ObjectTable::Filling filling(objectTable_);
     HierarchyMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
     auto cloneOne = [&](auto& self, const GameObject& src, Transform* under) -> GameObject* {

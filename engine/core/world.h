@@ -14,6 +14,7 @@
 // happened to make them.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,7 +69,8 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world that game code talks to (the last one made current; the newest by default).
+    // The world that game code talks to on this thread (the last one made current on it; the
+    // newest by default). Each thread has its own, so worlds on two threads never meet.
     static World* current() { return current_; }
     void MakeCurrent() { current_ = this; }
 
@@ -128,6 +130,8 @@ public:
     void Disable(T* c) {
         std::erase(EnabledList<T>(), c);
     }
+    // The ids of this world's objects.
+    const ObjectTable& objectTable() const { return objectTable_; }
     // Every live object, in creation order.
     std::vector<GameObject*> AllObjects() const;
     size_t objectCount() const { return objects_.size(); }
@@ -220,7 +224,7 @@ private:
         std::vector<T*> items;
     };
     static size_t NextEnabledListIndex() {
-        static size_t next = 0;
+        static std::atomic<size_t> next = 0;  // worlds on two threads may meet a kind first at once
         return next++;
     }
     template <class T>
@@ -229,8 +233,10 @@ private:
         return index;
     }
 
-    static inline World* current_ = nullptr;
+    static inline thread_local World* current_ = nullptr;
 
+    // Ids of this world's objects; declared first so that it goes last, after every object.
+    ObjectTable objectTable_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;  // non-transform components, creation order
     std::vector<Component*> pendingStart_;
