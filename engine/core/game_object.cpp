@@ -1,5 +1,7 @@
 #include "engine/core/game_object.h"
 
+#include <cassert>
+
 #include "engine/core/type_info.h"
 #include "engine/core/world.h"
 
@@ -27,9 +29,9 @@ ObjectTable& GameObject::table() const {
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
-    // A component made outside its object's table (by a type's factory) joins it, so that
-    // it goes with the object's world or template.
-    raw->MoveTo(table());
+    // Every way to add a component makes it while its object's table is being filled, so
+    // that it goes with the object's world or template.
+    assert(ObjectTable::Of(raw->id()) == &table());
     raw->gameObject_ = this;
     raw->type_ = TypeRegistry::Get().Find(std::type_index(typeid(*raw)));
     components_.push_back(std::move(c));

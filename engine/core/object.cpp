@@ -101,12 +101,6 @@ Object::~Object() {
     if (ObjectTable* t = ObjectTable::Of(id_)) t->Remove(id_);
 }
 
-void Object::MoveTo(ObjectTable& table) {
-    if (ObjectTable::Of(id_) == &table) return;
-    if (ObjectTable* t = ObjectTable::Of(id_)) t->Remove(id_);
-    id_ = table.Add(this);
-}
-
 std::string PrettyTypeName(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),

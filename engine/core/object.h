@@ -97,10 +97,7 @@ public:
 
 protected:
     friend class World;
-    friend class GameObject;
     void MarkDestroyed() { destroyed_ = true; }
-    // Gives the object an id in another table (a component joining its object's table).
-    void MoveTo(ObjectTable& table);
 
 private:
     friend class ObjectTable;

@@ -2,7 +2,10 @@
 // world, read as none once their owner is gone, and worlds on two threads share nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <latch>
 #include <memory>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -139,8 +142,10 @@ TEST(ObjectTableTest, ATemplatesObjectsResolveFromScenesAndGoWithTheTemplate) {
         GameObject* child = t->CreateObject("lid");
         child->AddComponent(*TypeRegistry::Get().Find("Marker"));
         rootMarker->prefab = child;
-        EXPECT_EQ(rootMarker.id().table, root.id().table);
-        EXPECT_EQ(child->GetComponent<Marker>()->id().table, root.id().table);
+        EXPECT_EQ(ObjectTable::Of(root.id()), &t->objectTable());
+        EXPECT_EQ(ObjectTable::Of(rootMarker.id()), &t->objectTable());
+        EXPECT_EQ(ObjectTable::Of(child->GetComponent<Marker>()->id()), &t->objectTable());
+        EXPECT_EQ(ObjectTable::Of(child->transform()->id()), &t->objectTable());
         EXPECT_EQ(builtWhileCurrent.objectTable().liveObjects(), 0u);
     }
     AssetRegistry::Get().Add(t);
@@ -169,6 +174,16 @@ TEST(ObjectTableTest, ATemplatesObjectsResolveFromScenesAndGoWithTheTemplate) {
     EXPECT_EQ(prefab.get(), nullptr);
     EXPECT_EQ(rootMarker.get(), nullptr);
     EXPECT_EQ(copy->GetComponent<Marker>()->value, 7);
+
+    // Built on a loading thread that has ended since: its ids live on with the template.
+    std::shared_ptr<Template> loaded;
+    std::thread([&] {
+        loaded = std::make_shared<Template>();
+        loaded->root()->AddComponent<Marker>()->value = 3;
+    }).join();
+    Ref<Marker> loadedMarker = loaded->root()->GetComponent<Marker>();
+    ASSERT_TRUE(loadedMarker);
+    EXPECT_EQ(scene.Instantiate(*loaded)->GetComponent<Marker>()->value, 3);
 }
 
 // Tests make objects with no world at all; they take ids in their thread's own table. One
@@ -228,15 +243,22 @@ protected:
 
 class ShortLived : public Component {
 public:
-    int frames = 3;
-    static void Reflect(TypeBuilder<ShortLived>& t) { t.Field("frames", &ShortLived::frames); }
+    int frames = 3;        // how long it lives, in frames
+    float seconds = 0.0f;  // or in seconds of game time, when above 0
+    static void Reflect(TypeBuilder<ShortLived>& t) {
+        t.Field("frames", &ShortLived::frames).Field("seconds", &ShortLived::seconds);
+    }
 
 protected:
     void Start() override { StartRoutine(Expire()); }
 
 private:
     Routine Expire() {
-        for (int i = 0; i < frames; ++i) co_await NextFrame{};
+        if (seconds > 0.0f) {
+            co_await WaitForSeconds{seconds};
+        } else {
+            for (int i = 0; i < frames; ++i) co_await NextFrame{};
+        }
         Destroy(gameObject());
     }
 };
@@ -247,6 +269,10 @@ struct ChurnResult {
     size_t objectsLeft = 0;
     size_t tableLeft = 0;
     bool operator==(const ChurnResult&) const = default;
+    friend std::ostream& operator<<(std::ostream& o, const ChurnResult& r) {
+        return o << r.spawned << " spawned, " << r.seenAlive << " seen alive, " << r.objectsLeft << " objects and "
+                 << r.tableLeft << " ids left";
+    }
 };
 
 ChurnResult RunChurn(Template& prefab, int frames) {
@@ -273,22 +299,27 @@ TEST(ObjectTableTest, TwoWorldsBuiltSteppedAndTornDownOnTwoThreadsAtOnce) {
     RegisterType<ShortLived>("ShortLived");
     Template prefab;
     prefab.root()->AddComponent<ShortLived>()->frames = 8;
-    prefab.CreateObject("part")->AddComponent<ShortLived>()->frames = 2;
-    constexpr int kFrames = 300;
+    prefab.CreateObject("part")->AddComponent<ShortLived>()->seconds = 0.05f;
+    constexpr int kFrames = 1000;
 
     const ChurnResult alone = RunChurn(prefab, kFrames);
     EXPECT_EQ(alone.spawned, 4 * kFrames);
     // Each spawner sees the copies it made in the last six frames alive (its own Destroy
     // ends them before their routine would), fewer in the first frames.
     EXPECT_EQ(alone.seenAlive, 4 * (0 + 1 + 2 + 3 + 4 + 5 + 6 * (kFrames - 6)));
-    // The spawners, their last six copies, and the parts of the last three (a part ends
-    // itself three frames after its copy was made).
-    EXPECT_EQ(alone.objectsLeft, 4u + 4u * 6u + 4u * 3u);
+    // The spawners, their last six copies, and the parts of the last four (a part ends
+    // itself 0.05 s after its first frame, four frames after its copy was made).
+    EXPECT_EQ(alone.objectsLeft, 4u + 4u * 6u + 4u * 4u);
     EXPECT_EQ(alone.tableLeft, alone.objectsLeft * 3);  // each with a transform and a component
     for (int round = 0; round < 3; ++round) {
         ChurnResult results[2];
-        std::thread first([&] { results[0] = RunChurn(prefab, kFrames); });
-        std::thread second([&] { results[1] = RunChurn(prefab, kFrames); });
+        std::latch bothReady(2);  // so that the two runs overlap from their first object on
+        auto run = [&](ChurnResult& out) {
+            bothReady.arrive_and_wait();
+            out = RunChurn(prefab, kFrames);
+        };
+        std::thread first(run, std::ref(results[0]));
+        std::thread second(run, std::ref(results[1]));
         first.join();
         second.join();
         EXPECT_EQ(results[0], alone) << "round " << round;
