@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace bz {
 
@@ -17,12 +16,16 @@ std::atomic<ObjectTable*> objectTables[kMaxObjectTables];
 namespace {
 
 // Numbers of tables, handed out and taken back under a lock (tables come and go with worlds
-// and templates, never in a frame). Never destroyed: tables of cached templates and pools go
-// after this file's statics at exit.
+// and templates, never in a frame). Fresh numbers go first, then freed ones, oldest first: a
+// number comes back only after every other has been used, so that a handle into a gone table
+// would have to outlive billions of tables before its table's generation comes round again.
+// Never destroyed: tables of cached templates and pools go after this file's statics at exit.
 struct TableNumbers {
     std::mutex mutex;
     uint16_t generations[detail::kMaxObjectTables] = {};
-    std::vector<uint16_t> free;
+    uint16_t freed[detail::kMaxObjectTables] = {};  // a ring, oldest at freedFirst
+    uint32_t freedFirst = 0;
+    uint32_t freedCount = 0;
     uint32_t next = 1;  // number 0 is never used, so that a zero id names no table
 };
 
@@ -47,11 +50,12 @@ ObjectTable::ObjectTable() : slots_(1) {
     TableNumbers& n = Numbers();
     std::lock_guard lock(n.mutex);
     uint32_t number;
-    if (!n.free.empty()) {
-        number = n.free.back();
-        n.free.pop_back();
-    } else if (n.next < detail::kMaxObjectTables) {
+    if (n.next < detail::kMaxObjectTables) {
         number = n.next++;
+    } else if (n.freedCount > 0) {
+        number = n.freed[n.freedFirst];
+        n.freedFirst = (n.freedFirst + 1) % detail::kMaxObjectTables;
+        --n.freedCount;
     } else {
         std::fprintf(stderr, "more than %zu object tables (worlds and templates) at once\n",
                      detail::kMaxObjectTables - 1);
@@ -68,7 +72,8 @@ ObjectTable::~ObjectTable() {
     TableNumbers& n = Numbers();
     std::lock_guard lock(n.mutex);
     detail::objectTables[number_].store(nullptr, std::memory_order_release);
-    n.free.push_back(number_);
+    n.freed[(n.freedFirst + n.freedCount) % detail::kMaxObjectTables] = number_;
+    ++n.freedCount;
 }
 
 ObjectId ObjectTable::Add(Object* object) {

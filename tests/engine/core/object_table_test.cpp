@@ -99,8 +99,14 @@ TEST(ObjectTableTest, IdsOfTwoWorldsNeverResolveToEachOthersObjects) {
     EXPECT_EQ(b.objectTable().liveObjects(), bObjects);
 }
 
-// A new world may take the number of a table that is gone (with a new generation) and the
-// same slots: handles into the old world must not name its objects.
+uint16_t NumberOf(ObjectTable& table) {
+    ObjectTable::Filling filling(table);
+    return Bare{}.id().table;
+}
+
+// A world's number comes back to a later world (with a new generation), once every other
+// number has been used; that world's objects take the same slots. Handles into the gone
+// world must not name them.
 TEST(ObjectTableTest, ADestroyedWorldsObjectsReadAsNoneEvenWhenItsTableNumberIsReused) {
     auto gone = std::make_unique<World>();
     GameObject* go = MarkedObject(*gone, 1);
@@ -114,9 +120,23 @@ TEST(ObjectTableTest, ADestroyedWorldsObjectsReadAsNoneEvenWhenItsTableNumberIsR
     EXPECT_EQ(toTransform.get(), nullptr);
     EXPECT_FALSE(toComponent);
 
-    World next;
-    GameObject* again = MarkedObject(next, 2);
-    EXPECT_EQ(again->id().table, old.table);  // the freed number comes back first
+    // Use up the fresh numbers: the first table that takes an older number ends them.
+    std::vector<std::unique_ptr<ObjectTable>> placeholders;
+    for (uint16_t last = 0; placeholders.size() < detail::kMaxObjectTables;) {
+        placeholders.push_back(std::make_unique<ObjectTable>());
+        const uint16_t number = NumberOf(*placeholders.back());
+        if (number == old.table) placeholders.pop_back();  // freed again, for a world below
+        if (number < last) break;
+        last = number;
+    }
+    std::vector<std::unique_ptr<World>> worlds;
+    GameObject* again = nullptr;
+    while (!again && worlds.size() < detail::kMaxObjectTables) {
+        worlds.push_back(std::make_unique<World>());
+        GameObject* made = MarkedObject(*worlds.back(), 2);
+        if (made->id().table == old.table) again = made;
+    }
+    ASSERT_NE(again, nullptr) << "no world took the gone world's number";
     EXPECT_EQ(again->id().index, old.index);
     EXPECT_EQ(again->id().generation, old.generation);
     EXPECT_NE(again->id().tableGeneration, old.tableGeneration);
