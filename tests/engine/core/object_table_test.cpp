@@ -122,11 +122,12 @@ TEST(ObjectTableTest, ADestroyedWorldsObjectsReadAsNoneEvenWhenItsTableNumberIsR
 
     // Use up the fresh numbers: the first table that takes an older number ends them.
     std::vector<std::unique_ptr<ObjectTable>> placeholders;
-    for (uint16_t last = 0; placeholders.size() < detail::kMaxObjectTables;) {
+    uint16_t last = 0;
+    for (size_t made = 0; made < detail::kMaxObjectTables; ++made) {
         placeholders.push_back(std::make_unique<ObjectTable>());
         const uint16_t number = NumberOf(*placeholders.back());
         if (number == old.table) placeholders.pop_back();  // freed again, for a world below
-        if (number < last) break;
+        if (number <= last) break;
         last = number;
     }
     std::vector<std::unique_ptr<World>> worlds;
