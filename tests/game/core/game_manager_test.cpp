@@ -173,10 +173,13 @@ TEST_F(GameStateTest, ReplayReloadsTheSceneAtTheSameLevel) {
 
 TEST_F(GameStateTest, TeethStopOnlyAtGameOver) {
     BuildLevel();
-    Step(2);
-    SawSpikeController* spike =
-        saws[0].sower->generated()->transform()->GetChild(0)->gameObject()->GetComponent<SawSpikeController>();
-    ASSERT_NE(spike, nullptr);
+    // A tooth on a chain of its own: a loss throws the saws and takes their teeth with them.
+    bz::GameObject* chain = world.CreateObject("LooseChain");
+    chain->AddComponent<bz::Spline>()->SetNodes({{bz::Vec3{0.0f, 0.0f, 0.0f}, bz::Vec3{0.0f, -0.5f, 0.0f}},
+                                                 {bz::Vec3{0.0f, -2.0f, 0.0f}, bz::Vec3{0.0f, -2.5f, 0.0f}}});
+    bz::Ref<SawSpikeController> spike =
+        world.CreateObject("Tooth", chain->transform())->AddComponent<SawSpikeController>();
+    Step();
     const float before = spike->rate();
     Step();
     EXPECT_GT(spike->rate(), before) << "teeth run before the level starts";
@@ -184,6 +187,7 @@ TEST_F(GameStateTest, TeethStopOnlyAtGameOver) {
     gameManager->GameOver();
     const float stopped = spike->rate();
     Step(3);
+    ASSERT_TRUE(spike) << "the loose tooth outlives the loss";
     EXPECT_EQ(spike->rate(), stopped);
 }
 

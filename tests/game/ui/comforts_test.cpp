@@ -65,26 +65,29 @@ TEST_F(ComfortsTest, SwitchesStartOnForSoundAndVibrationAndOffForTheRest) {
 
 TEST_F(ComfortsTest, EachSwitchFlipsItsOwnSavedKeyAndShowsIt) {
     struct Case {
-        void (SettingsMenu::*toggle)();
+        void (*toggle)(SettingsMenu&);
         const char* key;
         int after;
-        bz::Ref<bz::Image> SettingsMenu::*pill;
+        bz::Image* (*pill)(SettingsMenu&);
     };
     const Case cases[] = {
-        {&SettingsMenu::ToggleSound, "key_sound", 0, &SettingsMenu::soundSwitch},
-        {&SettingsMenu::ToggleHaptics, "key_haptics", 0, &SettingsMenu::hapticsSwitch},
-        {&SettingsMenu::ToggleBatterySaver, "key_battery_saver", 1, &SettingsMenu::batterySaverSwitch},
-        {&SettingsMenu::ToggleLowEnd, "key_low_end", 1, &SettingsMenu::lowEndSwitch},
+        {[](SettingsMenu& m) { m.ToggleSound(); }, "key_sound", 0, [](SettingsMenu& m) { return m.soundSwitch.get(); }},
+        {[](SettingsMenu& m) { m.ToggleHaptics(); }, "key_haptics", 0,
+         [](SettingsMenu& m) { return m.hapticsSwitch.get(); }},
+        {[](SettingsMenu& m) { m.ToggleBatterySaver(); }, "key_battery_saver", 1,
+         [](SettingsMenu& m) { return m.batterySaverSwitch.get(); }},
+        {[](SettingsMenu& m) { m.ToggleLowEnd(); }, "key_low_end", 1,
+         [](SettingsMenu& m) { return m.lowEndSwitch.get(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        (settings->*c.toggle)();
+        c.toggle(*settings);
         EXPECT_EQ(bz::Settings::GetInt(c.key, -1), c.after);
-        bz::Image* pill = (settings->*c.pill).get();
+        bz::Image* pill = c.pill(*settings);
         EXPECT_EQ(pill->color, c.after ? settings->onColor : settings->offColor);
         const bz::UiRect* knob = pill->transform()->GetChild(0)->gameObject()->GetComponent<bz::UiRect>();
         EXPECT_EQ(knob->anchorMin.x, c.after ? 1.0f : 0.0f) << "the knob sits on the side of the state";
-        (settings->*c.toggle)();
+        c.toggle(*settings);
         EXPECT_EQ(bz::Settings::GetInt(c.key, -1), 1 - c.after) << "a second press flips it back";
     }
 }
