@@ -98,6 +98,8 @@ ProxyGroup GroupOf(const btCollisionObject& o) {
 
 bool TagsMayMeet(const ObjectTag& t0, const ObjectTag& t1) {
     if (t0.body && t0.body == t1.body) return false;
+    if (!t0.trigger && !t1.trigger && t0.body && t1.body && t0.body->group != 0 && t0.body->group == t1.body->group)
+        return false;
     return LayersMeet(t0.layers, t1.layers) && ObjectKindsMeet(KindOf(t0), KindOf(t1));
 }
 
@@ -342,6 +344,7 @@ void PhysicsWorld::BuildBody(BodyState& b) {
     b.depth = DepthOf(t);
     b.built = true;
     b.settingsApplied = false;
+    b.group = b.rb->collisionGroup;
     ApplySettings(b);
     bodiesUnsorted_ = true;
 }
@@ -454,6 +457,12 @@ void PhysicsWorld::SyncBody(BodyState& b) {
         rb.angularDrag != b.angularDrag || rb.useGravity != b.useGravity || rb.constraints != b.constraints ||
         !(gravity_ == b.gravityApplied))
         ApplySettings(b);
+    if (rb.collisionGroup != b.group) {
+        // Pairs already found are dropped and found again under the new group.
+        b.group = rb.collisionGroup;
+        if (b.inWorld) ReAddBody(b);
+        if (!b.kinematic) b.body->activate(true);
+    }
     Transform* t = rb.transform();
     uint64_t stamp = t->changeStamp();
     if (stamp == b.stamp) return;

@@ -60,6 +60,10 @@ public:
     // overlaps it at no step's end: for fast movers at long frame times. A teleport is swept
     // too, so switch it off for a body that jumps.
     bool continuousTriggers = false;
+    // Bodies that share a group other than 0 never touch each other: their solid colliders
+    // pass through one another (triggers still see them). For the pieces of one cut thing,
+    // whose parts start inside each other and would be thrown apart by the contacts.
+    uint32_t collisionGroup = 0;
 
     // Units per second. Setting it on a kinematic body does nothing.
     Vec3 velocity() const;

@@ -1,6 +1,7 @@
 #include "game/enemies/enemy_controller.h"
 
 #include "engine/core/world.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/services/random.h"
 #include "engine/services/vibration.h"
@@ -173,9 +174,13 @@ void EnemyController::CutBody(bz::Collider& saw) {
     // creation step runs (it gives the cut faces their material).
     holder->SetActive(false);
     auto* sliced = holder->GetComponent<EnemySlicedController>();
+    // The parts of an enemy's model overlap (a claw in its hand): its pieces pass through
+    // one another rather than burst apart, and fly as the remains throw them.
+    const uint32_t group = holder->id().index;
     for (const bz::Ref<bz::GameObject>& piece : body->pieces()) {
         bz::GameObject* go = piece.get();
         if (!go) continue;
+        if (auto* rb = go->GetComponent<bz::Rigidbody>()) rb->collisionGroup = group;
         go->transform()->SetParent(holder->transform(), true);
         if (!sliced) continue;
         if (auto* r = go->GetComponent<bz::MeshRenderer>()) sliced->skinnedMeshRenderers.push_back(r);

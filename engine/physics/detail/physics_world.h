@@ -8,8 +8,8 @@
 // Bullet objects: a body is one btRigidBody with a compound shape holding its solid
 // colliders; static colliders and every trigger are btCollisionObjects of their own
 // (triggers without contact response). Which pairs exist at all: the layer matrix, "a
-// trigger needs a body on one side", "solid pairs need a dynamic body", and no pairs inside
-// one body. The broadphase (detail/broadphase.h) never looks for pairs between groups of
+// trigger needs a body on one side", "solid pairs need a dynamic body", no pairs inside
+// one body, and no solid pairs of two bodies in one collision group. The broadphase (detail/broadphase.h) never looks for pairs between groups of
 // objects that cannot meet; the pair cache's filter refuses the rest.
 #pragma once
 
@@ -111,6 +111,7 @@ struct BodyState {
     bool useGravity = false;
     bool kinematic = false;
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    uint32_t group = 0;  // collisionGroup as applied
     bool settingsApplied = false;
     Vec3 gravityApplied;
     uint64_t stamp = 0;

@@ -329,5 +329,50 @@ TEST_F(BodyTest, SceneClearLeavesThePhysicsWorldEmpty) {
     Run(0.1f);
 }
 
+// A box dropped onto a box resting on the ground, with the two bodies' collision groups:
+// a shared group other than 0 lets it fall through to the ground, any other pair stacks.
+TEST_F(BodyTest, BodiesOfOneCollisionGroupPassThroughEachOther) {
+    struct Case {
+        uint32_t lower, upper;
+        bool stacks;
+    };
+    const Case cases[] = {{0, 0, true}, {3, 4, true}, {3, 0, true}, {0, 3, true}, {3, 3, false}};
+    for (const Case& c : cases) {
+        World w;
+        GameObject* ground = w.CreateObject("Ground");
+        ground->transform()->SetPosition({0.0f, -0.5f, 0.0f});
+        ground->AddComponent<BoxCollider>()->size = {10.0f, 1.0f, 10.0f};
+        auto drop = [&](const char* name, float y, uint32_t group) {
+            GameObject* go = w.CreateObject(name);
+            go->transform()->SetPosition({0.0f, y, 0.0f});
+            go->AddComponent<BoxCollider>()->size = {1.0f, 1.0f, 1.0f};
+            go->AddComponent<Rigidbody>()->collisionGroup = group;
+            return go;
+        };
+        drop("Lower", 0.5f, c.lower);
+        GameObject* upper = drop("Upper", 2.0f, c.upper);
+        for (int i = 0; i < 150; ++i) w.Step(0.02f);
+        EXPECT_NEAR(upper->transform()->position().y, c.stacks ? 1.5f : 0.5f, 0.05f)
+            << "groups " << c.lower << " and " << c.upper;
+    }
+}
+
+TEST_F(BodyTest, ACollisionGroupSetOnRestingBodiesTakesEffectAtTheNextStep) {
+    StaticBox("Ground", {0.0f, -0.5f, 0.0f}, {10.0f, 1.0f, 10.0f});
+    GameObject* lower = Object("Lower", {0.0f, 0.5f, 0.0f});
+    Box(lower, {1.0f, 1.0f, 1.0f});
+    Rigidbody* a = Body(lower);
+    GameObject* upper = Object("Upper", {0.0f, 1.5f, 0.0f});
+    Box(upper, {1.0f, 1.0f, 1.0f});
+    Rigidbody* b = Body(upper);
+    Run(3.0f);
+    ASSERT_NEAR(upper->transform()->position().y, 1.5f, 0.05f);
+    // Both at rest (maybe asleep): the new group still lets the upper one through.
+    a->collisionGroup = b->collisionGroup = 7;
+    Run(3.0f);
+    EXPECT_NEAR(upper->transform()->position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(lower->transform()->position().y, 0.5f, 0.05f);
+}
+
 }  // namespace
 }  // namespace bz::test

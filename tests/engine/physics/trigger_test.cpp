@@ -237,6 +237,20 @@ TEST_F(TriggerTest, TriggerMovesWithItsBody) {
 }
 
 // Runs along +z at a speed, moved by code every frame (as the runner is).
+TEST_F(TriggerTest, TriggersSeeBodiesOfTheirOwnCollisionGroup) {
+    // A trigger riding on a body meets a body of the same group, which its solids would not.
+    GameObject* carrier = Object("Carrier", {-5.0f, 0.0f, 0.0f});
+    Box(carrier, {0.5f, 0.5f, 0.5f}, true);
+    Rigidbody* rb = Body(carrier, true);
+    rb->collisionGroup = 5;
+    Spy* spy = carrier->AddComponent<Spy>();
+    Rigidbody* moverBody = mover->GetComponent<Rigidbody>();
+    moverBody->collisionGroup = 5;
+    carrier->transform()->SetPosition({0.0f, 0.0f, 0.0f});
+    MoveTo(0.0f);
+    EXPECT_EQ(spy->log, (Log{"enter:Mover", "enter:Volume"}));
+}
+
 class Runner final : public Component {
 public:
     float speed = 9.0f;

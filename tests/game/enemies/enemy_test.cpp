@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "engine/nav/nav_mesh_surface.h"
 #include "engine/nav/nav_system.h"
 #include "tests/game/enemies/arena_fixture.h"
@@ -81,6 +83,24 @@ TEST_F(EnemyTest, ACutPaysCoinsShowsTheRewardCountsAndLeavesRemainsOnce) {
     Step(5);
     EXPECT_EQ(rig->currentCoins(), coinsBefore + 10);
     EXPECT_EQ(enemyManager->enemiesKilledCount(), 1);
+}
+
+TEST_F(EnemyTest, TheCutPiecesOfEachEnemyShareACollisionGroupOfTheirOwn) {
+    Fight();
+    std::vector<uint32_t> groups;
+    for (int n = 0; n < 2; ++n) {
+        EnemyController* e = PlaceEnemy({0.0f, 0.0f, 20.0f});
+        OntoCutter(e);
+        ASSERT_FALSE(e->alive) << n;
+        auto* sliced = e->slicedRemains()->GetComponent<EnemySlicedController>();
+        ASSERT_EQ(sliced->ragdollRbs.size(), 2u);
+        const uint32_t group = sliced->ragdollRbs[0]->collisionGroup;
+        EXPECT_NE(group, 0u) << "the pieces do not burst apart against each other";
+        EXPECT_EQ(sliced->ragdollRbs[1]->collisionGroup, group);
+        groups.push_back(group);
+        Step(3);
+    }
+    EXPECT_NE(groups[0], groups[1]) << "pieces of two enemies still meet";
 }
 
 TEST_F(EnemyTest, OnlyTheSwitchedCuttingColliderKills) {
