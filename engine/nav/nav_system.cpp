@@ -1,5 +1,6 @@
 #include "engine/nav/nav_system.h"
 
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 
 #include <algorithm>
@@ -22,6 +23,9 @@ void PlacementExtents(const NavMeshAgent& a, float out[3]) {
 constexpr float kDestinationExtents[3] = {4.0f, 4.0f, 4.0f};
 // Closer than this to the end of its path, an agent has arrived whatever its stopping distance.
 constexpr float kArriveDistance = 0.05f;
+// A destination that moved less than this from the one being walked to slides the end of the
+// agent's path there instead of planning a new path; farther moves plan afresh.
+constexpr float kRetargetDistance = 1.0f;
 // A code move of the object farther than this puts the agent where the object is.
 constexpr float kMovedByCode = 1e-3f;
 
@@ -122,6 +126,7 @@ void NavSystem::RebuildCrowd() {
     }
     capacity_ = capacity;
     crowdRadius_ = radius;
+    destinationCache_.valid = false;
     // A middle setting of the velocity sampling: good avoidance at a modest cost.
     dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(0);
     avoid.velBias = 0.5f;
@@ -236,12 +241,16 @@ void NavSystem::Prepare(NavMeshAgent& a) {
         a.remaining_ = 0.0f;
         return;
     }
-    const float centre[3] = {a.destination_.x, a.destination_.y, a.destination_.z};
-    const NavMesh::Impl& m = active_->impl();
-    dtPolyRef ref = 0;
+    uint64_t ref = 0;
     float nearest[3];
-    if (dtStatusSucceed(m.query->findNearestPoly(centre, kDestinationExtents, &m.filter, &ref, nearest)) && ref &&
-        crowd_->requestMoveTarget(a.crowdIndex_, ref, nearest)) {
+    const bool onMesh = NearestToDestination(a.destination_, ref, nearest);
+    if (onMesh && a.hasPath_ && Retarget(a, ref, nearest)) {
+        a.target_ = ToVec(nearest);
+        ++retargets_;
+        return;
+    }
+    if (onMesh && crowd_->requestMoveTarget(a.crowdIndex_, static_cast<dtPolyRef>(ref), nearest)) {
+        ++pathRequests_;
         a.hasPath_ = true;
         a.pathPending_ = true;
         a.target_ = ToVec(nearest);
@@ -250,6 +259,55 @@ void NavSystem::Prepare(NavMeshAgent& a) {
         a.hasPath_ = a.pathPending_ = false;
     }
     a.remaining_ = std::numeric_limits<float>::infinity();
+}
+
+bool NavSystem::NearestToDestination(const Vec3& destination, uint64_t& ref, float nearest[3]) {
+    // Chasers of one target ask for the same point in a step: the mesh is searched once.
+    if (destinationCache_.valid && destinationCache_.mesh == active_->version() &&
+        destinationCache_.point == destination) {
+        ref = destinationCache_.ref;
+        std::copy_n(destinationCache_.nearest, 3, nearest);
+        return destinationCache_.found;
+    }
+    const float centre[3] = {destination.x, destination.y, destination.z};
+    const NavMesh::Impl& m = active_->impl();
+    dtPolyRef found = 0;
+    const bool ok = dtStatusSucceed(m.query->findNearestPoly(centre, kDestinationExtents, &m.filter, &found, nearest)) &&
+                    found != 0;
+    ref = found;
+    destinationCache_ = {true, active_->version(), destination, found, {nearest[0], nearest[1], nearest[2]}, ok};
+    return ok;
+}
+
+bool NavSystem::Retarget(NavMeshAgent& a, uint64_t ref, const float nearest[3]) {
+    dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
+    if (!ag || ag->targetReplan) return false;
+    const NavMesh::Impl& m = active_->impl();
+    switch (ag->targetState) {
+        case DT_CROWDAGENT_TARGET_VALID: {
+            dtPathCorridor& c = ag->corridor;
+            if (dtVdistSqr(c.getTarget(), nearest) > kRetargetDistance * kRetargetDistance) return false;
+            if (!c.moveTargetPosition(nearest, m.query, &m.filter)) return false;
+            // Slid short of the point (a wall in between) or ended in another polygon: plan afresh.
+            if (c.getLastPoly() != ref || dtVdist2DSqr(c.getTarget(), nearest) > 1e-8f) return false;
+            dtPolyRef path[kMaxCorridor];
+            const int n = std::min(c.getPathCount(), kMaxCorridor);
+            std::copy_n(c.getPath(), n, path);
+            c.setCorridor(nearest, path, n);  // the point itself, height and all
+            break;
+        }
+        case DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE:
+        case DT_CROWDAGENT_TARGET_WAITING_FOR_PATH:
+            // The path being found ends in the target's polygon and takes up the point when it lands.
+            if (ref != ag->targetRef || dtVdistSqr(ag->targetPos, nearest) > kRetargetDistance * kRetargetDistance)
+                return false;
+            break;
+        default:
+            return false;
+    }
+    ag->targetRef = static_cast<dtPolyRef>(ref);
+    dtVcopy(ag->targetPos, nearest);
+    return true;
 }
 
 void NavSystem::Apply(NavMeshAgent& a, float dt) {

@@ -38,6 +38,11 @@ public:
 
     int agentCount() const { return static_cast<int>(agents_.size()); }
 
+    // Paths planned for a new destination, and destinations taken up by sliding the end of
+    // the path an agent walks (a target that moved a little), since the world began.
+    int64_t pathRequests() const { return pathRequests_; }
+    int64_t retargets() const { return retargets_; }
+
     // Meshes baked from a piece's own colliders, relative to the piece, by a key of that
     // geometry and the bake settings: a surface whose piece matches one takes a moved copy
     // instead of baking. Kept across scene loads (a level reloads the same pieces).
@@ -64,6 +69,8 @@ private:
     void Unplace(NavMeshAgent& a);
     void Prepare(NavMeshAgent& a);
     void Apply(NavMeshAgent& a, float dt);
+    bool NearestToDestination(const Vec3& destination, uint64_t& ref, float nearest[3]);
+    bool Retarget(NavMeshAgent& a, uint64_t ref, const float nearest[3]);
 
     struct Shared {
         uint64_t key = 0;
@@ -76,6 +83,19 @@ private:
     int capacity_ = 0;
     float crowdRadius_ = 0.0f;
     std::vector<Ref<NavMeshAgent>> agents_;
+    int64_t pathRequests_ = 0;
+    int64_t retargets_ = 0;
+    // The crowd's longest corridor (DetourCrowd's path result size).
+    static constexpr int kMaxCorridor = 256;
+    struct DestinationQuery {
+        bool valid = false;
+        uint64_t mesh = 0;
+        Vec3 point;
+        uint64_t ref = 0;
+        float nearest[3] = {};
+        bool found = false;
+    };
+    DestinationQuery destinationCache_;
 };
 
 }  // namespace bz
