@@ -135,6 +135,70 @@ TEST_F(AgentTest, FollowsAMovingDestination) {
     EXPECT_LT(Horizontal(a->transform()->position(), goal), 0.5f);
 }
 
+// A target that moves a little at a time (a runner chased): the end of the path slides along
+// with it, no new path is planned, and the agent still ends where the target ended.
+TEST_F(AgentTest, ADestinationMovedALittleManyTimesIsReachedWithoutPlanningAgain) {
+    Bake();
+    NavMeshAgent* a = Agent({-6, 0, -6});
+    NavSystem& nav = NavSystem::Of(world);
+    Vec3 goal{-6, 0, -2};
+    a->SetDestination(goal);
+    world.Step(kDt);
+    const int64_t planned = nav.pathRequests();
+    // 150 moves of 0.06 (each more than kRepathDistance), across several polygons of the mesh.
+    for (int i = 0; i < 150; ++i) {
+        goal.x += 0.06f;
+        a->SetDestination(goal);
+        world.Step(kDt);
+    }
+    WalkUntilStopped(a);
+    EXPECT_LT(Horizontal(a->transform()->position(), goal), 0.06f);
+    EXPECT_LE(nav.pathRequests() - planned, 2) << "small moves plan no new path";
+    EXPECT_GE(nav.retargets(), 140);
+}
+
+// Moves that the end of the path should not or cannot slide along plan a new path: far jumps
+// (in the open and behind the wall), and a short move through a thin wall (the slide would
+// stop at the wall, on the wrong side).
+TEST_F(AgentTest, ADestinationThatJumpsOrCrossesAWallIsPlannedAfresh) {
+    struct Case {
+        const char* name;
+        Vec3 first, jumped;
+    };
+    const Case cases[] = {
+        {"far jump in the open", {-6, 0, -3}, {6, 0, -3}},
+        {"far jump behind the wall", {-6, 0, -3}, {-6, 0, 6}},
+        {"short move through the wall", {-6, 0, -0.45f}, {-6, 0, 0.45f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        auto* s = w.CreateObject("Surface")->AddComponent<NavMeshSurface>();
+        s->bakeOnStart = false;
+        s->size = {24, 10, 24};
+        s->agentRadius = 0.1f;
+        s->voxelSize = 0.1f;
+        NavGeometry g;
+        g.AddBox({0, -0.1f, 0}, Quat::Identity(), {10, 0.1f, 10});
+        g.AddBox({-3, 1, 0}, Quat::Identity(), {7, 1, 0.025f});  // 5 cm thick, to x = 4
+        ASSERT_TRUE(s->BuildNavMesh(g)) << s->bakeError();
+        GameObject* go = w.CreateObject("Agent");
+        go->transform()->SetPosition({-6, 0, -6});
+        auto* a = go->AddComponent<NavMeshAgent>();
+        a->radius = 0.1f;
+        NavSystem& nav = NavSystem::Of(w);
+        a->SetDestination(c.first);
+        for (int i = 0; i < 25; ++i) w.Step(kDt);
+        ASSERT_TRUE(a->hasPath()) << "still walking when the target moves";
+        const int64_t planned = nav.pathRequests();
+        a->SetDestination(c.jumped);
+        w.Step(kDt);
+        EXPECT_EQ(nav.pathRequests(), planned + 1);
+        for (float t = 0.0f; t < 30.0f && (a->hasPath() || a->pathPending()); t += kDt) w.Step(kDt);
+        EXPECT_LT(Horizontal(go->transform()->position(), c.jumped), 0.1f) << "it reached the new point";
+    }
+}
+
 TEST_F(AgentTest, OffTheMeshOrWithoutOneTheAgentStandsStill) {
     NavMeshAgent* early = Agent({-6, 0, -6});
     EXPECT_FALSE(early->SetDestination({6, 0, -6})) << "no mesh yet";
