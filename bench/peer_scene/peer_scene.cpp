@@ -172,8 +172,9 @@ int main(int argc, char** argv) {
     std::printf(
         "peer_scene %d chasers / %d gates: %d frames, median %.4f ms/frame, mean %.4f ms/frame, gate entries %d, "
         "chaser touches %d, agents on the mesh %d, broadphase pairs %d (%.2f refused a frame), "
-        "heap allocations %lld (%lld after the first 10 frames)\n",
+        "heap allocations %lld (%lld after the first 10 frames), paths planned %lld, path ends slid %lld\n",
         chasers, gates, kFrames, median, total / kFrames, mover->gateEntries, mover->chaserEntries, onMesh,
-        physics.broadphasePairCount(), refusedPerFrame, allocations, steadyAllocations);
+        physics.broadphasePairCount(), refusedPerFrame, allocations, steadyAllocations,
+        static_cast<long long>(NavSystem::Of(world).pathRequests()), static_cast<long long>(NavSystem::Of(world).retargets()));
     return 0;
 }

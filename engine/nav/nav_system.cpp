@@ -349,20 +349,25 @@ void NavSystem::Apply(NavMeshAgent& a, float dt) {
 }
 
 void NavSystem::PhysicsStep(float dt) {
-    std::erase_if(agents_, [](const Ref<NavMeshAgent>& r) { return !r; });
+    // Each agent is looked up once a step; nothing in the step destroys one.
+    live_.clear();
+    std::erase_if(agents_, [&](const Ref<NavMeshAgent>& r) {
+        NavMeshAgent* a = r.get();
+        if (a) live_.push_back(a);
+        return !a;
+    });
     if (!active_) return;
     float radius = 0.0f;
-    for (const Ref<NavMeshAgent>& r : agents_) radius = std::max(radius, r->radius);
+    for (const NavMeshAgent* a : live_) radius = std::max(radius, a->radius);
     if (!crowd_ || static_cast<int>(agents_.size()) > capacity_ || radius > crowdRadius_) RebuildCrowd();
     if (!crowd_) return;
-    for (const Ref<NavMeshAgent>& r : agents_) {
-        NavMeshAgent& a = *r;
-        if (a.crowdIndex_ < 0) Place(a);
-        if (a.crowdIndex_ >= 0) Prepare(a);
+    for (NavMeshAgent* a : live_) {
+        if (a->crowdIndex_ < 0) Place(*a);
+        if (a->crowdIndex_ >= 0) Prepare(*a);
     }
     crowd_->update(dt, nullptr);
-    for (const Ref<NavMeshAgent>& r : agents_)
-        if (r->crowdIndex_ >= 0) Apply(*r, dt);
+    for (NavMeshAgent* a : live_)
+        if (a->crowdIndex_ >= 0) Apply(*a, dt);
 }
 
 void NavSystem::OnSceneUnloaded() {

@@ -83,6 +83,7 @@ private:
     int capacity_ = 0;
     float crowdRadius_ = 0.0f;
     std::vector<Ref<NavMeshAgent>> agents_;
+    std::vector<NavMeshAgent*> live_;  // this step's agents (kept for its capacity)
     int64_t pathRequests_ = 0;
     int64_t retargets_ = 0;
     // The crowd's longest corridor (DetourCrowd's path result size).
