@@ -35,7 +35,8 @@ public:
     static void Reflect(TypeBuilder<NavMeshAgent>& t);
 
     // Walks to the point of the mesh nearest to p. Cheap every frame: a point less than
-    // kRepathDistance from the last one asked for changes nothing. False when the world has
+    // kRepathDistance from the last one asked for changes nothing, and a point that moved a
+    // little (a chased target) slides the end of the path instead of planning a new one. False when the world has
     // no mesh to walk on (the destination is kept for when one is baked).
     bool SetDestination(const Vec3& p);
     // Forgets the destination; the agent slows to a stop.
