@@ -126,6 +126,7 @@ void NavSystem::RebuildCrowd() {
     }
     capacity_ = capacity;
     crowdRadius_ = radius;
+    live_.reserve(static_cast<size_t>(capacity));  // no growth in the frames that follow
     destinationCache_.valid = false;
     // A middle setting of the velocity sampling: good avoidance at a modest cost.
     dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(0);
