@@ -151,20 +151,6 @@ TEST_F(ArenaLevelTest, TheWinPanelsCardLeavesTheChestInSight) {
     bz::GameObject* card = level.world.Find("Canvas/GameFinishedPanel/Card");
     ASSERT_TRUE(card && card->activeInHierarchy());
 
-    struct Shape {
-        const char* name;
-        int width, height;
-        bz::ScreenInsets insets;
-    };
-    const Shape shapes[] = {
-        {"9:16", 540, 960, {}},
-        {"9:16 home bar", 540, 960, {0, 0, 34, 0}},
-        {"9:19.5 notched", 1080, 2340, {90, 0, 0, 0}},
-        {"3:4", 1536, 2048, {}},
-        {"3:4 status bar", 1536, 2048, {48, 0, 0, 0}},
-        {"landscape", 1920, 1080, {}},
-        {"landscape notched", 2340, 1080, {0, 90, 40, 90}},
-    };
     // The shapes change the screen for this test only, even when a check stops it early.
     struct ScreenBack {
         int width = bz::Screen::width, height = bz::Screen::height;
@@ -174,7 +160,7 @@ TEST_F(ArenaLevelTest, TheWinPanelsCardLeavesTheChestInSight) {
             bz::Screen::safeInsets = {};
         }
     } screenBack;
-    for (const Shape& s : shapes) {
+    for (const level::Shape& s : level::kShapes) {
         SCOPED_TRACE(s.name);
         bz::Screen::width = s.width;
         bz::Screen::height = s.height;

@@ -1,15 +1,40 @@
-// What a UI branch puts on the screen, for the layout checks: whether an object draws, and
-// the screen box around everything drawn under it.
+// What a UI branch puts on the screen, for the layout checks: the screen shapes players
+// hold, whether an object draws, and the screen box around everything drawn under it.
 #pragma once
 
 #include <algorithm>
+#include <ostream>
 
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 
 namespace level {
+
+// A classic 9:16 phone, a tall 9:19.5 one with a notch, a 3:4 tablet and landscape, with
+// and without the insets the system keeps for itself.
+struct Shape {
+    const char* name;
+    int width, height;
+    bz::ScreenInsets insets;
+};
+
+inline const Shape kShapes[] = {
+    {"9:16", 540, 960, {}},
+    {"9:16 home bar", 540, 960, {0, 0, 34, 0}},
+    {"9:19.5 notched", 1080, 2340, {90, 0, 0, 0}},
+    {"3:4", 1536, 2048, {}},
+    {"3:4 status bar", 1536, 2048, {48, 0, 0, 0}},
+    {"landscape", 1920, 1080, {}},
+    {"landscape notched", 2340, 1080, {0, 90, 40, 90}},
+};
+
+// How a test names a shape in its messages.
+inline void PrintTo(const Shape& s, std::ostream* os) {
+    *os << s.name << " " << s.width << "x" << s.height;
+}
 
 inline bool Drawn(bz::GameObject* go) {
     if (const bz::Image* image = go->GetComponent<bz::Image>(); image && image->enabled() && image->color.a > 0.0f)

@@ -21,27 +21,9 @@ namespace {
 
 using level::Drawn;
 using level::DrawnBounds;
+using level::kShapes;
 using level::Level;
-
-struct Shape {
-    const char* name;
-    int width, height;
-    bz::ScreenInsets insets;
-};
-
-const Shape kShapes[] = {
-    {"9:16", 540, 960, {}},
-    {"9:16 home bar", 540, 960, {0, 0, 34, 0}},
-    {"9:19.5 notched", 1080, 2340, {90, 0, 0, 0}},
-    {"3:4", 1536, 2048, {}},
-    {"3:4 status bar", 1536, 2048, {48, 0, 0, 0}},
-    {"landscape", 1920, 1080, {}},
-    {"landscape notched", 2340, 1080, {0, 90, 40, 90}},
-};
-
-void PrintTo(const Shape& s, std::ostream* os) {
-    *os << s.name << " " << s.width << "x" << s.height;
-}
+using level::Shape;
 
 bool Overlap(const bz::Rect& a, const bz::Rect& b) {
     const float w = std::min(a.xMax(), b.xMax()) - std::max(a.x, b.x);
