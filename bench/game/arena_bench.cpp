@@ -124,7 +124,10 @@ void CircleRunner(ArenaScene& s, float t, const bz::Vec3& centre) {
     s.player->transform()->SetPosition(centre + bz::Vec3{5.0f * std::cos(a), 0.0f, 5.0f * std::sin(a)});
 }
 
-void BM_FightFrame30Chasers(benchmark::State& state) {
+// Fight frames with 30 chasers; animateSaws keeps both saws growing and shrinking (their
+// teeth laid afresh every frame), otherwise they stay steady, to tell the agents' share
+// from the teeth's.
+void FightFrames(benchmark::State& state, bool animateSaws) {
     ArenaScene s(30);
     s.player->GetComponent<bz::Rigidbody>()->isKinematic = true;
     const bz::Vec3 centre{0.0f, 0.0f, 113.0f};
@@ -137,11 +140,12 @@ void BM_FightFrame30Chasers(benchmark::State& state) {
         s.Step(1);
     }
     int chasing = 0;
-    for (const EnemyModel& m : s.enemies->spawned()) chasing += m.enemyController && m.enemyController->playerDetected();
+    for (const EnemyModel& m : s.enemies->spawned())
+        chasing += m.enemyController && m.enemyController->playerDetected();
     bool grow = true;
     long long allocs = 0;
     for (auto _ : state) {
-        if (!s.saws[0]->isScaling()) {
+        if (animateSaws && !s.saws[0]->isScaling()) {
             for (DynamicTiledSawController* saw : s.saws) saw->UpdateSawLength(grow ? 6.0f : 2.0f, SignType::Substract);
             grow = !grow;
         }
@@ -156,31 +160,14 @@ void BM_FightFrame30Chasers(benchmark::State& state) {
     state.counters["us_per_agent"] = benchmark::Counter(static_cast<double>(state.iterations()) * 30.0,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_FightFrame30Chasers(benchmark::State& state) {
+    FightFrames(state, true);
+}
 BENCHMARK(BM_FightFrame30Chasers)->Unit(benchmark::kMillisecond);
 
-// The same frame with the saws steady, to tell the agents' share from the teeth's.
 void BM_FightFrame30ChasersSteadySaws(benchmark::State& state) {
-    ArenaScene s(30);
-    s.player->GetComponent<bz::Rigidbody>()->isKinematic = true;
-    const bz::Vec3 centre{0.0f, 0.0f, 113.0f};
-    s.LayFinish(100.0f);
-    s.gameManager->StartGame();
-    float t = 0.0f;
-    for (int i = 0; i < 90; ++i) {
-        CircleRunner(s, t += kDt, centre);
-        s.Step(1);
-    }
-    long long allocs = 0;
-    for (auto _ : state) {
-        CircleRunner(s, t += kDt, centre);
-        const long long before = bz::bench::HeapAllocations();
-        s.Step(1);
-        allocs += bz::bench::HeapAllocations() - before;
-    }
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
-    state.counters["us_per_agent"] = benchmark::Counter(static_cast<double>(state.iterations()) * 30.0,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    FightFrames(state, false);
 }
 BENCHMARK(BM_FightFrame30ChasersSteadySaws)->Unit(benchmark::kMillisecond);
 
@@ -203,8 +190,12 @@ void LayFinishFrames(benchmark::State& state, bool prebake) {
         state.counters["shared"] = surface && surface->lastBakeShared() ? 1 : 0;
     }
 }
-void BM_LayFinishPrebaked(benchmark::State& state) { LayFinishFrames(state, true); }
-void BM_LayFinishBakedCold(benchmark::State& state) { LayFinishFrames(state, false); }
+void BM_LayFinishPrebaked(benchmark::State& state) {
+    LayFinishFrames(state, true);
+}
+void BM_LayFinishBakedCold(benchmark::State& state) {
+    LayFinishFrames(state, false);
+}
 BENCHMARK(BM_LayFinishPrebaked)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LayFinishBakedCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -236,8 +227,12 @@ void CoinSave(benchmark::State& state, bool deferred) {
     bz::Settings::OpenInMemory();
     std::filesystem::remove_all(dir);
 }
-void BM_KillCoinSaveAtOnce(benchmark::State& state) { CoinSave(state, false); }
-void BM_KillCoinSaveDeferred(benchmark::State& state) { CoinSave(state, true); }
+void BM_KillCoinSaveAtOnce(benchmark::State& state) {
+    CoinSave(state, false);
+}
+void BM_KillCoinSaveDeferred(benchmark::State& state) {
+    CoinSave(state, true);
+}
 BENCHMARK(BM_KillCoinSaveAtOnce)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KillCoinSaveDeferred)->Unit(benchmark::kMicrosecond);
 
