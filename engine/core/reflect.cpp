@@ -81,11 +81,7 @@ std::string ExpectedRecord(const RecordInfo& info) {
 // A member's problem below the record's path, with the member's unit or range when the
 // problem does not already say it.
 std::string MemberProblem(const MemberInfo& m, const std::string& problem) {
-    std::string text = problem;
-    const bool below = !problem.empty() && (problem[0] == '[' || problem[0] == '.');
-    if (std::string options = OptionsText(m.options); !below && !options.empty() && problem.find(options) == std::string::npos)
-        text += " (" + options + ")";
-    return JoinFieldPath("." + m.name, text);
+    return JoinFieldPath("." + m.name, WithOptions(problem, m.options));
 }
 
 }  // namespace

@@ -60,6 +60,13 @@ std::string OptionsText(const FieldOptions& o) {
     return o.unit.empty() ? range : range + " " + o.unit;
 }
 
+std::string WithOptions(std::string problem, const FieldOptions& options) {
+    const bool below = !problem.empty() && (problem[0] == '[' || problem[0] == '.');
+    if (std::string text = OptionsText(options); !below && !text.empty() && problem.find(text) == std::string::npos)
+        problem += " (" + text + ")";
+    return problem;
+}
+
 std::string DescribeValue(const ValueInfo& v) {
     auto kindText = [&](FieldKind kind) {
         // A record or an asset is named by its type alone ("SplineNode", "template").

@@ -111,6 +111,9 @@ std::string JoinFieldPath(std::string_view field, std::string_view problem);
 // A designer's options as words: "degrees", "0 to 1", "0 to 3 s", "at least 0"; empty
 // without a unit or a range.
 std::string OptionsText(const FieldOptions& options);
+// A value's problem with the value's unit or range after it, unless the problem says them
+// already or is a problem of a part below the value ("[2].position: ...").
+std::string WithOptions(std::string problem, const FieldOptions& options);
 
 // A value's kind, type and options as an inspector shows them: "float, degrees",
 // "float, 0 to 1", "list of SplineNode", "template", "enum EffectType".

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/reflect.h"
 #include "engine/io/scene_file_loader.h"
@@ -395,7 +396,9 @@ void FileBuilder::ReadPendingFields() {
         } catch (const std::exception& e) {
             problem = "cannot be read: " + ExceptionText(e);
         }
-        if (!problem.empty() && !nestedFailed_) Add(p.objectPath, p.field->name, problem);
+        // Named with the field's unit or range, so a designer sees what the number is in.
+        if (!problem.empty() && !nestedFailed_)
+            Add(p.objectPath, p.field->name, WithOptions(std::move(problem), p.field->options));
     }
     pending_.clear();
 }

@@ -97,8 +97,9 @@ TEST(LevelProgramTest, ValidateNamesTheFileObjectAndFieldOfABrokenRoadTemplate) 
     std::ofstream(gate, std::ios::trunc) << text;
     ASSERT_EQ(RunProgram({"--validate", "--assets", (copy.path() / "assets").string()}, copy.path()), 3);
     const std::string out = Read(copy.path() / "out");
-    EXPECT_NE(out.find("templates/road/gate_blue.json: Frame/Gate: fadeSpeed: expected a number"), std::string::npos)
-        << out;
+    // Named with the unit the number is in.
+    const std::string expected = "templates/road/gate_blue.json: Frame/Gate: fadeSpeed: expected a number (1/s)";
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
 }
 
 // A value outside a designer field's range is named by --validate with the file, the

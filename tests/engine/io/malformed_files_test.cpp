@@ -88,7 +88,7 @@ const MalformedCase kCases[] = {
     {"unknown field", {{"scenes/main.json", Scene(R"({"name": "P", "components": [{"type": "Gadget", "cont": 1}]})")}},
      "scenes/main.json: P: cont: Gadget has no field \"cont\""},
     {"wrong value type", {{"scenes/main.json", Scene(R"({"name": "P", "components": [{"type": "Gadget", "count": "3"}]})")}},
-     "scenes/main.json: P: count: expected a whole number"},
+     "scenes/main.json: P: count: expected a whole number (0 to 10)"},
     {"float outside its range",
      {{"scenes/main.json", Scene(R"({"name": "P", "components": [{"type": "Gadget", "speed": 3.5}]})")}},
      "scenes/main.json: P: speed: 3.5 is outside 0 to 3"},

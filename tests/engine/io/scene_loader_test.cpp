@@ -232,8 +232,8 @@ TEST_F(SceneLoaderTest, DesignerRangesAcceptTheirEndsAndRefuseBeyond) {
         {R"("count": 11)", "scenes/main.json: P: count: 11 is outside 0 to 10"},
         {R"("speed": -0.01)", "scenes/main.json: P: speed: -0.01 is outside 0 to 3"},
         {R"("speed": 3.0001)", "scenes/main.json: P: speed: 3.0001 is outside 0 to 3"},
-        {R"("count": 1.5)", "scenes/main.json: P: count: expected a whole number"},
-        {R"("count": 4294967296)", "scenes/main.json: P: count: expected a 32-bit whole number"},
+        {R"("count": 1.5)", "scenes/main.json: P: count: expected a whole number (0 to 10)"},
+        {R"("count": 4294967296)", "scenes/main.json: P: count: expected a 32-bit whole number (0 to 10)"},
         {R"("steps": [-1])", "scenes/main.json: P: steps[0]: -1 is outside 0 to 100"},
         {R"("speed": 1e300)", "scenes/main.json: P: speed: 1e+300 is outside 0 to 3"},
     };
