@@ -1,6 +1,7 @@
 // A child process saves settings in a loop and is killed (SIGKILL) at random moments, many
 // times over: after every kill the file parses and holds one whole save, never a mix of two
 // and never one older than a save already seen.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every save writes three keys that belong together: k, 2k + 1 and -k.
-[[noreturn]] void SaveForever(const fs::path& dir) {
+// Every save writes three keys that belong together: k, 2k + 1 and -k. After its first save
+// the child says so on `ready`, so that the parent's kill lands in a later save however slow
+// the machine is at starting a process.
+[[noreturn]] void SaveForever(const fs::path& dir, int ready) {
     Settings::Open(dir);
     int k = Settings::GetInt("k", 0);
     for (;;) {
@@ -32,7 +35,20 @@ namespace fs = std::filesystem;
         Settings::SetIntDeferred("twiceAndOne", 2 * k + 1);
         Settings::SetIntDeferred("negated", -k);
         Settings::Flush();
+        if (ready >= 0) {
+            const char byte = 1;
+            (void)!::write(ready, &byte, 1);
+            ::close(ready);
+            ready = -1;
+        }
     }
+}
+
+// Waits for the child's first save; false after ten seconds without one.
+bool WaitForFirstSave(int ready) {
+    pollfd entry{ready, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&entry, 1, 10000) == 1 && ::read(ready, &byte, 1) == 1;
 }
 
 TEST(SettingsKillTest, FileAlwaysHoldsTheOldOrTheNewValues) {
@@ -43,21 +59,27 @@ TEST(SettingsKillTest, FileAlwaysHoldsTheOldOrTheNewValues) {
     int lastSeen = 0;
     std::set<int> seen;
     for (int round = 0; round < kKills; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) SaveForever(dir.path());
+        if (child == 0) {
+            ::close(ready[0]);
+            SaveForever(dir.path(), ready[1]);
+        }
+        ::close(ready[1]);
+        const bool saved = WaitForFirstSave(ready[0]);
+        ::close(ready[0]);
         // From at once to a few saves in: the kill lands anywhere in a save.
-        ::usleep(static_cast<useconds_t>(Random::Range(0, 20000)));
+        if (saved) ::usleep(static_cast<useconds_t>(Random::Range(0, 20000)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
+        ASSERT_TRUE(saved) << "round " << round << ": no save within ten seconds";
 
         std::error_code ec;
-        if (!fs::exists(file, ec)) {
-            ASSERT_EQ(lastSeen, 0) << "round " << round << ": a committed save was lost";
-            continue;
-        }
+        ASSERT_TRUE(fs::exists(file, ec)) << "round " << round << ": a committed save was lost";
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
