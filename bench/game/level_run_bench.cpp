@@ -3,7 +3,7 @@
 // after the play control: median frame time, heap allocations per frame (mean, and how many
 // frames allocate nothing: the frames that lay road or cut things allocate their objects),
 // and the UI's share of the frame (the UI system's steps, timed on their own each frame).
-// Settings and analytics stay in memory. Run it pinned to one core: taskset -c N bench_level_run
+// Settings and analytics stay in memory; the road is seeded. Run it pinned to one core: taskset -c N bench_level_run
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "engine/input/input_system.h"
 #include "engine/io/scene_file_loader.h"
 #include "engine/services/analytics.h"
+#include "engine/services/clock.h"
 #include "engine/services/random.h"
 #include "engine/services/settings.h"
 #include "engine/ui/ui_system.h"
@@ -24,9 +25,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
 
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(WallClock::time_point a, WallClock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 double Median(std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
@@ -43,11 +44,14 @@ int main() {
 
     Settings::OpenInMemory();
     Analytics::OpenInMemory();
+    // Seeded as the program's --seed 11 is, so that every run lays the same road.
+    bz::Clock::UseSequence(11);
+    Random::SeedStreams(11);
     Random::InitState(11);
     Screen::width = 540;
     Screen::height = 960;
 
-    Clock::time_point start = Clock::now();
+    WallClock::time_point start = WallClock::now();
     app::RegisterModuleTypes();
     World world;
     world.MakeCurrent();
@@ -60,9 +64,9 @@ int main() {
         std::fprintf(stderr, "level_run: %s\n", error.c_str());
         return 1;
     }
-    Clock::time_point loaded = Clock::now();
+    WallClock::time_point loaded = WallClock::now();
     world.Step(kDt);
-    Clock::time_point firstFrame = Clock::now();
+    WallClock::time_point firstFrame = WallClock::now();
 
     game::MenuManager* menu = world.FindObjectOfType<game::MenuManager>();
     if (!menu) {
@@ -78,16 +82,16 @@ int main() {
     int quietFrames = 0;
     for (int f = 0; f < kFrames; ++f) {
         long long before = bench::HeapAllocations();
-        Clock::time_point t0 = Clock::now();
+        WallClock::time_point t0 = WallClock::now();
         world.Step(kDt);
-        Clock::time_point t1 = Clock::now();
+        WallClock::time_point t1 = WallClock::now();
         const long long made = bench::HeapAllocations() - before;
         allocations += made;
         quietFrames += made == 0;
         frame[f] = Ms(t0, t1);
         ui.PollInput();
         ui.Render();
-        uiMs[f] = Ms(t1, Clock::now());
+        uiMs[f] = Ms(t1, WallClock::now());
     }
     double median = Median(frame);
     std::printf(
