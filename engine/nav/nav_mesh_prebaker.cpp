@@ -9,10 +9,17 @@ void NavMeshPrebaker::Reflect(TypeBuilder<NavMeshPrebaker>& t) {
     t.Base<Component>().Field("pieces", &NavMeshPrebaker::pieces);
 }
 
-void NavMeshPrebaker::Awake() {
+void NavMeshPrebaker::Start() {
     prepared_ = 0;
+    StartRoutine(PrebakeNextFrame());
+}
+
+// The pieces are laid well into play, so their bakes wait until the first picture is out:
+// the scene shows sooner. A piece laid before then bakes its own mesh when it is laid.
+Routine NavMeshPrebaker::PrebakeNextFrame() {
+    co_await NextFrame{};
     World* w = world();
-    if (!w) return;
+    if (!w) co_return;
     for (const auto& piece : pieces)
         if (piece) prepared_ += NavMeshSurface::Prebake(*w, *piece);
 }

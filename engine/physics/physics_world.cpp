@@ -113,7 +113,21 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     return false;
 }
 
-PhysicsWorld::PhysicsWorld() : dispatcher_(&config_) {
+namespace {
+
+// Bullet's pools are filled in at construction, page by page; its default of 4,096 contacts
+// and pair algorithms cost a couple of milliseconds of start-up for room a level never uses
+// (a busy arena fight peaks under a thousand of each). Past the pools Bullet takes from the heap.
+btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() : config_(PoolSizes()), dispatcher_(&config_) {
     world_ = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher_, &broadphase_, &solver_, &config_);
     // Static objects sleep and are moved by hand, so only active objects need new bounds.
     world_->setForceUpdateAllAabbs(false);

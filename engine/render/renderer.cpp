@@ -390,7 +390,7 @@ GLuint Renderer::Impl::FontTex(const Font* f) {
     const FontAtlas& atlas = f->atlas();
     if (!t.tex) glGenTextures(1, &t.tex);
     glBindTexture(GL_TEXTURE_2D, t.tex);
-    if (t.version != atlas.version && atlas.width > 0) {
+    if (t.version != atlas.version && !atlas.pixels.empty()) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels.data());
         SetLinearSampling();

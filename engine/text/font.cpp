@@ -40,9 +40,13 @@ std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
         if (error) *error = path + ": " + why;
         return nullptr;
     };
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return fail("cannot open the font file");
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    std::vector<unsigned char> data(size > 0 ? static_cast<size_t>(size) : 0);
+    in.seekg(0);
+    if (size < 0 || !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
+        return fail("cannot read the font file");
     if (data.size() < 12) return fail("not a TrueType font");
 
     std::shared_ptr<Font> font(new Font());
@@ -56,7 +60,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
 
     font->atlas_.width = kAtlasSize;
     font->atlas_.height = kAtlasSize;
-    font->atlas_.pixels.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+    // The atlas's texels are made with the first glyph baked: a headless run draws none.
     auto slash = path.find_last_of('/');
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     font->name = file.size() > 4 && file.ends_with(".ttf") ? file.substr(0, file.size() - 4) : file;
@@ -152,6 +156,7 @@ void Font::Bake(GlyphInfo& g, char32_t codepoint) const {
         stbtt_GetGlyphSDF(&impl.info, impl.bakeScale, glyph, kSdfSpread, 128, 128.0f / kSdfSpread, &w, &h, &xoff, &yoff);
     bool placed = false;
     if (sdf && w > 0 && h > 0) {
+        if (atlas_.pixels.empty()) atlas_.pixels.assign(static_cast<size_t>(atlas_.width) * atlas_.height, 0);
         if (impl.penX + w + 1 > atlas_.width) {
             impl.penX = 1;
             impl.penY += impl.rowHeight + 1;

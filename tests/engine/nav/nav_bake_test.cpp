@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/world.h"
+#include "engine/nav/nav_mesh_prebaker.h"
 #include "engine/nav/nav_mesh_surface.h"
 #include "engine/nav/nav_system.h"
 #include "engine/nav/register.h"
@@ -257,6 +258,31 @@ TEST_F(SurfaceTest, APrebakedTemplateCostsItsCopiesNoBake) {
     EXPECT_TRUE(surface->lastBakeShared());
     EXPECT_TRUE(Walkable(*surface, {5, 0, 120}));
     EXPECT_EQ(NavSystem::Of(world).mesh(), surface->navMesh().get());
+}
+
+TEST_F(SurfaceTest, ThePrebakerBakesItsPiecesInTheFrameAfterItsFirst) {
+    RegisterPhysicsTypes();
+    auto piece = std::make_shared<Template>();
+    GameObject* floor = piece->CreateObject("Floor", piece->root()->transform());
+    floor->transform()->SetLocalPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->size = {12, 1, 12};
+    auto* s = piece->root()->AddComponent<NavMeshSurface>();
+    s->collectObjects = NavCollectObjects::Children;
+    s->size = {14, 6, 14};
+    s->voxelSize = 0.25f;
+    auto* prebaker = world.CreateObject("Enemies")->AddComponent<NavMeshPrebaker>();
+    prebaker->pieces = {piece, nullptr};  // an empty entry is skipped
+    world.Step(1.0f / 60.0f);
+    EXPECT_EQ(prebaker->prepared(), 0) << "the first frame waits for nothing";
+    EXPECT_EQ(NavSystem::Of(world).sharedBakeCount(), 0);
+    world.Step(1.0f / 60.0f);
+    EXPECT_EQ(prebaker->prepared(), 1);
+    EXPECT_EQ(NavSystem::Of(world).sharedBakeCount(), 1);
+    world.Step(1.0f / 60.0f);
+    EXPECT_EQ(prebaker->prepared(), 1) << "baked once";
+    GameObject* laid = world.Instantiate(*piece, Vec3{0, 0, 80}, Quat::Identity());
+    world.Step(1.0f / 60.0f);
+    EXPECT_TRUE(laid->GetComponent<NavMeshSurface>()->lastBakeShared());
 }
 
 TEST(NavRegisterTest, ComponentsAreRegisteredWithTheirFields) {

@@ -51,10 +51,10 @@ TEST(FontTest, AtlasHoldsDistanceFieldsWhereGlyphsAre) {
     ASSERT_NE(font, nullptr);
     const FontAtlas& atlas = font->atlas();
     ASSERT_EQ(atlas.width, Font::kAtlasSize);
-    ASSERT_EQ(atlas.pixels.size(), static_cast<size_t>(atlas.width) * atlas.height);
 
     // The middle of an 'l' stem is inside the outline (> 0.5); the quad's corner is outside.
     font->Prepare("l ");
+    ASSERT_EQ(atlas.pixels.size(), static_cast<size_t>(atlas.width) * atlas.height);
     const GlyphInfo& l = font->Glyph(U'l');
     ASSERT_TRUE(l.baked);
     ASSERT_TRUE(l.visible);
