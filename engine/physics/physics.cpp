@@ -123,7 +123,7 @@ std::string Physics::LoadLayerMatrix(const std::string& path) {
         if (!list.is_array()) return name + ": ignore: expected a list of layer pairs [[a, b], ...]";
         for (size_t i = 0; i < list.size(); ++i) {
             const nlohmann::json& pair = list[i];
-            std::string where = name + ": ignore: item " + std::to_string(i) + ": ";
+            std::string where = name + ": ignore[" + std::to_string(i) + "]: ";
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())
                 return where + "expected a pair of layer numbers [a, b]";
             for (int k = 0; k < 2; ++k) {

@@ -58,7 +58,7 @@ public:
     // Every layer meets every layer again.
     static void ResetLayerMatrix();
     // Reads {"ignore": [[a, b], ...]} (layer numbers 0..31) over a reset matrix. Returns the
-    // problem ("physics.json: ignore: item 2: layer 40 is not in 0..31"), empty on success;
+    // problem ("physics.json: ignore[2]: layer 40 is not in 0..31"), empty on success;
     // on a problem the matrix is left as it was. A missing file is not a problem.
     static std::string LoadLayerMatrix(const std::string& path);
     // Bit b of the result is set when layer b meets layer a.

@@ -113,11 +113,11 @@ TEST_F(LayerMatrixFileTest, BadFilesNameTheProblemAndChangeNothing) {
         {"{oops", name + ": not valid JSON"},
         {"[]", name + ": expected an object {\"ignore\": [[a, b], ...]}"},
         {R"({"ignore": 3})", name + ": ignore: expected a list of layer pairs [[a, b], ...]"},
-        {R"({"ignore": [[1, 2], [3]]})", name + ": ignore: item 1: expected a pair of layer numbers [a, b]"},
-        {R"({"ignore": [[1, 40]]})", name + ": ignore: item 0: layer 40 is not in 0..31"},
+        {R"({"ignore": [[1, 2], [3]]})", name + ": ignore[1]: expected a pair of layer numbers [a, b]"},
+        {R"({"ignore": [[1, 40]]})", name + ": ignore[0]: layer 40 is not in 0..31"},
         {R"({"ignore": [[18446744073709551615, 2]]})",
-         name + ": ignore: item 0: layer 18446744073709551615 is not in 0..31"},
-        {R"({"ignore": [["a", 1]]})", name + ": ignore: item 0: expected a pair of layer numbers [a, b]"},
+         name + ": ignore[0]: layer 18446744073709551615 is not in 0..31"},
+        {R"({"ignore": [["a", 1]]})", name + ": ignore[0]: expected a pair of layer numbers [a, b]"},
         {R"({"collide": []})", name + ": collide: unknown setting (only \"ignore\")"},
     };
     for (const Case& c : cases) {
