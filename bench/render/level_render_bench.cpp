@@ -1,0 +1,92 @@
+// The real level drawn as a player sees it: the seeded level from assets/ is played by the
+// built-in player to a moment of the run and a moment of the arena fight, then that frame
+// (scene, UI and the copy to the window) is drawn again and again in each rendering mode.
+// Prints the median milliseconds and frames per second per mode.
+// Run under Xvfb, pinned like a small device:
+//   LP_NUM_THREADS=2 taskset -c 2,3 xvfb-run -a bench_level_render [frames]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/platform/window_platform.h"
+#include "engine/render/light.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_system.h"
+#include "tests/support/bot_level.h"
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+struct Mode {
+    const char* name;
+    bool shadows;
+    bool fxaa;
+    bool lowEnd;
+};
+
+constexpr Mode kModes[] = {
+    {"full (shadows, FXAA)", true, true, false},
+    {"no FXAA", true, false, false},
+    {"no shadows", false, true, false},
+    {"neither", false, false, false},
+    {"low-end", false, false, true},
+};
+
+double MedianMs(bz::Renderer& renderer, bz::World& world, const bz::UiSystem& ui, int frames) {
+    std::vector<double> ms;
+    ms.reserve(static_cast<size_t>(frames));
+    for (int i = -3; i < frames; ++i) {  // the first frames upload meshes and textures
+        const auto start = WallClock::now();
+        renderer.RenderFrame(world, bz::Screen::width, bz::Screen::height, &ui.screenDrawList(), &ui.worldCanvases());
+        renderer.Present(bz::Screen::width, bz::Screen::height);
+        renderer.Finish();
+        if (i >= 0) ms.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
+    }
+    std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
+    return ms[ms.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace bz;
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    WindowOptions hidden;
+    hidden.visible = false;
+    hidden.vsync = false;
+    std::string error;
+    std::unique_ptr<GlWindow> window = GlWindow::Create(hidden, &error);
+    Renderer renderer;
+    if (!window || !renderer.Init(&error)) {
+        std::fprintf(stderr, "level_render: no GL context: %s\n", error.c_str());
+        return 1;
+    }
+    testing::BotLevel level(3);
+    if (!level.loadError.empty()) {
+        std::fprintf(stderr, "level_render: %s\n", level.loadError.c_str());
+        return 1;
+    }
+    RenderSystem::PrepareTexts(level.world);
+    const UiSystem& ui = UiSystem::Of(level.world);
+    // Seed 3 is on the road at 12 s and cutting the arena's enemies at 45 s.
+    for (double at : {12.0, 45.0}) {
+        level.StepUntil([&] { return Time::time >= at; }, at + 1.0);
+        for (const Mode& mode : kModes) {
+            renderer.fxaa = mode.fxaa;
+            renderer.lowEnd = mode.lowEnd;
+            for (DirectionalLight* light : level.world.FindObjectsOfType<DirectionalLight>()) light->shadows = mode.shadows;
+            const double ms = MedianMs(renderer, level.world, ui, frames);
+            const RenderStats& st = renderer.stats();
+            std::printf("level_render: %s at %.0f s, %d x %d, %-22s %6.2f ms/frame = %5.1f frames/s (%d draws, "
+                        "%d triangles, %d shadow casters)\n",
+                        at < 30.0 ? "run  " : "fight", at, Screen::width, Screen::height, mode.name, ms, 1000.0 / ms,
+                        st.drawCalls, st.triangles, st.shadowCasters);
+        }
+    }
+    return 0;
+}
