@@ -1,13 +1,15 @@
 // The real level drawn as a player sees it: the seeded level from assets/ is played by the
 // built-in player to a moment of the run and a moment of the arena fight, then that frame
 // (scene, UI and the copy to the window) is drawn again and again in each rendering mode.
-// Prints the median milliseconds and frames per second per mode.
+// Prints per mode the median milliseconds, frames per second and processor milliseconds.
 // Run under Xvfb, pinned like a small device:
-//   LP_NUM_THREADS=2 taskset -c 2,3 xvfb-run -a bench_level_render [frames]
+//   LP_NUM_THREADS=2 taskset -c 2,3 xvfb-run -a bench_level_render [frames [mode]]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -37,18 +39,38 @@ constexpr Mode kModes[] = {
     {"low-end", false, false, true},
 };
 
-double MedianMs(bz::Renderer& renderer, bz::World& world, const bz::UiSystem& ui, int frames) {
-    std::vector<double> ms;
-    ms.reserve(static_cast<size_t>(frames));
+// The processor time of every thread of the process (the software rasteriser's threads
+// too): steadier than the wall clock on a shared machine, for comparing two builds.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+struct FrameCost {
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+    double fastestMs = 0.0;  // the least disturbed frame: the steadiest figure on a busy machine
+};
+
+FrameCost MedianCost(bz::Renderer& renderer, bz::World& world, const bz::UiSystem& ui, int frames) {
+    std::vector<double> wall, cpu;
     for (int i = -3; i < frames; ++i) {  // the first frames upload meshes and textures
         const auto start = WallClock::now();
+        const double cpuStart = ProcessCpuMs();
         renderer.RenderFrame(world, bz::Screen::width, bz::Screen::height, &ui.screenDrawList(), &ui.worldCanvases());
         renderer.Present(bz::Screen::width, bz::Screen::height);
         renderer.Finish();
-        if (i >= 0) ms.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
+        if (i < 0) continue;
+        wall.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
+        cpu.push_back(ProcessCpuMs() - cpuStart);
     }
-    std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
-    return ms[ms.size() / 2];
+    return {Median(wall), Median(cpu), *std::min_element(wall.begin(), wall.end())};
 }
 
 }  // namespace
@@ -56,6 +78,8 @@ double MedianMs(bz::Renderer& renderer, bz::World& world, const bz::UiSystem& ui
 int main(int argc, char** argv) {
     using namespace bz;
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    // A second argument draws one mode only (its number in the list above, from 0).
+    const int onlyMode = argc > 2 ? std::atoi(argv[2]) : -1;
     WindowOptions hidden;
     hidden.visible = false;
     hidden.vsync = false;
@@ -76,16 +100,18 @@ int main(int argc, char** argv) {
     // Seed 3 is on the road at 12 s and cutting the arena's enemies at 45 s.
     for (double at : {12.0, 45.0}) {
         level.StepUntil([&] { return Time::time >= at; }, at + 1.0);
-        for (const Mode& mode : kModes) {
+        for (int m = 0; m < static_cast<int>(std::size(kModes)); ++m) {
+            if (onlyMode >= 0 && m != onlyMode) continue;
+            const Mode& mode = kModes[m];
             renderer.fxaa = mode.fxaa;
             renderer.lowEnd = mode.lowEnd;
             for (DirectionalLight* light : level.world.FindObjectsOfType<DirectionalLight>()) light->shadows = mode.shadows;
-            const double ms = MedianMs(renderer, level.world, ui, frames);
+            const FrameCost cost = MedianCost(renderer, level.world, ui, frames);
             const RenderStats& st = renderer.stats();
-            std::printf("level_render: %s at %.0f s, %d x %d, %-22s %6.2f ms/frame = %5.1f frames/s (%d draws, "
-                        "%d triangles, %d shadow casters)\n",
-                        at < 30.0 ? "run  " : "fight", at, Screen::width, Screen::height, mode.name, ms, 1000.0 / ms,
-                        st.drawCalls, st.triangles, st.shadowCasters);
+            std::printf("level_render: %s at %.0f s, %d x %d, %-22s %6.2f ms/frame = %5.1f frames/s (fastest %6.2f ms), "
+                        "%6.2f ms of processor time (%d draws, %d triangles, %d shadow casters)\n",
+                        at < 30.0 ? "run  " : "fight", at, Screen::width, Screen::height, mode.name, cost.wallMs,
+                        1000.0 / cost.wallMs, cost.fastestMs, cost.cpuMs, st.drawCalls, st.triangles, st.shadowCasters);
         }
     }
     return 0;

@@ -830,8 +830,10 @@ void Renderer::Present(int windowWidth, int windowHeight) {
     if (!impl_->ready || !impl_->outputFbo) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->outputFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // A copy at the same size is texel for texel: no filtering to pay for.
+    const bool sameSize = windowWidth == impl_->width && windowHeight == impl_->height;
     glBlitFramebuffer(0, 0, impl_->width, impl_->height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
+                      sameSize ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
