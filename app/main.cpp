@@ -24,11 +24,12 @@
 #include "engine/platform/headless_platform.h"
 #include "engine/platform/main_loop.h"
 #include "engine/services/analytics.h"
-#include "engine/services/random.h"
 #include "engine/services/clock.h"
 #include "engine/services/data_dir.h"
+#include "engine/services/random.h"
 #include "engine/services/run_summary.h"
 #include "engine/services/settings.h"
+#include "engine/text/font_library.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ int Run(const bz::app::Options& o) {
 
     Settings::Open(dataDir);
     Analytics::Open(dataDir);
+    FontLibrary::SetBakeCacheDirectory(dataDir);
     if (o.safeArea) Screen::safeInsets = {o.safeArea->top, o.safeArea->right, o.safeArea->bottom, o.safeArea->left};
 
     // A headless replay lays the level out at the recorded screen's size.

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/render/world_text.h"
+#include "engine/services/log.h"
 #include "engine/text/font.h"
+#include "engine/text/font_library.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 
@@ -18,14 +20,25 @@ RenderSystem& RenderSystem::Of(World& world) {
     return *world.AddSystem<RenderSystem>(world);
 }
 
+namespace {
+
+// Glyphs baked now (and on use since the last scene) are kept for the next start.
+void PrepareAndKeepTexts(World& world) {
+    RenderSystem::PrepareTexts(world);
+    if (std::string problem = FontLibrary::SaveBakes(); !problem.empty())
+        Log::Warning("glyphs not kept for the next start: " + problem);
+}
+
+}  // namespace
+
 bool RenderSystem::Init(std::string* error) {
     if (!renderer_.Init(error)) return false;
-    PrepareTexts(world_);
+    PrepareAndKeepTexts(world_);
     return true;
 }
 
 void RenderSystem::OnSceneLoaded() {
-    if (renderer_.initialized()) PrepareTexts(world_);
+    if (renderer_.initialized()) PrepareAndKeepTexts(world_);
 }
 
 int RenderSystem::PrepareTexts(World& world) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -13,6 +14,7 @@ namespace bz {
 
 struct Font::Impl {
     std::vector<unsigned char> data;
+    uint64_t dataHash = 0;  // of the font file, so saved bakes of another file are refused
     stbtt_fontinfo info{};
     float bakeScale = 1.0f;  // font units to bake-size pixels
     int ascent = 0;          // font units
@@ -29,6 +31,54 @@ struct Font::Impl {
 namespace {
 
 bool gBakeOnUse = false;
+
+// FNV-1a over 8-byte words (then the tail): enough to tell font files apart, and quick on
+// a 700 kB file.
+uint64_t HashBytes(const std::vector<unsigned char>& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+// The saved form: a header, the glyphs, then the atlas rows the glyphs use.
+constexpr char kBakesMagic[8] = {'B', 'Z', 'G', 'L', 'Y', 'P', 'H', '1'};
+
+struct BakesHeader {
+    char magic[8];
+    uint64_t fontHash;
+    float bakeSize;
+    int32_t spread, atlasSize, penX, penY, rowHeight;
+    uint32_t glyphCount, rows;
+};
+
+struct SavedGlyph {
+    uint32_t codepoint;
+    float advance, offsetX, offsetY, sizeX, sizeY, u0, v0, u1, v1;
+    uint32_t visible;
+};
+
+template <class T>
+void Append(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T>
+bool Take(std::string_view& in, T& value) {
+    if (in.size() < sizeof value) return false;
+    std::memcpy(&value, in.data(), sizeof value);
+    in.remove_prefix(sizeof value);
+    return true;
+}
+
+bool InUnitSquare(float u, float v) {
+    return u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f;
+}
 
 }  // namespace
 
@@ -52,6 +102,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
     std::shared_ptr<Font> font(new Font());
     Impl& impl = *font->impl_;
     impl.data = std::move(data);
+    impl.dataHash = HashBytes(impl.data);
     int offset = stbtt_GetFontOffsetForIndex(impl.data.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&impl.info, impl.data.data(), offset)) return fail("not a TrueType font");
     stbtt_GetFontVMetrics(&impl.info, &impl.ascent, &impl.descent, &impl.lineGap);
@@ -180,6 +231,77 @@ void Font::Bake(GlyphInfo& g, char32_t codepoint) const {
     }
     if (sdf) stbtt_FreeSDF(sdf, nullptr);
     g.visible = placed;
+}
+
+std::string Font::SaveBakes() const {
+    const Impl& impl = *impl_;
+    std::vector<std::pair<char32_t, const GlyphInfo*>> baked;
+    for (const auto& [codepoint, g] : glyphs_)
+        if (g.baked) baked.emplace_back(codepoint, &g);
+    std::sort(baked.begin(), baked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const int rows = atlas_.pixels.empty() ? 0 : std::min(impl.penY + impl.rowHeight + 1, atlas_.height);
+    BakesHeader header{};
+    std::memcpy(header.magic, kBakesMagic, sizeof kBakesMagic);
+    header.fontHash = impl.dataHash;
+    header.bakeSize = kBakeSize;
+    header.spread = kSdfSpread;
+    header.atlasSize = kAtlasSize;
+    header.penX = impl.penX;
+    header.penY = impl.penY;
+    header.rowHeight = impl.rowHeight;
+    header.glyphCount = static_cast<uint32_t>(baked.size());
+    header.rows = static_cast<uint32_t>(rows);
+    std::string out;
+    out.reserve(sizeof header + baked.size() * sizeof(SavedGlyph) + static_cast<size_t>(rows) * atlas_.width);
+    Append(out, header);
+    for (const auto& [codepoint, g] : baked)
+        Append(out, SavedGlyph{static_cast<uint32_t>(codepoint), g->advance, g->offset.x, g->offset.y, g->size.x,
+                               g->size.y, g->uv0.x, g->uv0.y, g->uv1.x, g->uv1.y, g->visible ? 1u : 0u});
+    out.append(reinterpret_cast<const char*>(atlas_.pixels.data()), static_cast<size_t>(rows) * atlas_.width);
+    return out;
+}
+
+bool Font::LoadBakes(std::string_view in) const {
+    Impl& impl = *impl_;
+    if (!atlas_.pixels.empty()) return false;  // glyphs of this run are in the atlas already
+    BakesHeader h{};
+    if (!Take(in, h) || std::memcmp(h.magic, kBakesMagic, sizeof kBakesMagic) != 0) return false;
+    if (h.fontHash != impl.dataHash || h.bakeSize != kBakeSize || h.spread != kSdfSpread || h.atlasSize != kAtlasSize)
+        return false;
+    if (h.penX < 1 || h.penX > kAtlasSize || h.penY < 1 || h.rowHeight < 0 ||
+        h.rows > static_cast<uint32_t>(kAtlasSize) ||
+        std::min<int64_t>(static_cast<int64_t>(h.penY) + h.rowHeight + 1, kAtlasSize) != h.rows ||
+        h.glyphCount > 0x10000)
+        return false;
+    if (in.size() != static_cast<size_t>(h.glyphCount) * sizeof(SavedGlyph) + static_cast<size_t>(h.rows) * kAtlasSize)
+        return false;
+    std::unordered_map<char32_t, GlyphInfo> glyphs;
+    const float usedV = static_cast<float>(h.rows) / kAtlasSize;
+    for (uint32_t i = 0; i < h.glyphCount; ++i) {
+        SavedGlyph s{};
+        Take(in, s);
+        GlyphInfo g;
+        g.advance = s.advance;
+        g.offset = {s.offsetX, s.offsetY};
+        g.size = {s.sizeX, s.sizeY};
+        g.uv0 = {s.u0, s.v0};
+        g.uv1 = {s.u1, s.v1};
+        g.visible = s.visible == 1;
+        g.baked = true;
+        const bool finite = std::isfinite(g.advance) && std::isfinite(g.offset.x) && std::isfinite(g.offset.y) &&
+                            std::isfinite(g.size.x) && std::isfinite(g.size.y);
+        if (!finite || s.visible > 1 || s.codepoint > 0x10FFFF || !glyphs.emplace(s.codepoint, g).second) return false;
+        if (g.visible && (!InUnitSquare(g.uv0.x, g.uv0.y) || !InUnitSquare(g.uv1.x, g.uv1.y) || g.uv0.y > usedV))
+            return false;
+    }
+    atlas_.pixels.assign(static_cast<size_t>(atlas_.width) * atlas_.height, 0);
+    std::memcpy(atlas_.pixels.data(), in.data(), in.size());
+    ++atlas_.version;
+    impl.penX = h.penX;
+    impl.penY = h.penY;
+    impl.rowHeight = h.rowHeight;
+    glyphs_ = std::move(glyphs);
+    return true;
 }
 
 float Font::Kerning(char32_t left, char32_t right, float size) const {

@@ -80,6 +80,13 @@ public:
 
     const FontAtlas& atlas() const { return atlas_; }
 
+    // The baked glyphs and their part of the atlas as bytes, for a cache on disk: baking
+    // a scene's glyphs costs a tenth of a second, reading them back a fraction of a millisecond.
+    std::string SaveBakes() const;
+    // Takes the glyphs of SaveBakes into a font that has baked nothing yet; false, with the
+    // font left as it was, for bytes of another font file, of other bake settings, or damaged.
+    bool LoadBakes(std::string_view bytes) const;
+
 private:
     Font();
     struct Impl;

@@ -2,6 +2,7 @@
 // from the system's DejaVu folder (fonts-dejavu-core) and shared.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ public:
     // Where fonts are looked for; default /usr/share/fonts/truetype/dejavu.
     static void SetFontDirectory(std::string dir);
     static const std::string& fontDirectory();
+
+    // Where baked glyphs are kept between runs ("glyphs-<font>.bin"): a font loaded later
+    // takes its saved glyphs from there. Empty (the default): nothing is kept.
+    static void SetBakeCacheDirectory(std::filesystem::path dir);
+    // Writes the glyphs of every loaded font that baked new ones since it was loaded or last
+    // saved; the problem of the first file that could not be written, or empty.
+    static std::string SaveBakes();
 };
 
 }  // namespace bz

@@ -1,11 +1,14 @@
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <gtest/gtest.h>
 
 #include "engine/text/font.h"
 #include "engine/text/font_library.h"
+#include "tests/support/temp_dir.h"
 
 namespace bz {
 namespace {
@@ -139,6 +142,136 @@ TEST(FontTest, KerningPullsPairsTogether) {
     EXPECT_LT(font->Kerning(U'A', U'V', 48.0f), 0.0f);
     EXPECT_FLOAT_EQ(font->Kerning(U'A', U'V', 96.0f), 2.0f * font->Kerning(U'A', U'V', 48.0f));
     EXPECT_EQ(font->Kerning(U'H', U'H', 48.0f), 0.0f);
+}
+
+// Saved bakes: a fresh copy of a font takes the glyphs another copy baked, pixel for pixel,
+// and goes on packing after them.
+const std::string kRegularFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kBoldFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+TEST(FontBakesTest, AFreshFontTakesSavedGlyphsAndPacksAfterThem) {
+    auto baked = Font::Load(kRegularFile);
+    ASSERT_NE(baked, nullptr);
+    ASSERT_EQ(baked->Prepare("Hello, 123 $"), 9);  // a repeated letter and spaces cost nothing
+    const std::string bytes = baked->SaveBakes();
+
+    auto fresh = Font::Load(kRegularFile);
+    ASSERT_TRUE(fresh->LoadBakes(bytes));
+    EXPECT_EQ(fresh->atlas().pixels, baked->atlas().pixels);
+    EXPECT_GT(fresh->atlas().version, 0u) << "the renderer must upload the taken atlas";
+    EXPECT_EQ(fresh->Prepare("Hello, 123 $"), 0) << "nothing left to bake";
+    for (char32_t c : {U'H', U'e', U'1', U'$', U' '}) {
+        const GlyphInfo& a = baked->Glyph(c);
+        const GlyphInfo& b = fresh->Glyph(c);
+        EXPECT_EQ(b.advance, a.advance);
+        EXPECT_EQ(b.uv0.x, a.uv0.x);
+        EXPECT_EQ(b.uv1.y, a.uv1.y);
+        EXPECT_EQ(b.size.x, a.size.x);
+        EXPECT_EQ(b.visible, a.visible);
+        EXPECT_TRUE(b.baked);
+    }
+    // A glyph baked afterwards goes where the baked copy would have put it, over no other.
+    ASSERT_EQ(fresh->Prepare("Z"), 1);
+    ASSERT_EQ(baked->Prepare("Z"), 1);
+    EXPECT_EQ(fresh->Glyph(U'Z').uv0.x, baked->Glyph(U'Z').uv0.x);
+    EXPECT_EQ(fresh->Glyph(U'Z').uv1.y, baked->Glyph(U'Z').uv1.y);
+    EXPECT_EQ(fresh->atlas().pixels, baked->atlas().pixels);
+    // A font that has baked already keeps its own atlas.
+    EXPECT_FALSE(fresh->LoadBakes(bytes));
+}
+
+TEST(FontBakesTest, BytesOfAnotherFontOrDamagedOnesAreRefusedAndChangeNothing) {
+    auto regular = Font::Load(kRegularFile);
+    auto bold = Font::Load(kBoldFile);
+    ASSERT_NE(regular, nullptr);
+    ASSERT_NE(bold, nullptr);
+    regular->Prepare("Size x3");
+    const std::string good = regular->SaveBakes();
+    const size_t header = 48, glyph = 44;
+    ASSERT_GT(good.size(), header + glyph);
+    auto with = [&](size_t at, auto value) {
+        std::string b = good;
+        std::memcpy(b.data() + at, &value, sizeof value);
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } kCases[] = {
+        {"empty", ""},
+        {"cut in the header", good.substr(0, header - 1)},
+        {"cut in the glyphs", good.substr(0, header + glyph + 3)},
+        {"cut in the atlas", good.substr(0, good.size() - 1)},
+        {"one byte too many", good + "x"},
+        {"another magic", with(0, 'C')},
+        {"another font file", with(8, uint64_t{42})},
+        {"another bake size", with(16, 47.0f)},
+        {"another spread", with(20, int32_t{5})},
+        {"the pen outside the atlas", with(28, int32_t{5000})},
+        {"rows that do not match the pen", with(44, uint32_t{1024})},
+        {"a glyph count past the bytes", with(40, uint32_t{1000})},
+        {"a codepoint past Unicode", with(header, uint32_t{0x110000})},
+        {"a texture coordinate outside the atlas", with(header + glyph + 24, 1.5f)},  // the first glyph is a space
+        {"a visible flag that is neither", with(header + 40, uint32_t{7})},
+        {"an advance that is not a number", with(header + 4, std::numeric_limits<float>::quiet_NaN())},
+    };
+    for (const auto& c : kCases) {
+        auto fresh = Font::Load(kRegularFile);
+        EXPECT_FALSE(fresh->LoadBakes(c.bytes)) << c.what;
+        EXPECT_TRUE(fresh->atlas().pixels.empty()) << c.what;
+        EXPECT_EQ(fresh->atlas().version, 0u) << c.what;
+        EXPECT_FALSE(fresh->Glyph(U'S').baked) << c.what;
+    }
+    EXPECT_FALSE(bold->LoadBakes(good)) << "bakes of the regular face do not fit the bold one";
+    // The two glyph tables are read the same way: a duplicated codepoint is refused too.
+    std::string twice = good;
+    std::memcpy(twice.data() + header + glyph, twice.data() + header, 4);
+    EXPECT_FALSE(Font::Load(kRegularFile)->LoadBakes(twice));
+    EXPECT_TRUE(Font::Load(kRegularFile)->LoadBakes(good)) << "the unchanged bytes load";
+}
+
+// The library keeps what fonts baked in its cache folder and gives it to a font loaded later;
+// a link planted in place of a cache file is not followed.
+TEST(FontBakesTest, TheLibraryKeepsBakesBetweenLoads) {
+    namespace fs = std::filesystem;
+    testing::TempDir fonts, cache;
+    for (const char* name : {"CacheA", "CacheB", "CacheC"})
+        fs::copy_file(kRegularFile, fonts.path() / (std::string(name) + ".ttf"));
+    const std::string oldDirectory = FontLibrary::fontDirectory();
+    FontLibrary::SetFontDirectory(fonts.path().string());
+    FontLibrary::SetBakeCacheDirectory(cache.path());
+
+    const Font* a = FontLibrary::Get("CacheA");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(FontLibrary::SaveBakes(), "");
+    EXPECT_FALSE(fs::exists(cache.path() / "glyphs-CacheA.bin")) << "nothing baked, nothing kept";
+    a->Prepare("Level 7");
+    EXPECT_EQ(FontLibrary::SaveBakes(), "");
+    ASSERT_TRUE(fs::is_regular_file(cache.path() / "glyphs-CacheA.bin"));
+    const auto written = fs::last_write_time(cache.path() / "glyphs-CacheA.bin");
+
+    // The same font file under another name takes the kept glyphs.
+    fs::copy_file(cache.path() / "glyphs-CacheA.bin", cache.path() / "glyphs-CacheB.bin");
+    const Font* b = FontLibrary::Get("CacheB");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Prepare("Level 7"), 0);
+    EXPECT_EQ(b->atlas().pixels, a->atlas().pixels);
+
+    fs::create_symlink(cache.path() / "glyphs-CacheA.bin", cache.path() / "glyphs-CacheC.bin");
+    const Font* c = FontLibrary::Get("CacheC");
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->atlas().pixels.empty());
+    EXPECT_EQ(c->Prepare("Level 7"), 5);
+
+    // Saving again writes only what changed: A did not.
+    EXPECT_EQ(FontLibrary::SaveBakes(), "");
+    EXPECT_EQ(fs::last_write_time(cache.path() / "glyphs-CacheA.bin"), written);
+    EXPECT_FALSE(fs::is_symlink(cache.path() / "glyphs-CacheC.bin"))
+        << "the planted link is replaced, not written through";
+    EXPECT_TRUE(fs::is_regular_file(cache.path() / "glyphs-CacheC.bin"));
+
+    FontLibrary::SetBakeCacheDirectory({});
+    FontLibrary::SetFontDirectory(oldDirectory);
 }
 
 }  // namespace
