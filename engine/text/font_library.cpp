@@ -1,5 +1,7 @@
 #include "engine/text/font_library.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -89,7 +91,7 @@ std::string FontLibrary::SaveBakes() {
         // Written aside and renamed over the old file, so a reader never sees half of it.
         const fs::path file = BakesFile(lib.bakeCache, name);
         fs::path part = file;
-        part += ".part";
+        part += ".part-" + std::to_string(::getpid());  // two programs on one folder never share it
         std::error_code ec;
         fs::remove(part, ec);
         {
