@@ -98,6 +98,7 @@ std::string FontLibrary::SaveBakes() {
             std::ofstream out(part, std::ios::binary | std::ios::trunc);
             const std::string bytes = font->SaveBakes();
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.close();  // a failed flush counts too
             if (!out) ec = std::make_error_code(std::errc::io_error);
         }
         if (!ec) fs::rename(part, file, ec);
