@@ -270,6 +270,12 @@ TEST(FontBakesTest, TheLibraryKeepsBakesBetweenLoads) {
         << "the planted link is replaced, not written through";
     EXPECT_TRUE(fs::is_regular_file(cache.path() / "glyphs-CacheC.bin"));
 
+    // A folder that cannot be written to is reported, and leaves nothing behind.
+    FontLibrary::SetBakeCacheDirectory(cache.path() / "gone");
+    c->Prepare("Q");
+    EXPECT_NE(FontLibrary::SaveBakes().find("cannot write " + (cache.path() / "gone").string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(cache.path() / "gone"));
+
     FontLibrary::SetBakeCacheDirectory({});
     FontLibrary::SetFontDirectory(oldDirectory);
 }
