@@ -49,18 +49,8 @@ void RegisterAssetKinds() {
         return std::string();
     };
     RegisterAssetLoader(Mesh::kAssetKind, meshes);
-    // Built-in shapes by name, unless the render module has named them already.
-    std::pair<const char*, std::shared_ptr<Mesh> (*)()> shapes[] = {
-        {"Box", [] { return Mesh::Box(); }},         {"Plane", [] { return Mesh::Plane(); }},
-        {"Sphere", [] { return Mesh::Sphere(); }},   {"Cylinder", [] { return Mesh::Cylinder(); }},
-        {"Capsule", [] { return Mesh::Capsule(); }}, {"Cone", [] { return Mesh::Cone(); }},
-        {"Torus", [] { return Mesh::Torus(); }}};
-    for (auto& [name, make] : shapes) {
-        if (AssetRegistry::Get().Find(Mesh::kAssetKind, name)) continue;
-        auto m = make();
-        m->name = name;
-        AssetRegistry::Get().Add<Mesh>(m);
-    }
+    // Built-in shapes by name ("Box", "Sphere", ...), with their shadow stand-ins.
+    RegisterBuiltinMeshes();
     AssetKindLoader clips;
     clips.folder = "clips";
     clips.fromJson = [](const nlohmann::json& j, std::shared_ptr<Asset>& out) {

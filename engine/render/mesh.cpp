@@ -138,6 +138,7 @@ Mesh::~Mesh() = default;
 
 void Mesh::MarkChanged() {
     revision_ = NewRevision();
+    shadowProxy.reset();
     if (positions.empty()) {
         bounds_ = {};
         return;

@@ -33,6 +33,10 @@ public:
     std::vector<Vec3> normals;  // one per position (or empty: RecalculateNormals)
     std::vector<Vec2> uvs;      // one per position, or empty
     std::vector<std::vector<uint32_t>> submeshes;  // triangle index lists, one per material slot
+    // A coarser copy of the same shape that the shadow pass draws instead (the built-in round
+    // shapes have one: their silhouettes differ by less than a shadow texel). Copies of the
+    // mesh do not take it, and MarkChanged drops it: an edited mesh casts its own shadow.
+    std::shared_ptr<const Mesh> shadowProxy;
 
     // Call after editing the arrays: recomputes the bounds and gives a new revision, so the
     // GPU copy is refreshed before the next draw.

@@ -13,16 +13,26 @@ namespace bz {
 
 void RegisterBuiltinMeshes() {
     AssetRegistry& reg = AssetRegistry::Get();
-    const std::pair<const char*, std::shared_ptr<Mesh> (*)()> builtins[] = {
-        {"Box", [] { return Mesh::Box(); }},           {"Plane", [] { return Mesh::Plane(); }},
-        {"Sphere", [] { return Mesh::Sphere(); }},     {"Cylinder", [] { return Mesh::Cylinder(); }},
-        {"Capsule", [] { return Mesh::Capsule(); }},   {"Cone", [] { return Mesh::Cone(); }},
-        {"Torus", [] { return Mesh::Torus(); }},
+    // The round shapes cast their shadows from half as many segments (a quarter of the
+    // triangles for the sphere): what a scene of many small round parts spends on its shadows.
+    const struct {
+        const char* name;
+        std::shared_ptr<Mesh> (*make)();
+        std::shared_ptr<Mesh> (*shadow)();
+    } builtins[] = {
+        {"Box", [] { return Mesh::Box(); }, nullptr},
+        {"Plane", [] { return Mesh::Plane(); }, nullptr},
+        {"Sphere", [] { return Mesh::Sphere(); }, [] { return Mesh::Sphere(0.5f, 12, 8); }},
+        {"Cylinder", [] { return Mesh::Cylinder(); }, [] { return Mesh::Cylinder(0.5f, 2.0f, 12); }},
+        {"Capsule", [] { return Mesh::Capsule(); }, [] { return Mesh::Capsule(0.5f, 2.0f, 12, 4); }},
+        {"Cone", [] { return Mesh::Cone(); }, [] { return Mesh::Cone(0.5f, 1.0f, 12); }},
+        {"Torus", [] { return Mesh::Torus(); }, [] { return Mesh::Torus(0.5f, 0.2f, 16, 8); }},
     };
-    for (const auto& [name, make] : builtins) {
-        if (reg.Find(Mesh::kAssetKind, name)) continue;
-        auto m = make();
-        m->name = name;
+    for (const auto& b : builtins) {
+        if (reg.Find(Mesh::kAssetKind, b.name)) continue;
+        auto m = b.make();
+        m->name = b.name;
+        if (b.shadow) m->shadowProxy = b.shadow();
         reg.Add<Mesh>(m);
     }
 }

@@ -112,7 +112,7 @@ void StreamFloats(GLuint vbo, const std::vector<float>& data) {
 
 struct Renderer::Impl {
     struct GpuMesh {
-        std::weak_ptr<Mesh> owner;
+        std::weak_ptr<const Mesh> owner;
         uint64_t revision = 0;
         GLuint vao = 0, vbo = 0, ebo = 0;
         std::vector<std::pair<uint32_t, uint32_t>> submeshes;  // first index, count
@@ -175,7 +175,7 @@ struct Renderer::Impl {
     // Runs a full-screen pass of `program` reading `source` into postFbo.
     void PostPass(Program& program, GLuint source);
     void EnsureShadowMap(int size);
-    GpuMesh* Upload(const std::shared_ptr<Mesh>& m);
+    GpuMesh* Upload(const std::shared_ptr<const Mesh>& m);
     void SweepMeshes();
     GLuint FontTex(const Font* f);
     void BindMeshInstances(GpuMesh& g, GLuint vbo, size_t firstInstance);
@@ -320,7 +320,8 @@ void Renderer::Impl::EnsureShadowMap(int size) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-Renderer::Impl::GpuMesh* Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
+Renderer::Impl::GpuMesh* Renderer::Impl::Upload(const std::shared_ptr<const Mesh>& m) {
+    if (!m) return nullptr;
     GpuMesh& g = meshes[m.get()];
     bool stale = g.owner.expired() || g.owner.lock() != m;
     if (!stale && g.revision == m->revision()) return g.vao ? &g : nullptr;
@@ -505,7 +506,9 @@ void Renderer::Impl::PrepareBatches(bool camera) {
     batches.clear();
     for (const detail::DrawBatch& run : runs) {
         const detail::DrawItem& first = items[run.firstItem];
-        GpuMesh* g = Upload(first.renderer->mesh);
+        // The renderer's mesh, or the coarser stand-in the shadow pass chose for it.
+        const std::shared_ptr<Mesh>& own = first.renderer->mesh;
+        GpuMesh* g = Upload(own.get() == first.mesh ? std::shared_ptr<const Mesh>(own) : own->shadowProxy);
         if (!g || run.submesh >= g->submeshes.size()) continue;
         batches.push_back({g, run.submesh, run.shading, run.mirrored, instanceData.size() / kMeshInstanceFloats, run.count});
         for (size_t i = run.firstItem; i < run.firstItem + run.count; ++i) {

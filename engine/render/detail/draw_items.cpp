@@ -95,10 +95,13 @@ void GatherShadowCasters(const std::vector<MeshRenderer*>& renderers, const Mat4
         float ext = wb.extents.Length();
         if (std::fabs(lp.x) > radius + ext || std::fabs(lp.y) > radius + ext) continue;
         Mat4 model = r->transform()->localToWorldMatrix();
-        for (size_t s = 0; s < r->mesh->submeshes.size(); ++s) {
+        const Mesh* caster = r->mesh->shadowProxy && r->mesh->shadowProxy->subMeshCount() == r->mesh->subMeshCount()
+                                 ? r->mesh->shadowProxy.get()
+                                 : r->mesh.get();
+        for (size_t s = 0; s < caster->submeshes.size(); ++s) {
             const Material* mat = MaterialOf(*r, s);
             if (!mat || mat->shading == Shading::Transparent) continue;
-            out.push_back({r->mesh.get(), static_cast<uint32_t>(s), Shading::Lit, false, 0.0f, r, mat, model});
+            out.push_back({caster, static_cast<uint32_t>(s), Shading::Lit, false, 0.0f, r, mat, model});
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const DrawItem& a, const DrawItem& b) {

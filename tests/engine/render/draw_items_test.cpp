@@ -6,6 +6,7 @@
 #include "engine/render/detail/draw_items.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/register.h"
 
 namespace bz::detail {
 namespace {
@@ -117,6 +118,45 @@ TEST_F(DrawItemsTest, ShadowCastersAreOpaqueCastersInsideTheMapsSquare) {
     std::vector<DrawItem> casters;
     GatherShadowCasters(MeshRenderer::ActiveIn(world), Mat4::Identity(), 10.0f, casters);
     EXPECT_EQ(Names(casters), (std::vector<std::string>{"Caster"}));
+}
+
+// Built-in round shapes cast from their coarser stand-in; a copy or an edited mesh (a cut
+// piece) casts from itself, since the stand-in no longer has its shape.
+TEST_F(DrawItemsTest, RoundBuiltinsCastFromTheirStandInAndEditedMeshesFromThemselves) {
+    RegisterBuiltinMeshes();
+    auto sphere = AssetRegistry::Get().Find<Mesh>("Sphere");
+    ASSERT_NE(sphere, nullptr);
+    ASSERT_NE(sphere->shadowProxy, nullptr);
+    EXPECT_LE(sphere->shadowProxy->triangleCount() * 3, sphere->triangleCount());
+    EXPECT_EQ(sphere->shadowProxy->bounds().size(), sphere->bounds().size()) << "the same shape, coarser";
+    EXPECT_EQ(AssetRegistry::Get().Find<Mesh>("Box")->shadowProxy, nullptr) << "a box has nothing to spare";
+    for (const char* round : {"Cylinder", "Capsule", "Cone", "Torus"})
+        EXPECT_LT(AssetRegistry::Get().Find<Mesh>(round)->shadowProxy->triangleCount(),
+                  AssetRegistry::Get().Find<Mesh>(round)->triangleCount())
+            << round;
+
+    auto copy = std::make_shared<Mesh>(*sphere);
+    EXPECT_EQ(copy->shadowProxy, nullptr) << "a copy is made to be changed";
+    auto edited = Mesh::Sphere();
+    edited->shadowProxy = Mesh::Sphere(0.5f, 12, 8);
+    for (Vec3& p : edited->positions) p.y *= 0.5f;  // half of it cut away, say
+    edited->MarkChanged();
+    EXPECT_EQ(edited->shadowProxy, nullptr);
+
+    Add("Whole", {0, 0, 0}, sphere, lit);
+    Add("Copy", {1, 0, 0}, copy, lit);
+    Add("Edited", {2, 0, 0}, edited, lit);
+    std::vector<DrawItem> casters;
+    GatherShadowCasters(MeshRenderer::ActiveIn(world), Mat4::Identity(), 10.0f, casters);
+    ASSERT_EQ(casters.size(), 3u);
+    for (const DrawItem& it : casters) {
+        const std::string& name = it.renderer->gameObject()->name();
+        EXPECT_EQ(it.mesh, name == "Whole" ? sphere->shadowProxy.get() : it.renderer->mesh.get()) << name;
+    }
+    // The camera still draws the whole sphere itself.
+    const std::vector<DrawItem> seen = Seen();
+    ASSERT_EQ(seen.size(), 3u);
+    for (const DrawItem& it : seen) EXPECT_EQ(it.mesh, it.renderer->mesh.get());
 }
 
 }  // namespace
