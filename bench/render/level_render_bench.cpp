@@ -1,9 +1,12 @@
 // The real level drawn as a player sees it: the seeded level from assets/ is played by the
 // built-in player to a moment of the run and a moment of the arena fight, then that frame
 // (scene, UI and the copy to the window) is drawn again and again in each rendering mode.
-// Prints per mode the median milliseconds, frames per second and processor milliseconds.
-// Run under Xvfb, pinned like a small device:
+// Prints per mode the median milliseconds, frames per second, the fastest frame and the
+// processor milliseconds. Run under Xvfb, pinned like a small device:
 //   LP_NUM_THREADS=2 taskset -c 2,3 xvfb-run -a bench_level_render [frames [mode]]
+// On a shared machine every clock here wanders by a third; to compare two builds, count
+// instructions instead, the same to 0.003 % from run to run with the rasteriser on one thread:
+//   LP_NUM_THREADS=0 xvfb-run -a valgrind --tool=cachegrind --cache-sim=no bench_level_render 4 MODE
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,8 +42,7 @@ constexpr Mode kModes[] = {
     {"low-end", false, false, true},
 };
 
-// The processor time of every thread of the process (the software rasteriser's threads
-// too): steadier than the wall clock on a shared machine, for comparing two builds.
+// The processor time of every thread of the process, the software rasteriser's too.
 double ProcessCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
