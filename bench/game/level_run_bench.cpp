@@ -12,6 +12,7 @@
 
 #include "app/modules.h"
 #include "bench/support/heap_counter.h"
+#include "bench/support/median.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
@@ -28,11 +29,6 @@ namespace {
 using WallClock = std::chrono::steady_clock;
 
 double Ms(WallClock::time_point a, WallClock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double Median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -93,12 +89,13 @@ int main() {
         ui.Render();
         uiMs[f] = Ms(t1, WallClock::now());
     }
-    double median = Median(frame);
+    double median = bz::bench::Median(frame);
     std::printf(
         "level_run: first frame %.2f ms after start (scene load %.2f ms, the frame %.2f ms); steady: median %.4f "
         "ms/frame, %.2f heap allocations/frame (%d of %d frames allocate nothing), UI %.4f ms/frame = %.1f %% of "
         "the frame\n",
         Ms(start, firstFrame), Ms(start, loaded), Ms(loaded, firstFrame), median,
-        static_cast<double>(allocations) / kFrames, quietFrames, kFrames, Median(uiMs), 100.0 * Median(uiMs) / median);
+        static_cast<double>(allocations) / kFrames, quietFrames, kFrames, bz::bench::Median(uiMs),
+        100.0 * bz::bench::Median(uiMs) / median);
     return 0;
 }

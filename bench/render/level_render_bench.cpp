@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/median.h"
 #include "engine/platform/window_platform.h"
 #include "engine/render/light.h"
 #include "engine/render/render_system.h"
@@ -49,11 +50,6 @@ double ProcessCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 
-double Median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 struct FrameCost {
     double wallMs = 0.0;
     double cpuMs = 0.0;
@@ -72,7 +68,7 @@ FrameCost MedianCost(bz::Renderer& renderer, bz::World& world, const bz::UiSyste
         wall.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
         cpu.push_back(ProcessCpuMs() - cpuStart);
     }
-    return {Median(wall), Median(cpu), *std::min_element(wall.begin(), wall.end())};
+    return {bz::bench::Median(wall), bz::bench::Median(cpu), *std::min_element(wall.begin(), wall.end())};
 }
 
 }  // namespace
