@@ -215,7 +215,8 @@ std::string SetJsonMemberAt(std::string& text, const JsonSpans& spans, size_t ob
     size_t at = object;
     for (size_t i = 0; i < keys.size(); ++i) {
         const JsonSpans::Node& node = spans.node(at);
-        if (node.kind != JsonSpans::Kind::Object) return "\"" + keys[i - 1] + "\" is not an object {...}";
+        if (node.kind != JsonSpans::Kind::Object)
+            return i == 0 ? std::string("not an object {...}") : "\"" + keys[i - 1] + "\" is not an object {...}";
         std::optional<size_t> child = spans.Find(at, keys[i]);
         if (child && i + 1 == keys.size()) {
             const JsonSpans::Node& old = spans.node(*child);
