@@ -51,7 +51,11 @@ const char* Usage() {
            "  --autoplay            let a built-in player steer\n"
            "  --seed N              a deterministic level: the clock the game seeds from\n"
            "                        reads as a sequence from N (0 to 2^32-1)\n"
-           "  --mute                no sound (headless runs are always silent)\n"
+           "  --mute                no sound (headless runs are silent unless --render-audio)\n"
+           "  --render-audio FILE   headless: write the mix as the player hears it to a WAV file\n"
+           "                        (stereo 32-bit float, 48 kHz; the same run gives the same bytes)\n"
+           "  --render-audio-stems DIR  headless: write the music, the loops (the saws) and the\n"
+           "                        one-shots apart into DIR, with a log of the one-shots\n"
            "  --record FILE         write the run's input, frame times and seed as an --input script\n"
            "                        (a run without --seed gets one from the clock)\n"
            "  --hash-every N        print the state hash every N frames on standard error\n"
@@ -153,6 +157,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
          [&](const std::string& v) -> std::string {
              if (v.empty()) return "--assets needs a directory";
              o.assets = v;
+             return {};
+         }},
+        {"--render-audio",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--render-audio needs a file";
+             o.renderAudio = v;
+             return {};
+         }},
+        {"--render-audio-stems",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) return "--render-audio-stems needs a directory";
+             o.renderAudioStems = v;
              return {};
          }},
         {"--record",
@@ -291,6 +307,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         r.error = "--level, --jobs and --balance-out go with --balance";
     else if (o.balance && (o.inputFile || o.record || o.screenshot || o.validate))
         r.error = "--balance plays its own levels: it takes no --input, --record, --screenshot or --validate";
+    else if ((o.renderAudio || o.renderAudioStems) && (!o.headless || o.screenshot || o.balance || o.validate))
+        r.error = "--render-audio and --render-audio-stems go with --headless (no --screenshot, --balance or --validate)";
     else if (o.seconds && *o.seconds / frameSeconds > kMaxRunFrames)
         r.error = "--seconds is too long: more frames than a run can count";
     else if (o.at && *o.at / frameSeconds > kMaxRunFrames)
