@@ -17,11 +17,11 @@
 #include "engine/services/clock.h"
 #include "engine/services/random.h"
 #include "engine/services/settings.h"
-#include "game/autoplay.h"
+#include "game/levelrun/autoplay.h"
 #include "game/core/game_manager.h"
 #include "game/road/obstacle_controller.h"
 #include "game/road/obstacle_manager.h"
-#include "game/state_hash.h"
+#include "game/levelrun/state_hash.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
