@@ -30,6 +30,7 @@
 #include "engine/services/run_summary.h"
 #include "engine/services/settings.h"
 #include "engine/text/font_library.h"
+#include "game/levelrun/autoplay.h"
 
 namespace {
 
@@ -103,7 +104,6 @@ int Run(const bz::app::Options& o) {
 
     fs::path assetsDir = o.assets ? fs::path(*o.assets) : fs::path(BUZZLINE_DEFAULT_ASSETS_DIR);
     if (o.assets && !app::HasSceneFiles()) return NotAvailable("--assets", "scene file loader");
-    if (o.autoplay && !app::HasAutoplay()) return NotAvailable("--autoplay", "built-in player");
     if (o.screenshot && !app::HasScreenshots()) return NotAvailable("--screenshot", "renderer");
 
     app::RegisterModuleTypes();
@@ -204,7 +204,7 @@ int Run(const bz::app::Options& o) {
     world.SetScenes(std::move(list.scenes));
     if (std::string err = world.LoadSceneNow(o.scene); !err.empty()) return Fail(kExitAssets, err);
 
-    if (o.autoplay) app::StartAutoplay(world);
+    if (o.autoplay) game::EnableAutoplay(world);
 
     RunLimits limits;
     if (o.frames) limits.frames = *o.frames;

@@ -20,7 +20,6 @@
 #include "engine/text/register.h"
 #include "engine/ui/register.h"
 #include "engine/ui/ui_system.h"
-#include "game/autoplay.h"
 #include "game/register.h"
 
 namespace bz::app {
@@ -152,8 +151,6 @@ bool HasSceneFiles() { return true; }
 
 bool HasScreenshots() { return true; }
 
-bool HasAutoplay() { return true; }
-
 std::unique_ptr<Platform> CreateWindow(World& world, RunLimits limits, int maxFps, std::string& error) {
     WindowOptions options;
     options.maxFps = maxFps;
@@ -163,7 +160,5 @@ std::unique_ptr<Platform> CreateWindow(World& world, RunLimits limits, int maxFp
 std::string TakeScreenshot(World& world, const std::filesystem::path& file, int width, int height) {
     return RenderScreenshot(world, file, width, height);
 }
-
-void StartAutoplay(World& world) { EnableAutoplay(world); }
 
 }  // namespace bz::app

@@ -40,7 +40,6 @@ std::vector<std::string> ValidateAssets(const std::filesystem::path& assetsDir);
 // Which optional features this build has (the option's message says when one is missing).
 bool HasSceneFiles();
 bool HasScreenshots();
-bool HasAutoplay();
 
 // The windowed loop (engine/platform/window_platform.h), opened; null with error set when
 // this build has none or no window can be opened.
@@ -49,7 +48,5 @@ std::unique_ptr<Platform> CreateWindow(World& world, RunLimits limits, int maxFp
 
 // Draws the world as it stands into a PNG of width x height pixels. Error text, or empty.
 std::string TakeScreenshot(World& world, const std::filesystem::path& file, int width, int height);
-// Hands steering to the game's built-in player (game/autoplay.h), once the scene is loaded.
-void StartAutoplay(World& world);
 
 }  // namespace bz::app

@@ -1,4 +1,4 @@
-#include "game/level_watch.h"
+#include "game/levelrun/level_watch.h"
 
 #include "engine/core/time.h"
 #include "engine/services/run_summary.h"

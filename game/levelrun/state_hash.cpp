@@ -1,4 +1,4 @@
-#include "game/state_hash.h"
+#include "game/levelrun/state_hash.h"
 
 #include <cstdio>
 #include <cstring>

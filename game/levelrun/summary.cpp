@@ -1,4 +1,4 @@
-#include "game/summary.h"
+#include "game/levelrun/summary.h"
 
 #include "engine/core/world.h"
 #include "engine/services/run_summary.h"

@@ -1,4 +1,4 @@
-#include "game/autoplay.h"
+#include "game/levelrun/autoplay.h"
 
 #include <algorithm>
 #include <cmath>

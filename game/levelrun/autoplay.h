@@ -19,12 +19,3 @@ namespace game {
 void EnableAutoplay(bz::World& world);
 
 }  // namespace game
-
-namespace bz::app {
-
-// The program's hook for --autoplay.
-inline void EnableAutoplay(World& world) {
-    game::EnableAutoplay(world);
-}
-
-}  // namespace bz::app
