@@ -14,6 +14,8 @@
 #include "app/level_tools.h"
 #include "app/modules.h"
 #include "app/options.h"
+#include "engine/audio/audio_capture.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/time.h"
 #include "engine/core/type_info.h"
 #include "engine/core/world.h"
@@ -96,7 +98,8 @@ bool WriteSummary(const std::string& target, const nlohmann::json& summary) {
 }
 
 int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz::Platform>& platform,
-           bz::ScriptedInput* scriptSource, bz::InputRecorder* recorder, std::optional<uint32_t> seed);
+           bz::ScriptedInput* scriptSource, bz::InputRecorder* recorder, bz::AudioCapture* capture,
+           std::optional<uint32_t> seed);
 
 int Run(const bz::app::Options& o) {
     namespace fs = std::filesystem;
@@ -180,6 +183,7 @@ int Run(const bz::app::Options& o) {
     struct Session {
         World world;
         std::unique_ptr<Platform> platform;
+        std::unique_ptr<AudioCapture> capture;  // --render-audio
         int exitCode = kExitOk;
     };
     auto session = std::make_shared<Session>();
@@ -200,6 +204,15 @@ int Run(const bz::app::Options& o) {
     }
     InputRecorder* recorder = o.record ? world.AddSystem<InputRecorder>(seed) : nullptr;
     app::InstallModuleSystems(world);
+    if (o.renderAudio || o.renderAudioStems) {
+        auto path = [](const std::optional<std::string>& p) {
+            return p ? std::optional<fs::path>(*p) : std::nullopt;
+        };
+        session->capture =
+            std::make_unique<AudioCapture>(AudioSystem::Of(world), path(o.renderAudio), path(o.renderAudioStems));
+        if (std::string err = session->capture->Open(o.mute); !err.empty())
+            return Fail(kExitEnvironment, "--render-audio: " + err);
+    }
     app::WatchLevel(world);
     world.SetScenes(std::move(list.scenes));
     if (std::string err = world.LoadSceneNow(o.scene); !err.empty()) return Fail(kExitAssets, err);
@@ -243,24 +256,31 @@ int Run(const bz::app::Options& o) {
         const int64_t before = platform.framesRun();
         const bool more = platform.Step();
         if (platform.framesRun() == before) return false;
+        // The mix of the frame just run, up to its end.
+        if (session->capture) session->capture->RenderUntil(Time::unscaledTime);
         if (o.hashEvery && platform.framesRun() % *o.hashEvery == 0)
             std::cerr << "stateHash frame " << platform.framesRun() << " " << app::StateHashText(session->world) << "\n";
         if (o.oneLevel && app::LevelEnded(session->world)) return false;
         return more;
     };
     RunMainLoop(step, [session, o, scriptSource, recorder, seed] {
-        session->exitCode = Finish(o, session->world, session->platform, scriptSource, recorder, seed);
+        session->exitCode =
+            Finish(o, session->world, session->platform, scriptSource, recorder, session->capture.get(), seed);
     });
     return session->exitCode;
 }
 
 // After the last frame: the recording, the screenshot, the summary and the quit hooks.
 int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz::Platform>& platform,
-           bz::ScriptedInput* scriptSource, bz::InputRecorder* recorder, std::optional<uint32_t> seed) {
+           bz::ScriptedInput* scriptSource, bz::InputRecorder* recorder, bz::AudioCapture* capture,
+           std::optional<uint32_t> seed) {
     using namespace bz;
     if (recorder) {
         if (std::string err = recorder->Write(*o.record); !err.empty())
             return Fail(kExitEnvironment, "cannot write the recording: " + err);
+    }
+    if (capture) {
+        if (std::string err = capture->Close(); !err.empty()) return Fail(kExitEnvironment, "--render-audio: " + err);
     }
     if (o.screenshot) {
         if (std::string err = app::TakeScreenshot(world, *o.screenshot, Screen::width, Screen::height); !err.empty())

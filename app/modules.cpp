@@ -70,7 +70,7 @@ void RegisterAssetKinds() {
         return problem;
     };
     RegisterAssetLoader(AnimatorController::kAssetKind, animators);
-    // Sounds are named by their file under sounds/, extension included ("coin.wav"), so
+    // Sounds are named by their file under sounds/, extension included ("coin.ogg"), so
     // WAV and Ogg Vorbis files sit side by side.
     AssetKindLoader sounds;
     sounds.folder = "sounds";

@@ -145,6 +145,12 @@ void AddScreenOptions(Options& o, Valued& valued) {
     };
 }
 
+// The sound: a headless run's mix written to files.
+void AddSoundOptions(Options& o, Valued& valued) {
+    valued["--render-audio"] = Text("--render-audio", "a file", o.renderAudio);
+    valued["--render-audio-stems"] = Text("--render-audio-stems", "a directory", o.renderAudioStems);
+}
+
 // Reads every argument ("--name value" or "--name=value") into the options; the first
 // problem, or empty.
 std::string ReadArguments(const std::vector<std::string>& args, const Flags& flags, const Valued& valued) {
@@ -185,6 +191,8 @@ std::string CheckCombinations(const Options& o) {
     if ((o.level || o.jobs || o.balanceOut) && !o.balance) return "--level, --jobs and --balance-out go with --balance";
     if (o.balance && (o.inputFile || o.record || o.screenshot || o.validate))
         return "--balance plays its own levels: it takes no --input, --record, --screenshot or --validate";
+    if ((o.renderAudio || o.renderAudioStems) && (!o.headless || o.screenshot || o.balance || o.validate))
+        return "--render-audio and --render-audio-stems go with --headless (no --screenshot, --balance or --validate)";
     if (o.seconds && *o.seconds / frameSeconds > kMaxRunFrames)
         return "--seconds is too long: more frames than a run can count";
     if (o.at && *o.at / frameSeconds > kMaxRunFrames) return "--at is too late: more frames than a run can count";
@@ -211,7 +219,11 @@ const char* Usage() {
            "  --autoplay            let a built-in player steer\n"
            "  --seed N              a deterministic level: the clock the game seeds from\n"
            "                        reads as a sequence from N (0 to 2^32-1)\n"
-           "  --mute                no sound (headless runs are always silent)\n"
+           "  --mute                no sound (headless runs are silent unless --render-audio)\n"
+           "  --render-audio FILE   headless: write the mix as the player hears it to a WAV file\n"
+           "                        (stereo 32-bit float, 48 kHz; the same run gives the same bytes)\n"
+           "  --render-audio-stems DIR  headless: write the music, the loops (the saws) and the\n"
+           "                        one-shots apart into DIR, with a log of the one-shots\n"
            "  --record FILE         write the run's input, frame times and seed as an --input script\n"
            "                        (a run without --seed gets one from the clock)\n"
            "  --hash-every N        print the state hash every N frames on standard error\n"
@@ -241,6 +253,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     AddFileOptions(o, valued);
     AddBalanceOptions(o, valued);
     AddScreenOptions(o, valued);
+    AddSoundOptions(o, valued);
     r.error = ReadArguments(args, FlagOptions(o), valued);
     if (r.error.empty()) r.error = CheckCombinations(o);
     return r;
