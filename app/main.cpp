@@ -163,6 +163,10 @@ int Run(const bz::app::Options& o) {
     app::SceneList list = app::BuildSceneList(assetsDir, o.assets.has_value());
     if (!list.error.empty()) return Fail(kExitAssets, list.error);
     if (list.scenes.empty()) return Fail(kExitAssets, "the scene list is empty");
+    if (std::vector<std::string> problems = app::CheckLevelTable(); !problems.empty()) {
+        for (size_t i = 1; i < problems.size(); ++i) std::cerr << problems[i] << "\n";
+        return Fail(kExitAssets, problems.front());
+    }
     if (o.scene >= static_cast<int>(list.scenes.size()))
         return UsageError("--scene " + std::to_string(o.scene) + ": there are " + std::to_string(list.scenes.size()) +
                           " scene(s), numbered from 0");

@@ -20,6 +20,7 @@
 #include "engine/text/register.h"
 #include "engine/ui/register.h"
 #include "engine/ui/ui_system.h"
+#include "game/progression/level_table.h"
 #include "game/register.h"
 
 namespace bz::app {
@@ -115,6 +116,8 @@ void InstallModuleSystems(World& world) {
     UiSystem::Of(world);
     // Silent until OpenSoundDevice: headless runs and tests never touch a sound device.
     AudioSystem::Of(world);
+    // The level table (assets/levels.json) applied at every load of the level.
+    game::LevelTableSystem::Of(world);
 }
 
 void OpenSoundDevice(World& world) { AudioSystem::Of(world).OpenOutput(AudioOutput::Device); }
@@ -144,7 +147,15 @@ SceneList BuildSceneList(const std::filesystem::path& assetsDir, bool assetsGive
 }
 
 std::vector<std::string> ValidateAssets(const std::filesystem::path& assetsDir) {
-    return ValidateAll(assetsDir);
+    auto loader = SceneFileLoader::Create(assetsDir);
+    std::vector<std::string> problems = loader->ValidateAll();
+    for (std::string& p : game::ValidateLevelTable(*loader)) problems.push_back(std::move(p));
+    return problems;
+}
+
+std::vector<std::string> CheckLevelTable() {
+    SceneFileLoader* loader = SceneFiles();
+    return loader ? game::ValidateLevelTable(*loader) : std::vector<std::string>{};
 }
 
 bool HasSceneFiles() { return true; }

@@ -36,6 +36,8 @@ SceneList BuildSceneList(const std::filesystem::path& assetsDir, bool assetsGive
 
 // Every problem of every scene and template file; none when all are valid.
 std::vector<std::string> ValidateAssets(const std::filesystem::path& assetsDir);
+// The level table's problems against the loaded scene list's level (after BuildSceneList).
+std::vector<std::string> CheckLevelTable();
 
 // Which optional features this build has (the option's message says when one is missing).
 bool HasSceneFiles();
