@@ -113,6 +113,25 @@ std::string Pad(const std::string& s, size_t width, bool right) {
     return right ? fill + s : s + fill;
 }
 
+// A column of a printed table: its heading, its width and whether it is right-aligned.
+struct Column {
+    const char* name;
+    size_t width;
+    bool right;
+};
+
+// One line of a table, its cells padded to their columns, without trailing spaces.
+template <size_t N>
+std::string TableLine(const Column (&columns)[N], const std::vector<std::string>& cells) {
+    std::string out;
+    for (size_t i = 0; i < cells.size() && i < N; ++i) {
+        if (i) out += "  ";
+        out += Pad(cells[i], columns[i].width, columns[i].right);
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out + "\n";
+}
+
 std::string SpreadLine(const char* name, const BalanceTotals::Spread& s, int decimals) {
     return std::string(name) + "  median " + Fixed(s.median, decimals) + "  quartiles " +
            Fixed(s.lowerQuartile, decimals) + " to " + Fixed(s.upperQuartile, decimals) + "  range " +
@@ -349,23 +368,11 @@ BalanceTotals Totals(const std::vector<BalanceRow>& rows) {
 }
 
 std::string FormatReport(const std::vector<BalanceRow>& rows, const BalanceTotals& t) {
-    struct Column {
-        const char* name;
-        size_t width;
-        bool right;
-    };
     const Column columns[] = {{"seed", 10, true},    {"level", 5, true}, {"result", 10, false},
                               {"time", 7, true},     {"coins", 7, true}, {"sawSize", 7, true},
                               {"sawSpeed", 8, true}, {"gates", 5, true}, {"kills", 5, true}};
     std::string out;
-    auto line = [&](const std::vector<std::string>& cells) {
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (i) out += "  ";
-            out += Pad(cells[i], columns[i].width, columns[i].right);
-        }
-        while (!out.empty() && out.back() == ' ') out.pop_back();
-        out += "\n";
-    };
+    auto line = [&](const std::vector<std::string>& cells) { out += TableLine(columns, cells); };
     std::vector<std::string> head;
     for (const Column& c : columns) head.push_back(c.name);
     line(head);
@@ -446,24 +453,12 @@ std::vector<LevelTotals> TotalsPerLevel(const std::vector<BalanceRow>& rows) {
 }
 
 std::string FormatLevelReport(const std::vector<LevelTotals>& levels) {
-    struct Column {
-        const char* name;
-        size_t width;
-        bool right;
-    };
     const Column columns[] = {{"skill", 7, false},  {"level", 5, true},  {"played", 6, true}, {"won", 5, true},
                               {"win%", 6, true},    {"road", 5, true},   {"fell", 5, true},   {"cut", 5, true},
                               {"arena", 5, true},   {"unfin", 5, true},  {"error", 5, true},  {"health", 6, true},
                               {"kills", 5, true},   {"coins", 6, true},  {"time", 6, true},   {"time q1-q3", 11, true}};
     std::string out;
-    auto line = [&](const std::vector<std::string>& cells) {
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (i) out += "  ";
-            out += Pad(cells[i], columns[i].width, columns[i].right);
-        }
-        while (!out.empty() && out.back() == ' ') out.pop_back();
-        out += "\n";
-    };
+    auto line = [&](const std::vector<std::string>& cells) { out += TableLine(columns, cells); };
     std::vector<std::string> head;
     for (const Column& c : columns) head.push_back(c.name);
     line(head);
