@@ -1,8 +1,8 @@
 #include "app/level_tools.h"
 
 #include "engine/core/time.h"
-#include "game/level_watch.h"
-#include "game/state_hash.h"
+#include "game/levelrun/level_watch.h"
+#include "game/levelrun/state_hash.h"
 
 namespace bz::app {
 

@@ -8,12 +8,12 @@
 
 namespace bz::app {
 
-// Adds the level watch (game/level_watch.h), which puts "result" and "levelTime" into the
+// Adds the level watch (game/levelrun/level_watch.h), which puts "result" and "levelTime" into the
 // summary.
 void WatchLevel(World& world);
 // True once the level of the current scene was won or lost.
 bool LevelEnded(World& world);
-// The state hash (game/state_hash.h) as 16 hexadecimal digits.
+// The state hash (game/levelrun/state_hash.h) as 16 hexadecimal digits.
 std::string StateHashText(World& world);
 
 }  // namespace bz::app

@@ -14,6 +14,8 @@
 #include "app/level_tools.h"
 #include "app/modules.h"
 #include "app/options.h"
+#include "engine/audio/audio_capture.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/time.h"
 #include "engine/core/type_info.h"
 #include "engine/core/world.h"
@@ -23,6 +25,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/headless_platform.h"
 #include "engine/platform/main_loop.h"
+#include "engine/platform/window_platform.h"
 #include "engine/services/analytics.h"
 #include "engine/services/clock.h"
 #include "engine/services/data_dir.h"
@@ -30,6 +33,7 @@
 #include "engine/services/run_summary.h"
 #include "engine/services/settings.h"
 #include "engine/text/font_library.h"
+#include "game/levelrun/autoplay.h"
 
 namespace {
 
@@ -78,10 +82,6 @@ int UsageError(const std::string& message) {
     return kExitUsage;
 }
 
-int NotAvailable(const std::string& option, const std::string& needs) {
-    return Fail(kExitUsage, option + " is not available yet: this build has no " + needs);
-}
-
 bool WriteSummary(const std::string& target, const nlohmann::json& summary) {
     std::string text = summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     if (target == "-") {
@@ -95,16 +95,14 @@ bool WriteSummary(const std::string& target, const nlohmann::json& summary) {
 }
 
 int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz::Platform>& platform,
-           bz::ScriptedInput* scriptSource, bz::InputRecorder* recorder, std::optional<uint32_t> seed);
+           bz::ScriptedInput* scriptSource, bz::InputRecorder* recorder, bz::AudioCapture* capture,
+           std::optional<uint32_t> seed);
 
 int Run(const bz::app::Options& o) {
     namespace fs = std::filesystem;
     using namespace bz;
 
     fs::path assetsDir = o.assets ? fs::path(*o.assets) : fs::path(BUZZLINE_DEFAULT_ASSETS_DIR);
-    if (o.assets && !app::HasSceneFiles()) return NotAvailable("--assets", "scene file loader");
-    if (o.autoplay && !app::HasAutoplay()) return NotAvailable("--autoplay", "built-in player");
-    if (o.screenshot && !app::HasScreenshots()) return NotAvailable("--screenshot", "renderer");
 
     app::RegisterModuleTypes();
 
@@ -116,7 +114,6 @@ int Run(const bz::app::Options& o) {
     }
 
     if (o.validate) {
-        if (!app::HasSceneFiles()) return NotAvailable("--validate", "scene file loader");
         std::vector<std::string> problems = app::ValidateAssets(assetsDir);
         for (const std::string& p : problems) std::cout << p << "\n";
         if (!problems.empty()) {
@@ -160,6 +157,10 @@ int Run(const bz::app::Options& o) {
     app::SceneList list = app::BuildSceneList(assetsDir, o.assets.has_value());
     if (!list.error.empty()) return Fail(kExitAssets, list.error);
     if (list.scenes.empty()) return Fail(kExitAssets, "the scene list is empty");
+    if (std::vector<std::string> problems = app::CheckLevelTable(); !problems.empty()) {
+        for (size_t i = 1; i < problems.size(); ++i) std::cerr << problems[i] << "\n";
+        return Fail(kExitAssets, problems.front());
+    }
     if (o.scene >= static_cast<int>(list.scenes.size()))
         return UsageError("--scene " + std::to_string(o.scene) + ": there are " + std::to_string(list.scenes.size()) +
                           " scene(s), numbered from 0");
@@ -180,6 +181,7 @@ int Run(const bz::app::Options& o) {
     struct Session {
         World world;
         std::unique_ptr<Platform> platform;
+        std::unique_ptr<AudioCapture> capture;  // --render-audio
         int exitCode = kExitOk;
     };
     auto session = std::make_shared<Session>();
@@ -200,11 +202,20 @@ int Run(const bz::app::Options& o) {
     }
     InputRecorder* recorder = o.record ? world.AddSystem<InputRecorder>(seed) : nullptr;
     app::InstallModuleSystems(world);
+    if (o.renderAudio || o.renderAudioStems) {
+        auto path = [](const std::optional<std::string>& p) {
+            return p ? std::optional<fs::path>(*p) : std::nullopt;
+        };
+        session->capture =
+            std::make_unique<AudioCapture>(AudioSystem::Of(world), path(o.renderAudio), path(o.renderAudioStems));
+        if (std::string err = session->capture->Open(o.mute); !err.empty())
+            return Fail(kExitEnvironment, "--render-audio: " + err);
+    }
     app::WatchLevel(world);
     world.SetScenes(std::move(list.scenes));
     if (std::string err = world.LoadSceneNow(o.scene); !err.empty()) return Fail(kExitAssets, err);
 
-    if (o.autoplay) app::StartAutoplay(world);
+    if (o.autoplay) game::EnableAutoplay(world);
 
     RunLimits limits;
     if (o.frames) limits.frames = *o.frames;
@@ -215,7 +226,9 @@ int Run(const bz::app::Options& o) {
     std::unique_ptr<Platform>& platform = session->platform;
     if (windowed) {
         std::string err;
-        platform = app::CreateWindow(world, limits, o.fps.value_or(0), err);
+        WindowOptions window;
+        window.maxFps = o.fps.value_or(0);
+        platform = CreateWindowPlatform(world, window, limits, err);
         if (!platform) return Fail(kExitEnvironment, err);
         if (o.mute)
             app::MuteSound(world);
@@ -243,27 +256,34 @@ int Run(const bz::app::Options& o) {
         const int64_t before = platform.framesRun();
         const bool more = platform.Step();
         if (platform.framesRun() == before) return false;
+        // The mix of the frame just run, up to its end.
+        if (session->capture) session->capture->RenderUntil(Time::unscaledTime);
         if (o.hashEvery && platform.framesRun() % *o.hashEvery == 0)
             std::cerr << "stateHash frame " << platform.framesRun() << " " << app::StateHashText(session->world) << "\n";
         if (o.oneLevel && app::LevelEnded(session->world)) return false;
         return more;
     };
     RunMainLoop(step, [session, o, scriptSource, recorder, seed] {
-        session->exitCode = Finish(o, session->world, session->platform, scriptSource, recorder, seed);
+        session->exitCode =
+            Finish(o, session->world, session->platform, scriptSource, recorder, session->capture.get(), seed);
     });
     return session->exitCode;
 }
 
 // After the last frame: the recording, the screenshot, the summary and the quit hooks.
 int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz::Platform>& platform,
-           bz::ScriptedInput* scriptSource, bz::InputRecorder* recorder, std::optional<uint32_t> seed) {
+           bz::ScriptedInput* scriptSource, bz::InputRecorder* recorder, bz::AudioCapture* capture,
+           std::optional<uint32_t> seed) {
     using namespace bz;
     if (recorder) {
         if (std::string err = recorder->Write(*o.record); !err.empty())
             return Fail(kExitEnvironment, "cannot write the recording: " + err);
     }
+    if (capture) {
+        if (std::string err = capture->Close(); !err.empty()) return Fail(kExitEnvironment, "--render-audio: " + err);
+    }
     if (o.screenshot) {
-        if (std::string err = app::TakeScreenshot(world, *o.screenshot, Screen::width, Screen::height); !err.empty())
+        if (std::string err = RenderScreenshot(world, *o.screenshot, Screen::width, Screen::height); !err.empty())
             return Fail(kExitEnvironment, "cannot write the screenshot '" + *o.screenshot + "': " + err);
     }
 

@@ -31,6 +31,174 @@ bool ParseSeconds(const std::string& text, double& out) {
     return ParseWhole(text, out) && std::isfinite(out);
 }
 
+using Setter = std::function<std::string(const std::string&)>;
+using Flags = std::map<std::string, bool*>;
+using Valued = std::map<std::string, Setter>;
+
+template <class T>
+void Assign(std::optional<T>& field, int64_t n) {
+    field = static_cast<T>(n);
+}
+void Assign(int& field, int64_t n) {
+    field = static_cast<int>(n);
+}
+
+// A whole number in [min, max]; the message is "NAME needs WHAT".
+template <class Field>
+Setter Whole(const char* name, int64_t min, int64_t max, const char* what, Field& field) {
+    return [name, min, max, what, &field](const std::string& v) -> std::string {
+        int64_t n = 0;
+        if (!ParseWhole(v, n) || n < min || n > max) return std::string(name) + " needs " + what;
+        Assign(field, n);
+        return {};
+    };
+}
+
+// A finite number of seconds, 0 or more.
+Setter Seconds(const char* name, const char* what, std::optional<double>& field) {
+    return [name, what, &field](const std::string& v) -> std::string {
+        double s = 0.0;
+        if (!ParseSeconds(v, s) || s < 0.0) return std::string(name) + " needs " + what;
+        field = s;
+        return {};
+    };
+}
+
+// A file, folder or name: anything but empty.
+Setter Text(const char* name, const char* what, std::optional<std::string>& field) {
+    return [name, what, &field](const std::string& v) -> std::string {
+        if (v.empty()) return std::string(name) + " needs " + what;
+        field = v;
+        return {};
+    };
+}
+
+Flags FlagOptions(Options& o) {
+    return {{"--help", &o.help},         {"--headless", &o.headless},   {"--validate", &o.validate},
+            {"--autoplay", &o.autoplay}, {"--one-level", &o.oneLevel}, {"--mute", &o.mute}};
+}
+
+// How long the run is, how its frames are timed and seeded, and what it prints as it goes.
+void AddRunOptions(Options& o, Valued& valued) {
+    valued["--frames"] = Whole("--frames", 0, INT64_MAX, "a whole number of frames, 0 or more", o.frames);
+    valued["--seconds"] = Seconds("--seconds", "a number of seconds, 0 or more", o.seconds);
+    valued["--dt"] = [&o](const std::string& v) -> std::string {
+        double s = 0.0;
+        // The loop steps by the float, so the float is what is checked: 1e-50 would be 0.
+        const float used = ParseSeconds(v, s) ? static_cast<float>(s) : 0.0f;
+        if (!(used >= kMinFrameSeconds) || used > kMaxFrameSeconds)
+            return "--dt needs a frame time in seconds, from 0.0001 to 1/3";
+        o.dt = used;
+        return {};
+    };
+    valued["--fps"] = Whole("--fps", 3, 1000, "a whole number of frames per second, 3 to 1000", o.fps);
+    valued["--seed"] = Whole("--seed", 0, 0xFFFFFFFFll, "a whole number from 0 to 4294967295", o.seed);
+    valued["--scene"] = Whole("--scene", 0, INT32_MAX, "a scene index, 0 or more", o.scene);
+    valued["--hash-every"] = Whole("--hash-every", 1, INT64_MAX, "a whole number of frames, 1 or more", o.hashEvery);
+}
+
+// The files and folders the run reads and writes, and the type --describe lists.
+void AddFileOptions(Options& o, Valued& valued) {
+    valued["--data-dir"] = Text("--data-dir", "a directory", o.dataDir);
+    valued["--input"] = Text("--input", "a file", o.inputFile);
+    valued["--summary"] = Text("--summary", "a file or '-'", o.summary);
+    valued["--describe"] = Text("--describe", "a type name", o.describe);
+    valued["--assets"] = Text("--assets", "a directory", o.assets);
+    valued["--record"] = Text("--record", "a file", o.record);
+}
+
+// The balance report.
+void AddBalanceOptions(Options& o, Valued& valued) {
+    valued["--balance"] = Whole("--balance", 1, kMaxBalanceLevels, "a number of levels from 1 to 100000", o.balance);
+    valued["--level"] = Whole("--level", 1, INT32_MAX, "a level number, 1 or more", o.level);
+    valued["--jobs"] = Whole("--jobs", 1, kMaxJobs, "a number of processes from 1 to 256", o.jobs);
+    valued["--balance-out"] = Text("--balance-out", "a file", o.balanceOut);
+}
+
+// The screen: the screenshot, its time and size, and the insets the UI keeps clear of.
+void AddScreenOptions(Options& o, Valued& valued) {
+    valued["--screenshot"] = Text("--screenshot", "a file", o.screenshot);
+    valued["--at"] = Seconds("--at", "a time in seconds, 0 or more", o.at);
+    valued["--size"] = [&o](const std::string& v) -> std::string {
+        size_t x = v.find('x');
+        int w = 0, h = 0;
+        if (x == std::string::npos || !ParseWhole(v.substr(0, x), w) || !ParseWhole(v.substr(x + 1), h) || w <= 0 ||
+            h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
+            return "--size needs WIDTHxHEIGHT in pixels, for example 540x960";
+        o.width = w;
+        o.height = h;
+        return {};
+    };
+    valued["--safe-area"] = [&o](const std::string& v) -> std::string {
+        int parts[4] = {0, 0, 0, 0};
+        size_t from = 0;
+        for (int i = 0; i < 4; ++i) {
+            size_t comma = v.find(',', from);
+            if ((i < 3) != (comma != std::string::npos)) return "--safe-area needs four insets: TOP,RIGHT,BOTTOM,LEFT";
+            std::string part = v.substr(from, i < 3 ? comma - from : std::string::npos);
+            if (!ParseWhole(part, parts[i]) || parts[i] < 0 || parts[i] > kMaxImageSide)
+                return "--safe-area needs four insets in pixels, 0 to 8192: TOP,RIGHT,BOTTOM,LEFT";
+            from = comma + 1;
+        }
+        o.safeArea = Options::SafeArea{parts[0], parts[1], parts[2], parts[3]};
+        return {};
+    };
+}
+
+// The sound: a headless run's mix written to files.
+void AddSoundOptions(Options& o, Valued& valued) {
+    valued["--render-audio"] = Text("--render-audio", "a file", o.renderAudio);
+    valued["--render-audio-stems"] = Text("--render-audio-stems", "a directory", o.renderAudioStems);
+}
+
+// Reads every argument ("--name value" or "--name=value") into the options; the first
+// problem, or empty.
+std::string ReadArguments(const std::vector<std::string>& args, const Flags& flags, const Valued& valued) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        if (auto f = flags.find(name); f != flags.end()) {
+            if (inlineValue) return name + " takes no value";
+            *f->second = true;
+            continue;
+        }
+        auto v = valued.find(name);
+        if (v == valued.end())
+            return name.rfind("-", 0) == 0 ? "unknown option '" + name + "'" : "unexpected argument '" + name + "'";
+        std::string value;
+        if (inlineValue)
+            value = *inlineValue;
+        else if (i + 1 < args.size())
+            value = args[++i];
+        else
+            return name + " needs a value";
+        if (std::string err = v->second(value); !err.empty()) return err + " (got '" + value + "')";
+    }
+    return {};
+}
+
+// Options that go together, exclude each other or ask for more than a run can count.
+std::string CheckCombinations(const Options& o) {
+    // Times become frame counts at the frame time in use.
+    const double frameSeconds = o.dt.value_or(HeadlessPlatform::kDefaultFrameSeconds);
+    if (o.frames && o.seconds) return "give --frames or --seconds, not both";
+    if (o.fps && o.dt) return "give --fps or --dt, not both";
+    if ((o.at || o.width) && !o.screenshot) return "--at and --size go with --screenshot";
+    if ((o.level || o.jobs || o.balanceOut) && !o.balance) return "--level, --jobs and --balance-out go with --balance";
+    if (o.balance && (o.inputFile || o.record || o.screenshot || o.validate))
+        return "--balance plays its own levels: it takes no --input, --record, --screenshot or --validate";
+    if ((o.renderAudio || o.renderAudioStems) && (!o.headless || o.screenshot || o.balance || o.validate))
+        return "--render-audio and --render-audio-stems go with --headless (no --screenshot, --balance or --validate)";
+    if (o.seconds && *o.seconds / frameSeconds > kMaxRunFrames)
+        return "--seconds is too long: more frames than a run can count";
+    if (o.at && *o.at / frameSeconds > kMaxRunFrames) return "--at is too late: more frames than a run can count";
+    return {};
+}
+
 }  // namespace
 
 const char* Usage() {
@@ -51,7 +219,11 @@ const char* Usage() {
            "  --autoplay            let a built-in player steer\n"
            "  --seed N              a deterministic level: the clock the game seeds from\n"
            "                        reads as a sequence from N (0 to 2^32-1)\n"
-           "  --mute                no sound (headless runs are always silent)\n"
+           "  --mute                no sound (headless runs are silent unless --render-audio)\n"
+           "  --render-audio FILE   headless: write the mix as the player hears it to a WAV file\n"
+           "                        (stereo 32-bit float, 48 kHz; the same run gives the same bytes)\n"
+           "  --render-audio-stems DIR  headless: write the music, the loops (the saws) and the\n"
+           "                        one-shots apart into DIR, with a log of the one-shots\n"
            "  --record FILE         write the run's input, frame times and seed as an --input script\n"
            "                        (a run without --seed gets one from the clock)\n"
            "  --hash-every N        print the state hash every N frames on standard error\n"
@@ -76,225 +248,14 @@ const char* Usage() {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
-    using Setter = std::function<std::string(const std::string&)>;
-    std::map<std::string, bool*> flags = {
-        {"--help", &o.help},         {"--headless", &o.headless},   {"--validate", &o.validate},
-        {"--autoplay", &o.autoplay}, {"--one-level", &o.oneLevel}, {"--mute", &o.mute}};
-    // A whole number in [min, max] for the option name, or its message.
-    auto whole = [](const char* name, const std::string& v, int64_t min, int64_t max, const char* what,
-                    int64_t& out) -> std::string {
-        if (ParseWhole(v, out) && out >= min && out <= max) return {};
-        return std::string(name) + " needs " + what;
-    };
-    std::map<std::string, Setter> valued = {
-        {"--frames",
-         [&](const std::string& v) -> std::string {
-             int64_t n = 0;
-             if (!ParseWhole(v, n) || n < 0) return "--frames needs a whole number of frames, 0 or more";
-             o.frames = n;
-             return {};
-         }},
-        {"--seconds",
-         [&](const std::string& v) -> std::string {
-             double s = 0.0;
-             if (!ParseSeconds(v, s) || s < 0.0) return "--seconds needs a number of seconds, 0 or more";
-             o.seconds = s;
-             return {};
-         }},
-        {"--dt",
-         [&](const std::string& v) -> std::string {
-             double s = 0.0;
-             // The loop steps by the float, so the float is what is checked: 1e-50 would be 0.
-             const float used = ParseSeconds(v, s) ? static_cast<float>(s) : 0.0f;
-             if (!(used >= kMinFrameSeconds) || used > kMaxFrameSeconds)
-                 return "--dt needs a frame time in seconds, from 0.0001 to 1/3";
-             o.dt = used;
-             return {};
-         }},
-        {"--seed",
-         [&](const std::string& v) -> std::string {
-             int64_t n = 0;
-             if (!ParseWhole(v, n) || n < 0 || n > 0xFFFFFFFFll) return "--seed needs a whole number from 0 to 4294967295";
-             o.seed = static_cast<uint32_t>(n);
-             return {};
-         }},
-        {"--data-dir",
-         [&](const std::string& v) -> std::string {
-             if (v.empty()) return "--data-dir needs a directory";
-             o.dataDir = v;
-             return {};
-         }},
-        {"--scene",
-         [&](const std::string& v) -> std::string {
-             int n = 0;
-             if (!ParseWhole(v, n) || n < 0) return "--scene needs a scene index, 0 or more";
-             o.scene = n;
-             return {};
-         }},
-        {"--input",
-         [&](const std::string& v) -> std::string {
-             if (v.empty()) return "--input needs a file";
-             o.inputFile = v;
-             return {};
-         }},
-        {"--summary",
-         [&](const std::string& v) -> std::string {
-             if (v.empty()) return "--summary needs a file or '-'";
-             o.summary = v;
-             return {};
-         }},
-        {"--describe",
-         [&](const std::string& v) -> std::string {
-             if (v.empty()) return "--describe needs a type name";
-             o.describe = v;
-             return {};
-         }},
-        {"--assets",
-         [&](const std::string& v) -> std::string {
-             if (v.empty()) return "--assets needs a directory";
-             o.assets = v;
-             return {};
-         }},
-        {"--record",
-         [&](const std::string& v) -> std::string {
-             if (v.empty()) return "--record needs a file";
-             o.record = v;
-             return {};
-         }},
-        {"--hash-every",
-         [&](const std::string& v) -> std::string {
-             int64_t n = 0;
-             std::string err = whole("--hash-every", v, 1, INT64_MAX, "a whole number of frames, 1 or more", n);
-             if (err.empty()) o.hashEvery = n;
-             return err;
-         }},
-        {"--balance",
-         [&](const std::string& v) -> std::string {
-             int64_t n = 0;
-             std::string err = whole("--balance", v, 1, kMaxBalanceLevels, "a number of levels from 1 to 100000", n);
-             if (err.empty()) o.balance = static_cast<int>(n);
-             return err;
-         }},
-        {"--level",
-         [&](const std::string& v) -> std::string {
-             int64_t n = 0;
-             std::string err = whole("--level", v, 1, INT32_MAX, "a level number, 1 or more", n);
-             if (err.empty()) o.level = static_cast<int>(n);
-             return err;
-         }},
-        {"--jobs",
-         [&](const std::string& v) -> std::string {
-             int64_t n = 0;
-             std::string err = whole("--jobs", v, 1, kMaxJobs, "a number of processes from 1 to 256", n);
-             if (err.empty()) o.jobs = static_cast<int>(n);
-             return err;
-         }},
-        {"--balance-out",
-         [&](const std::string& v) -> std::string {
-             if (v.empty()) return "--balance-out needs a file";
-             o.balanceOut = v;
-             return {};
-         }},
-        {"--screenshot",
-         [&](const std::string& v) -> std::string {
-             if (v.empty()) return "--screenshot needs a file";
-             o.screenshot = v;
-             return {};
-         }},
-        {"--at",
-         [&](const std::string& v) -> std::string {
-             double s = 0.0;
-             if (!ParseSeconds(v, s) || s < 0.0) return "--at needs a time in seconds, 0 or more";
-             o.at = s;
-             return {};
-         }},
-        {"--fps",
-         [&](const std::string& v) -> std::string {
-             int n = 0;
-             if (!ParseWhole(v, n) || n < 3 || n > 1000)
-                 return "--fps needs a whole number of frames per second, 3 to 1000";
-             o.fps = n;
-             return {};
-         }},
-        {"--safe-area",
-         [&](const std::string& v) -> std::string {
-             int parts[4] = {0, 0, 0, 0};
-             size_t from = 0;
-             for (int i = 0; i < 4; ++i) {
-                 size_t comma = v.find(',', from);
-                 if ((i < 3) != (comma != std::string::npos))
-                     return "--safe-area needs four insets: TOP,RIGHT,BOTTOM,LEFT";
-                 std::string part = v.substr(from, i < 3 ? comma - from : std::string::npos);
-                 if (!ParseWhole(part, parts[i]) || parts[i] < 0 || parts[i] > kMaxImageSide)
-                     return "--safe-area needs four insets in pixels, 0 to 8192: TOP,RIGHT,BOTTOM,LEFT";
-                 from = comma + 1;
-             }
-             o.safeArea = Options::SafeArea{parts[0], parts[1], parts[2], parts[3]};
-             return {};
-         }},
-        {"--size",
-         [&](const std::string& v) -> std::string {
-             size_t x = v.find('x');
-             int w = 0, h = 0;
-             if (x == std::string::npos || !ParseWhole(v.substr(0, x), w) || !ParseWhole(v.substr(x + 1), h) ||
-                 w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
-                 return "--size needs WIDTHxHEIGHT in pixels, for example 540x960";
-             o.width = w;
-             o.height = h;
-             return {};
-         }},
-    };
-
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        if (auto f = flags.find(name); f != flags.end()) {
-            if (inlineValue) {
-                r.error = name + " takes no value";
-                return r;
-            }
-            *f->second = true;
-            continue;
-        }
-        auto v = valued.find(name);
-        if (v == valued.end()) {
-            r.error = name.rfind("-", 0) == 0 ? "unknown option '" + name + "'" : "unexpected argument '" + name + "'";
-            return r;
-        }
-        std::string value;
-        if (inlineValue) {
-            value = *inlineValue;
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            r.error = name + " needs a value";
-            return r;
-        }
-        if (std::string err = v->second(value); !err.empty()) {
-            r.error = err + " (got '" + value + "')";
-            return r;
-        }
-    }
-    // Times become frame counts at the frame time in use.
-    const double frameSeconds = o.dt.value_or(HeadlessPlatform::kDefaultFrameSeconds);
-    if (o.frames && o.seconds)
-        r.error = "give --frames or --seconds, not both";
-    else if (o.fps && o.dt)
-        r.error = "give --fps or --dt, not both";
-    else if ((o.at || o.width) && !o.screenshot)
-        r.error = "--at and --size go with --screenshot";
-    else if ((o.level || o.jobs || o.balanceOut) && !o.balance)
-        r.error = "--level, --jobs and --balance-out go with --balance";
-    else if (o.balance && (o.inputFile || o.record || o.screenshot || o.validate))
-        r.error = "--balance plays its own levels: it takes no --input, --record, --screenshot or --validate";
-    else if (o.seconds && *o.seconds / frameSeconds > kMaxRunFrames)
-        r.error = "--seconds is too long: more frames than a run can count";
-    else if (o.at && *o.at / frameSeconds > kMaxRunFrames)
-        r.error = "--at is too late: more frames than a run can count";
+    Valued valued;
+    AddRunOptions(o, valued);
+    AddFileOptions(o, valued);
+    AddBalanceOptions(o, valued);
+    AddScreenOptions(o, valued);
+    AddSoundOptions(o, valued);
+    r.error = ReadArguments(args, FlagOptions(o), valued);
+    if (r.error.empty()) r.error = CheckCombinations(o);
     return r;
 }
 

@@ -32,7 +32,7 @@
 #include "game/road/section_controller.h"
 #include "game/road/time_deactivator.h"
 #include "game/road/trampoline_controller.h"
-#include "game/summary.h"
+#include "game/levelrun/summary.h"
 #include "game/ui/menu_manager.h"
 #include "game/ui/pause_menu.h"
 #include "game/ui/settings_menu.h"

@@ -18,6 +18,7 @@ void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
         .Field("spatial", &AudioSource::spatial)
         .Field("minDistance", &AudioSource::minDistance, Range(0.01, 1000, "units"))
         .Field("maxDistance", &AudioSource::maxDistance, Range(0.01, 10000, "units"))
+        .Field("bus", &AudioSource::bus)
         .Method("Play", &AudioSource::Play)
         .Method("Stop", &AudioSource::Stop);
 }

@@ -13,6 +13,7 @@
 namespace bz {
 
 class AudioSystem;
+enum class AudioBus : int32_t;
 
 class AudioSource : public Component {
 public:
@@ -24,6 +25,7 @@ public:
     bool spatial = true;       // false: 2D, the same in both ears wherever the object is
     float minDistance = 4.0f;  // world units: full volume up to here, then it falls off
     float maxDistance = 60.0f;  // world units: no further fall-off beyond
+    AudioBus bus{};             // the part of the mix it belongs to (Effects unless told)
 
     void Play();
     void Stop();

@@ -98,24 +98,32 @@ struct AudioSystem::Backend {
 
     // Starts clip on s at `offset` seconds, with the placement and levels given.
     void Start(ALuint s, const std::shared_ptr<AudioClip>& clip, bool loop, bool spatial, Vec3 position,
-               float volume, float pitch, float minDistance, float maxDistance, double offset) {
+               float volume, float pitch, float minDistance, float maxDistance, double offset, float pan = 0.0f) {
         alSourceStop(s);
         alSourcei(s, AL_BUFFER, static_cast<ALint>(Buffer(clip)));
         alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-        Place(s, spatial, position, minDistance, maxDistance);
+        Place(s, spatial, position, minDistance, maxDistance, pan);
+        // Panned 2D sounds sit at distance 1: keep them at full volume whatever the distances.
+        if (!spatial) alSourcef(s, AL_REFERENCE_DISTANCE, std::max(minDistance, 1.0f));
         alSourcef(s, AL_GAIN, volume);
         alSourcef(s, AL_PITCH, pitch);
         if (offset > 0.0) alSourcef(s, AL_SEC_OFFSET, static_cast<float>(offset));
         alSourcePlay(s);
     }
 
-    static void Place(ALuint s, bool spatial, Vec3 p, float minDistance, float maxDistance) {
+    static void Place(ALuint s, bool spatial, Vec3 p, float minDistance, float maxDistance, float pan = 0.0f) {
         // Our world is left-handed (+z forward); OpenAL's is right-handed: z flips.
         alSourcei(s, AL_SOURCE_RELATIVE, spatial ? AL_FALSE : AL_TRUE);
-        if (spatial)
+        if (spatial) {
             alSource3f(s, AL_POSITION, p.x, p.y, -p.z);
-        else
+        } else if (pan != 0.0f) {
+            // On a circle of radius 1 in front of the ears (OpenAL looks down -z), within
+            // the reference distance, so panning changes no loudness.
+            const float side = std::clamp(pan, -1.0f, 1.0f);
+            alSource3f(s, AL_POSITION, side, 0.0f, -std::sqrt(1.0f - side * side));
+        } else {
             alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        }
         alSourcef(s, AL_REFERENCE_DISTANCE, std::max(minDistance, 0.01f));
         alSourcef(s, AL_MAX_DISTANCE, std::max(maxDistance, minDistance));
     }
@@ -133,49 +141,70 @@ AudioSystem::~AudioSystem() {
     Close();
 }
 
+AudioSystem::Backend* AudioSystem::BackendFor(AudioBus bus) const {
+    if (backends_.empty()) return nullptr;
+    const size_t i = backends_.size() == 1 ? 0 : static_cast<size_t>(bus);
+    Backend* b = i < backends_.size() ? backends_[i].get() : backends_[0].get();
+    b->Bind();
+    return b;
+}
+
 void AudioSystem::Close() {
-    if (!backend_) return;
-    backend_->Bind();
+    if (backends_.empty()) return;
     for (AudioSource* s : sources_)
         if (s->handle_) {
-            backend_->Release(s->handle_);
+            BackendFor(s->bus)->Release(s->handle_);
             s->handle_ = 0;
         }
     for (Voice& v : voices_)
         if (v.handle) {
-            backend_->Release(v.handle);
+            BackendFor(AudioBus::Effects)->Release(v.handle);
             v.handle = 0;
         }
-    backend_.reset();
+    backends_.clear();
     output_ = AudioOutput::Silent;
 }
 
 bool AudioSystem::OpenOutput(AudioOutput output) {
     Close();
     if (output == AudioOutput::Silent) return true;
+    return OpenBackends(output, 1);
+}
+
+bool AudioSystem::OpenLoopbackBuses() {
+    Close();
+    return OpenBackends(AudioOutput::Loopback, kAudioBusCount);
+}
+
+bool AudioSystem::OpenBackends(AudioOutput output, int count) {
     // OpenAL Soft's own log stays quiet unless a developer asks for it.
     setenv("ALSOFT_LOGLEVEL", "0", 0);
-    auto b = std::make_unique<Backend>();
-    if (output == AudioOutput::Device) {
-        if (!MaySoundDeviceExist()) return false;
-        b->device = alcOpenDevice(nullptr);
-        if (!b->device) return false;
-        b->context = alcCreateContext(b->device, nullptr);
-    } else {
-        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
-        auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        b->renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-        if (!open || !b->renderSamples) return false;
-        b->device = open(nullptr);
-        if (!b->device) return false;
-        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                     ALC_FREQUENCY,            kLoopbackRate,   0};
-        b->context = alcCreateContext(b->device, attributes);
+    std::vector<std::unique_ptr<Backend>> opened;
+    for (int i = 0; i < count; ++i) {
+        auto b = std::make_unique<Backend>();
+        if (output == AudioOutput::Device) {
+            if (!MaySoundDeviceExist()) return false;
+            b->device = alcOpenDevice(nullptr);
+            if (!b->device) return false;
+            b->context = alcCreateContext(b->device, nullptr);
+        } else {
+            if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
+            auto open =
+                reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+            b->renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+            if (!open || !b->renderSamples) return false;
+            b->device = open(nullptr);
+            if (!b->device) return false;
+            const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                         ALC_FREQUENCY,            kLoopbackRate,   0};
+            b->context = alcCreateContext(b->device, attributes);
+        }
+        if (!b->context) return false;  // the backend's destructor closes the device
+        b->Bind();
+        alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+        opened.push_back(std::move(b));
     }
-    if (!b->context) return false;  // the backend's destructor closes the device
-    b->Bind();
-    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
-    backend_ = std::move(b);
+    backends_ = std::move(opened);
     output_ = output;
     ApplyMaster();
     SyncListener();
@@ -183,20 +212,22 @@ bool AudioSystem::OpenOutput(AudioOutput output) {
     for (AudioSource* s : sources_)
         if (s->playing_) StartSource(*s);
     for (Voice& v : voices_) {
-        v.handle = backend_->Acquire();
+        Backend* b = BackendFor(AudioBus::Effects);
+        v.handle = b->Acquire();
         if (v.handle) {
             const double played = v.clip->length() - v.remaining;
-            backend_->Start(v.handle, v.clip, false, v.spatial, v.position, v.volume, v.pitch, oneShotMinDistance,
-                                oneShotMaxDistance, played);
+            b->Start(v.handle, v.clip, false, v.spatial, v.position, v.volume, v.pitch, oneShotMinDistance,
+                     oneShotMaxDistance, played, v.pan);
         }
     }
     return true;
 }
 
 void AudioSystem::ApplyMaster() {
-    if (!backend_) return;
-    backend_->Bind();
-    alListenerf(AL_GAIN, muted_ ? 0.0f : masterVolume_);
+    for (auto& b : backends_) {
+        b->Bind();
+        alListenerf(AL_GAIN, muted_ ? 0.0f : masterVolume_);
+    }
 }
 
 void AudioSystem::SetMuted(bool muted) {
@@ -218,19 +249,18 @@ void AudioSystem::SetMaxOneShotVoices(int voices) {
 }
 
 void AudioSystem::StopVoice(Voice& v) {
-    if (backend_ && v.handle) {
-        backend_->Bind();
-        backend_->Release(v.handle);
-    }
+    if (v.handle)
+        if (Backend* b = BackendFor(AudioBus::Effects)) b->Release(v.handle);
     v.handle = 0;
 }
 
 bool AudioSystem::PlayOneShot(std::shared_ptr<AudioClip> clip, Vec3 position, float volume, float pitch,
-                              bool spatial) {
+                              bool spatial, float pan) {
     if (!clip || clip->samples.empty() || maxOneShotVoices_ <= 0) return false;
     if (!std::isfinite(volume) || volume <= 0.0f) return false;
     volume = std::min(volume, 1.0f);
     pitch = std::isfinite(pitch) ? std::clamp(pitch, AudioSource::kMinPitch, AudioSource::kMaxPitch) : 1.0f;
+    pan = std::isfinite(pan) && !spatial ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
     if (static_cast<int>(voices_.size()) >= maxOneShotVoices_) {
         // The quietest voice gives way; among equals the oldest, which is the first found.
         auto victim = std::min_element(voices_.begin(), voices_.end(),
@@ -244,22 +274,23 @@ bool AudioSystem::PlayOneShot(std::shared_ptr<AudioClip> clip, Vec3 position, fl
     v.pitch = pitch;
     v.position = position;
     v.spatial = spatial;
+    v.pan = pan;
     v.remaining = v.clip->length();
     v.order = nextOrder_++;
-    if (backend_) {
-        backend_->Bind();
-        v.handle = backend_->Acquire();
+    if (Backend* b = BackendFor(AudioBus::Effects)) {
+        v.handle = b->Acquire();
         if (v.handle)
-            backend_->Start(v.handle, v.clip, false, spatial, position, volume, pitch, oneShotMinDistance,
-                            oneShotMaxDistance, 0.0);
+            b->Start(v.handle, v.clip, false, spatial, position, volume, pitch, oneShotMinDistance, oneShotMaxDistance,
+                     0.0, pan);
     }
+    if (onOneShot) onOneShot({v.clip.get(), volume, pitch, spatial, position, pan});
     voices_.push_back(std::move(v));
     return true;
 }
 
 std::vector<AudioSystem::OneShot> AudioSystem::oneShots() const {
     std::vector<OneShot> out;
-    for (const Voice& v : voices_) out.push_back({v.clip.get(), v.volume, v.pitch, v.spatial, v.position});
+    for (const Voice& v : voices_) out.push_back({v.clip.get(), v.volume, v.pitch, v.spatial, v.position, v.pan});
     return out;
 }
 
@@ -271,11 +302,31 @@ std::vector<const AudioClip*> AudioSystem::oneShotClips() const {
 
 bool AudioSystem::RenderLoopback(float* out, int frames) {
     if (frames <= 0) return false;
-    if (!backend_ || output_ != AudioOutput::Loopback) {
-        std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
-        return false;
+    const size_t n = 2 * static_cast<size_t>(frames);
+    std::fill(out, out + n, 0.0f);
+    if (backends_.empty() || output_ != AudioOutput::Loopback) return false;
+    if (backends_.size() == 1) {
+        backends_[0]->Bind();
+        backends_[0]->renderSamples(backends_[0]->device, out, frames);
+        return true;
     }
-    backend_->renderSamples(backend_->device, out, frames);
+    std::vector<float> bus(n);
+    for (auto& b : backends_) {
+        b->Bind();
+        b->renderSamples(b->device, bus.data(), frames);
+        for (size_t i = 0; i < n; ++i) out[i] += bus[i];
+    }
+    return true;
+}
+
+bool AudioSystem::RenderLoopbackBuses(float* const out[kAudioBusCount], int frames) {
+    if (frames <= 0) return false;
+    for (int i = 0; i < kAudioBusCount; ++i) std::fill(out[i], out[i] + 2 * static_cast<size_t>(frames), 0.0f);
+    if (backends_.size() != static_cast<size_t>(kAudioBusCount) || output_ != AudioOutput::Loopback) return false;
+    for (int i = 0; i < kAudioBusCount; ++i) {
+        backends_[i]->Bind();
+        backends_[i]->renderSamples(backends_[i]->device, out[i], frames);
+    }
     return true;
 }
 
@@ -299,27 +350,25 @@ void AudioSystem::Remove(AudioListener* listener) {
 }
 
 void AudioSystem::StartSource(AudioSource& s) {
-    if (!backend_ || !s.clip || s.clip->samples.empty()) return;
-    backend_->Bind();
-    if (!s.handle_) s.handle_ = backend_->Acquire();
+    Backend* b = BackendFor(s.bus);
+    if (!b || !s.clip || s.clip->samples.empty()) return;
+    if (!s.handle_) s.handle_ = b->Acquire();
     if (!s.handle_) return;
     const Vec3 p = s.transform()->position();
-    backend_->Start(s.handle_, s.clip, s.loop, s.spatial, p, std::clamp(s.volume, 0.0f, 1.0f),
-                    std::clamp(s.pitch, AudioSource::kMinPitch, AudioSource::kMaxPitch), s.minDistance,
-                    s.maxDistance, s.time_);
+    b->Start(s.handle_, s.clip, s.loop, s.spatial, p, std::clamp(s.volume, 0.0f, 1.0f),
+             std::clamp(s.pitch, AudioSource::kMinPitch, AudioSource::kMaxPitch), s.minDistance, s.maxDistance, s.time_);
 }
 
 void AudioSystem::StopSource(AudioSource& s) {
-    if (backend_ && s.handle_) {
-        backend_->Bind();
-        backend_->Release(s.handle_);
-    }
+    if (s.handle_)
+        if (Backend* b = BackendFor(s.bus)) b->Release(s.handle_);
     s.handle_ = 0;
 }
 
 void AudioSystem::UpdateSourceParameters(AudioSource& s) {
-    if (!backend_ || !s.handle_) return;
-    backend_->Bind();
+    if (!s.handle_) return;
+    Backend* b = BackendFor(s.bus);
+    if (!b) return;
     alSourcef(s.handle_, AL_GAIN, std::clamp(s.volume, 0.0f, 1.0f));
     alSourcef(s.handle_, AL_PITCH, std::clamp(s.pitch, AudioSource::kMinPitch, AudioSource::kMaxPitch));
     alSourcei(s.handle_, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
@@ -327,8 +376,6 @@ void AudioSystem::UpdateSourceParameters(AudioSource& s) {
 }
 
 void AudioSystem::SyncListener() {
-    if (!backend_) return;
-    backend_->Bind();
     Vec3 p{}, forward{0.0f, 0.0f, 1.0f}, up{0.0f, 1.0f, 0.0f};
     if (AudioListener* l = activeListener()) {
         Transform* t = l->transform();
@@ -337,14 +384,16 @@ void AudioSystem::SyncListener() {
         up = t->TransformDirection({0.0f, 1.0f, 0.0f});
     }
     const ALfloat orientation[] = {forward.x, forward.y, -forward.z, up.x, up.y, -up.z};
-    alListener3f(AL_POSITION, p.x, p.y, -p.z);
-    alListenerfv(AL_ORIENTATION, orientation);
+    for (auto& b : backends_) {
+        b->Bind();
+        alListener3f(AL_POSITION, p.x, p.y, -p.z);
+        alListenerfv(AL_ORIENTATION, orientation);
+    }
 }
 
 void AudioSystem::Sync(float frameSeconds) {
     const double dt = std::isfinite(frameSeconds) ? std::max(frameSeconds, 0.0f) : 0.0;
     SyncListener();
-    if (backend_) backend_->Bind();
     for (AudioSource* s : sources_) {
         if (!s->playing_) continue;
         const double length = s->clip ? s->clip->length() : 0.0;
@@ -387,9 +436,10 @@ float Audio::masterVolume() {
     World* w = World::current();
     return w ? AudioSystem::Of(*w).masterVolume() : 1.0f;
 }
-bool Audio::PlayOneShot(std::shared_ptr<AudioClip> clip, Vec3 position, float volume, float pitch, bool spatial) {
+bool Audio::PlayOneShot(std::shared_ptr<AudioClip> clip, Vec3 position, float volume, float pitch, bool spatial,
+                        float pan) {
     World* w = World::current();
-    return w && AudioSystem::Of(*w).PlayOneShot(std::move(clip), position, volume, pitch, spatial);
+    return w && AudioSystem::Of(*w).PlayOneShot(std::move(clip), position, volume, pitch, spatial, pan);
 }
 
 }  // namespace bz

@@ -7,6 +7,7 @@
 // LateUpdate), so they play from where their objects ended the frame.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,15 @@ enum class AudioOutput {
     Loopback,  // OpenAL Soft's loopback device, mixed on demand by RenderLoopback (tests)
 };
 
+// Which part of the mix a sound belongs to. The loopback output can mix each apart (stems),
+// so that a tool hears the music, the looping sources and the one-shots one by one.
+enum class AudioBus : int32_t {
+    Effects = 0,  // one-shots, and sources not told otherwise
+    Music = 1,
+    Loops = 2,  // engines, motors, ambience: long looping sources
+};
+inline constexpr int kAudioBusCount = 3;
+
 class AudioSystem : public WorldSystem {
 public:
     static constexpr int kLoopbackRate = 48000;  // frames per second of RenderLoopback
@@ -41,6 +51,10 @@ public:
     // Closes the current output and opens another; playing sources carry on where they are.
     // A missing device is not an error: the system stays silent and this returns false.
     bool OpenOutput(AudioOutput output);
+    // The loopback output with one device per bus, so that RenderLoopbackBuses mixes each
+    // bus apart; RenderLoopback then gives their sum.
+    bool OpenLoopbackBuses();
+    bool separateBuses() const { return backends_.size() > 1; }
     // What is open now (Silent when a device was asked for and none was there).
     AudioOutput output() const { return output_; }
 
@@ -53,9 +67,10 @@ public:
     // Plays a clip once, at a world position (spatial) or straight to the ears. When all
     // voices are busy, the quietest one (the oldest of equals) gives way. False when
     // nothing was started (no clip, volume 0 or no voices at all). A voice rings to its
-    // end through a scene load (the click of the button that reloads the level).
+    // end through a scene load (the click of the button that reloads the level). pan
+    // (-1 left .. 1 right) places a sound that is not spatial between the ears.
     bool PlayOneShot(std::shared_ptr<AudioClip> clip, Vec3 position, float volume = 1.0f, float pitch = 1.0f,
-                     bool spatial = true);
+                     bool spatial = true, float pan = 0.0f);
     // World units: how spatial one-shots fall off with distance, as a source's min and
     // max distance do.
     float oneShotMinDistance = 4.0f;
@@ -70,6 +85,7 @@ public:
         float pitch = 1.0f;
         bool spatial = true;
         Vec3 position;
+        float pan = 0.0f;  // -1 left .. 1 right, for sounds straight to the ears
     };
     std::vector<OneShot> oneShots() const;
     std::vector<const AudioClip*> oneShotClips() const;
@@ -77,6 +93,12 @@ public:
     // Mixes the next `frames` frames of stereo float samples into out (2 * frames floats).
     // False (and out zeroed) unless the loopback output is open.
     bool RenderLoopback(float* out, int frames);
+    // With OpenLoopbackBuses: each bus's next `frames` frames into out[bus] (2 * frames
+    // floats each). False (and every out zeroed) otherwise.
+    bool RenderLoopbackBuses(float* const out[kAudioBusCount], int frames);
+
+    // Called for every one-shot that starts (sound tools log them beside a rendered mix).
+    std::function<void(const OneShot&)> onOneShot;
 
     // Brings listener, sources and voices up to date with the frame just run.
     void Sync(float frameSeconds);
@@ -105,17 +127,20 @@ private:
         float pitch = 1.0f;
         Vec3 position;
         bool spatial = true;
+        float pan = 0.0f;
         double remaining = 0.0;  // seconds
         uint64_t order = 0;
     };
 
+    bool OpenBackends(AudioOutput output, int count);
+    Backend* BackendFor(AudioBus bus) const;
     void Close();
     void ApplyMaster();
     void SyncListener();
     void StopVoice(Voice& v);
 
     World& world_;
-    std::unique_ptr<Backend> backend_;
+    std::vector<std::unique_ptr<Backend>> backends_;  // one, or one per bus
     AudioOutput output_ = AudioOutput::Silent;
     bool muted_ = false;
     float masterVolume_ = 1.0f;
@@ -133,7 +158,7 @@ struct Audio {
     static void SetMasterVolume(float volume);
     static float masterVolume();
     static bool PlayOneShot(std::shared_ptr<AudioClip> clip, Vec3 position, float volume = 1.0f, float pitch = 1.0f,
-                            bool spatial = true);
+                            bool spatial = true, float pan = 0.0f);
 };
 
 }  // namespace bz

@@ -2,10 +2,12 @@
 
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
 
 namespace bz {
 
 void RegisterAudioTypes() {
+    RegisterEnum<AudioBus>("AudioBus", {{"Effects", AudioBus::Effects}, {"Music", AudioBus::Music}, {"Loops", AudioBus::Loops}});
     RegisterType<AudioSource>("AudioSource");
     RegisterType<AudioListener>("AudioListener");
 }

@@ -87,7 +87,7 @@ private:
 
 namespace bz {
 
-// In files: {"sound": "Coin", "clip": "coin.wav", "volume": 0.5, "pitchVariation": 0.03}.
+// In files: {"sound": "Coin", "clip": "coin.ogg", "volume": 0.5, "pitchVariation": 0.03}.
 template <>
 struct RecordReflection<game::SoundEntry> {
     static constexpr const char* name = "SoundEntry";

@@ -17,8 +17,8 @@
 #include "engine/services/clock.h"
 #include "engine/services/random.h"
 #include "engine/services/settings.h"
-#include "game/autoplay.h"
-#include "game/level_watch.h"
+#include "game/levelrun/autoplay.h"
+#include "game/levelrun/level_watch.h"
 
 namespace bz::testing {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the game's sounds to assets/sounds/ as 16-bit mono WAV files at 22050 Hz.
+"""Writes the game's sounds to assets/sounds/ as Ogg Vorbis files (mono, 22050 Hz).
 
 Every sound is made here from oscillators, filtered noise and envelopes; the same run gives
 the same bytes (noise comes from a fixed-seed generator). Each file is brought to one
@@ -14,7 +14,9 @@ import argparse
 import math
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 
 RATE = 22050
 TAU = 2.0 * math.pi
@@ -417,6 +419,49 @@ def wav_bytes(samples):
             b"data" + struct.pack("<I", len(data)) + data)
 
 
+# Vorbis quality (oggenc -q, -1 to 10) and the stream's serial number: a fixed serial makes
+# the same samples give the same file.
+OGG_QUALITY = 2
+OGG_SERIAL = 1
+
+
+def ogg_bytes(wav):
+    """Encodes WAV bytes with Debian's oggenc (vorbis-tools)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        src, dst = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.ogg")
+        with open(src, "wb") as f:
+            f.write(wav)
+        subprocess.run(["oggenc", "-Q", "-q", str(OGG_QUALITY), "-s", str(OGG_SERIAL), "-o", dst, src], check=True)
+        with open(dst, "rb") as f:
+            return f.read()
+
+
+def decoded_pcm(ogg):
+    """The 16-bit samples an Ogg file decodes to (oggdec), for comparing two encodings."""
+    with tempfile.TemporaryDirectory() as tmp:
+        src, dst = os.path.join(tmp, "in.ogg"), os.path.join(tmp, "out.wav")
+        with open(src, "wb") as f:
+            f.write(ogg)
+        subprocess.run(["oggdec", "-Q", "-o", dst, src], check=True)
+        with open(dst, "rb") as f:
+            data = f.read()
+    at = data.index(b"data") + 8
+    return struct.unpack("<%dh" % ((len(data) - at) // 2), data[at:at + (len(data) - at) // 2 * 2])
+
+
+def same_sound(a, b):
+    """Two Ogg files hold the same sound: the same bytes, or (another machine's floating point
+    may move a sample by one step before encoding) decodings that differ by less than -60 dB."""
+    if a == b:
+        return True
+    x, y = decoded_pcm(a), decoded_pcm(b)
+    if len(x) != len(y):
+        return False
+    signal = sum(v * v for v in x) or 1
+    error = sum((p - q) ** 2 for p, q in zip(x, y))
+    return error / signal < 1e-6
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=OUT, help="folder to write into (default assets/sounds)")
@@ -432,15 +477,15 @@ def main():
         x = make()
         if name not in LOOPS:
             x = fade_edges(x)
-        data = wav_bytes(normalise(x, LOUDNESS, PEAK))
+        data = ogg_bytes(wav_bytes(normalise(x, LOUDNESS, PEAK)))
         if args.check:
-            path = os.path.join(args.check, name + ".wav")
-            if not os.path.exists(path) or open(path, "rb").read() != data:
+            path = os.path.join(args.check, name + ".ogg")
+            if not os.path.exists(path) or not same_sound(open(path, "rb").read(), data):
                 stale.append(path)
             continue
-        with open(os.path.join(args.out, name + ".wav"), "wb") as f:
+        with open(os.path.join(args.out, name + ".ogg"), "wb") as f:
             f.write(data)
-        print(f"{name}.wav  {len(x) / RATE:.2f} s")
+        print(f"{name}.ogg  {len(x) / RATE:.2f} s  {len(data)} bytes")
     if stale:
         print("not what tools/synth/make_sounds.py makes (run it again): " + ", ".join(stale))
         sys.exit(1)

@@ -173,8 +173,8 @@ TEST(RecordFiles, EachRecordTypeWritesItsFileForm) {
          R"({"direction":[0.0,1.0,5.0],"position":[0.0,0.0,4.0],"roll":30.0,"scale":[2.0,1.0],"up":[0.0,1.0,0.0]}])"},
         {"EffectsManager", "effectModels", R"([{"effectType": "Blood", "obj": "fx/Blood"}])",
          R"([{"effectType":"Blood","obj":"fx/Blood"}])"},
-        {"GameAudio", "sounds", R"([{"sound": "Coin", "clip": "coin.wav", "volume": 0.5}])",
-         R"([{"clip":"coin.wav","pitchVariation":0.0,"sound":"Coin","volume":0.5}])"},
+        {"GameAudio", "sounds", R"([{"sound": "Coin", "clip": "coin.ogg", "volume": 0.5}])",
+         R"([{"clip":"coin.ogg","pitchVariation":0.0,"sound":"Coin","volume":0.5}])"},
         {"DynamicTiledSawController", "sawNodeOffsets", R"([[0.5, -0.25], {"yDirOffset": 2}])",
          R"([{"yDirOffset":-0.25,"yPosOffset":0.5},{"yDirOffset":2.0,"yPosOffset":0.0}])"},
     };

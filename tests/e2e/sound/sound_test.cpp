@@ -228,16 +228,16 @@ TEST(SoundFilesTest, BrokenOrMissingSoundsAreNamedByValidation) {
         return std::any_of(problems.begin(), problems.end(),
                            [&](const std::string& p) { return p.find(text) != std::string::npos; });
     };
-    fs::remove(assets / "sounds" / "win.wav");
+    fs::remove(assets / "sounds" / "win.ogg");
     std::vector<std::string> problems = validate(assets);
-    EXPECT_TRUE(has(problems, "scenes/main.json: Audio: sounds[9].clip: no audioclip named \"win.wav\""))
+    EXPECT_TRUE(has(problems, "scenes/main.json: Audio: sounds[9].clip: no audioclip named \"win.ogg\""))
         << ::testing::PrintToString(problems);
 
     // Loading a scene stops at its first problem, so a broken clip is named instead.
-    fs::resize_file(assets / "sounds" / "gate_red.wav", 100);
+    fs::resize_file(assets / "sounds" / "gate_red.ogg", 100);
     std::ofstream(assets / "sounds" / "draft.ogg") << "not yet a sound";
     problems = validate(assets);
-    EXPECT_TRUE(has(problems, "sounds/gate_red.wav: WAV data is cut short")) << ::testing::PrintToString(problems);
+    EXPECT_TRUE(has(problems, "sounds/gate_red.ogg: Ogg file is cut short")) << ::testing::PrintToString(problems);
     EXPECT_TRUE(has(problems, "sounds/draft.ogg: not a WAV or Ogg Vorbis file")) << ::testing::PrintToString(problems);
 }
 

@@ -154,6 +154,86 @@ TEST_F(AudioTest, OneShotsPlayOnceAndFreeTheirVoice) {
     EXPECT_EQ(audio->activeOneShots(), 0);
 }
 
+// Each bus is mixed apart on its own device, and the whole mix is their sum; mute reaches
+// every bus.
+TEST_F(AudioTest, BusesAreMixedApartAndAddUpToTheMix) {
+    REQUIRE_LOOPBACK();
+    ASSERT_TRUE(audio->OpenLoopbackBuses());
+    EXPECT_TRUE(audio->separateBuses());
+    AudioSource* music = MakeSource(Tone(220, 1.0));
+    music->bus = AudioBus::Music;
+    AudioSource* motor = MakeSource(Tone(660, 1.0));
+    motor->bus = AudioBus::Loops;
+    music->Play();
+    motor->Play();
+    audio->PlayOneShot(Tone(1320, 1.0), {}, 1.0f, 1.0f, false);
+    const int frames = 4800;
+    std::vector<float> bus[kAudioBusCount];
+    float* out[kAudioBusCount];
+    for (int i = 0; i < kAudioBusCount; ++i) {
+        bus[i].resize(2 * frames);
+        out[i] = bus[i].data();
+    }
+    ASSERT_TRUE(audio->RenderLoopbackBuses(out, frames / 4));  // the resampler's ramp
+    ASSERT_TRUE(audio->RenderLoopbackBuses(out, frames));
+    struct Case {
+        AudioBus bus;
+        double hz;
+    } cases[] = {{AudioBus::Effects, 1320}, {AudioBus::Music, 220}, {AudioBus::Loops, 660}};
+    for (const Case& c : cases) {
+        Block b;
+        b.samples = bus[static_cast<int>(c.bus)];
+        SCOPED_TRACE(static_cast<int>(c.bus));
+        EXPECT_GT(b.Rms(), 0.1);
+        EXPECT_NEAR(b.Frequency(), c.hz, 20.0) << "only its own sound is on the bus";
+    }
+    audio->SetMuted(true);
+    ASSERT_TRUE(audio->RenderLoopbackBuses(out, frames / 4));  // the gain glides down
+    ASSERT_TRUE(audio->RenderLoopbackBuses(out, frames));
+    for (int i = 0; i < kAudioBusCount; ++i) {
+        Block b;
+        b.samples = bus[i];
+        EXPECT_EQ(b.Peak(), 0.0) << "bus " << i;
+    }
+    audio->SetMuted(false);
+    // The whole mix now: the three tones together, as loud as their powers add.
+    Render(0.05);
+    const Block sum = Render(0.1);
+    EXPECT_GT(sum.Rms(), 0.2);
+    ASSERT_TRUE(audio->OpenOutput(AudioOutput::Loopback));
+    EXPECT_FALSE(audio->separateBuses());
+    EXPECT_FALSE(audio->RenderLoopbackBuses(out, frames)) << "one device mixes everything";
+}
+
+// A 2D one-shot with a pan sits on that side; without one it is the same in both ears.
+TEST_F(AudioTest, PannedOneShotsLeanToTheirSideAtTheSameLoudness) {
+    REQUIRE_LOOPBACK();
+    struct Case {
+        float pan;
+        double rightOverLeftDb;  // at least (positive) or at most (negative); 0: equal
+    } cases[] = {{0.0f, 0.0}, {-0.8f, -6.0}, {0.8f, 6.0}};  // the centre first: the others match its loudness
+    double centreTotal = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pan);
+        audio->SetMaxOneShotVoices(0);
+        audio->SetMaxOneShotVoices(16);
+        ASSERT_TRUE(audio->PlayOneShot(Tone(440, 1.0), {}, 1.0f, 1.0f, false, c.pan));
+        Render(0.05);
+        const Block b = Render(0.2);
+        const double lean = testing::Decibels(b.Rms(1) / b.Rms(0));
+        if (c.rightOverLeftDb > 0)
+            EXPECT_GT(lean, c.rightOverLeftDb);
+        else if (c.rightOverLeftDb < 0)
+            EXPECT_LT(lean, c.rightOverLeftDb);
+        else
+            EXPECT_NEAR(lean, 0.0, 0.1);
+        const double total = b.Rms(0) * b.Rms(0) + b.Rms(1) * b.Rms(1);
+        if (c.pan == 0.0f) centreTotal = total;
+        if (centreTotal > 0.0) EXPECT_NEAR(testing::Decibels(std::sqrt(total / centreTotal)), 0.0, 1.5);
+    }
+    EXPECT_GT(centreTotal, 0.0);
+}
+
 TEST_F(AudioTest, SwitchingOutputKeepsSourcesPlaying) {
     AudioSource* s = MakeSource(Tone(440, 1.0));
     audio->OpenOutput(AudioOutput::Silent);

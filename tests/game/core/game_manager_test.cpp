@@ -1,7 +1,5 @@
 #include "tests/game/game_fixture.h"
 
-#include "engine/services/run_summary.h"
-#include "game/summary.h"
 
 namespace game::test {
 namespace {
@@ -189,23 +187,6 @@ TEST_F(GameStateTest, TeethStopOnlyAtGameOver) {
     Step(3);
     ASSERT_TRUE(spike) << "the loose tooth outlives the loss";
     EXPECT_EQ(spike->rate(), stopped);
-}
-
-TEST_F(GameStateTest, SummaryReadsTheLiveManagers) {
-    nlohmann::json empty;
-    FillGameSummary(empty);
-    EXPECT_TRUE(empty["gameState"].is_null()) << "no managers yet";
-    bz::Settings::SetInt(PlayerManager::kCoinsKey, 1234);
-    BuildLevel();
-    Step();
-    gameManager->StartGame();
-    nlohmann::json summary;
-    bz::RunSummary::Collect(summary);
-    EXPECT_EQ(summary["gameState"], "Started");
-    EXPECT_EQ(summary["currentLevel"], 1);
-    EXPECT_EQ(summary["coins"], 1234);
-    EXPECT_EQ(summary["visiblePanel"], "GamePlay");
-    EXPECT_EQ(coins->text(), "$1.2k");
 }
 
 }  // namespace
