@@ -117,6 +117,12 @@ TEST_F(AppTest, BadCommandLinesPrintTheUsageAndExit2) {
         {{"--jobs", "2"}, "--level, --jobs and --balance-out go with --balance"},
         {{"--balance", "2", "--jobs", "0"}, "--jobs needs a number of processes"},
         {{"--balance", "2", "--input", "x.jsonl"}, "--balance plays its own levels"},
+        // The second of two would win silently; an option is not another option's value.
+        {{"--seed", "3", "--frames", "1", "--seed", "4"}, "--seed is given twice"},
+        {{"--mute", "--mute"}, "--mute is given twice"},
+        {{"--frames=1", "--frames", "2"}, "--frames is given twice"},
+        {{"--record", "--frames", "5"}, "--record needs a value, not the option '--frames'"},
+        {{"--summary=--x"}, "--summary needs a value, not the option '--x' (write a file named so as ./--x)"},
     };
     for (const Case& c : cases) {
         RunResult r = RunProgram(Headless(c.args));
