@@ -4,6 +4,7 @@
 
 #include "engine/core/time.h"
 #include "engine/services/random.h"
+#include "engine/services/log.h"
 #include "engine/services/settings.h"
 #include "engine/services/vibration.h"
 #include "game/core/game_manager.h"
@@ -33,6 +34,12 @@ void PlayerManager::Init() {
 
 void PlayerManager::Start() {
     currentCoins_ = bz::Settings::GetInt(kCoinsKey, 0);
+    // A coin total never goes below 0 in play; a damaged or hand-edited file may hold less.
+    if (currentCoins_ < 0) {
+        bz::Log::Warning(std::string("settings: ") + kCoinsKey + " is " + std::to_string(currentCoins_) +
+                         "; read as 0 coins");
+        currentCoins_ = 0;
+    }
     ShowCoins();
     boxColliders.clear();
     for (const auto& saw : dynamicSawControllers) {
