@@ -31,6 +31,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/headless_platform.h"
 #include "engine/platform/main_loop.h"
+#include "engine/platform/window_platform.h"
 #include "engine/services/analytics.h"
 #include "engine/services/clock.h"
 #include "engine/services/data_dir.h"
@@ -87,10 +88,6 @@ int UsageError(const std::string& message) {
     return kExitUsage;
 }
 
-int NotAvailable(const std::string& option, const std::string& needs) {
-    return Fail(kExitUsage, option + " is not available yet: this build has no " + needs);
-}
-
 // Whether a file can be written at path (by a temporary file beside it and a rename, as the
 // recording is): tried at start, so that a run is not played to its end only to be lost.
 std::string CheckOutputFile(const std::string& path) {
@@ -126,8 +123,6 @@ int Run(const bz::app::Options& o) {
     using namespace bz;
 
     fs::path assetsDir = o.assets ? fs::path(*o.assets) : fs::path(BUZZLINE_DEFAULT_ASSETS_DIR);
-    if (o.assets && !app::HasSceneFiles()) return NotAvailable("--assets", "scene file loader");
-    if (o.screenshot && !app::HasScreenshots()) return NotAvailable("--screenshot", "renderer");
 
     app::RegisterModuleTypes();
 
@@ -139,7 +134,6 @@ int Run(const bz::app::Options& o) {
     }
 
     if (o.validate) {
-        if (!app::HasSceneFiles()) return NotAvailable("--validate", "scene file loader");
         std::vector<std::string> problems = app::ValidateAssets(assetsDir);
         for (const std::string& p : problems) std::cout << p << "\n";
         if (!problems.empty()) {
@@ -259,7 +253,9 @@ int Run(const bz::app::Options& o) {
     std::unique_ptr<Platform>& platform = session->platform;
     if (windowed) {
         std::string err;
-        platform = app::CreateWindow(world, limits, o.fps.value_or(0), err);
+        WindowOptions window;
+        window.maxFps = o.fps.value_or(0);
+        platform = CreateWindowPlatform(world, window, limits, err);
         if (!platform) return Fail(kExitEnvironment, err);
         if (o.mute)
             app::MuteSound(world);
@@ -314,7 +310,7 @@ int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz
         if (std::string err = capture->Close(); !err.empty()) return Fail(kExitEnvironment, "--render-audio: " + err);
     }
     if (o.screenshot) {
-        if (std::string err = app::TakeScreenshot(world, *o.screenshot, Screen::width, Screen::height); !err.empty())
+        if (std::string err = RenderScreenshot(world, *o.screenshot, Screen::width, Screen::height); !err.empty())
             return Fail(kExitEnvironment, "cannot write the screenshot '" + *o.screenshot + "': " + err);
     }
 

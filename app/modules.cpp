@@ -11,7 +11,6 @@
 #include "engine/nav/register.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/register.h"
-#include "engine/platform/window_platform.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/register.h"
@@ -156,20 +155,6 @@ std::vector<std::string> ValidateAssets(const std::filesystem::path& assetsDir) 
 std::vector<std::string> CheckLevelTable() {
     SceneFileLoader* loader = SceneFiles();
     return loader ? game::ValidateLevelTable(*loader) : std::vector<std::string>{};
-}
-
-bool HasSceneFiles() { return true; }
-
-bool HasScreenshots() { return true; }
-
-std::unique_ptr<Platform> CreateWindow(World& world, RunLimits limits, int maxFps, std::string& error) {
-    WindowOptions options;
-    options.maxFps = maxFps;
-    return CreateWindowPlatform(world, options, limits, error);
-}
-
-std::string TakeScreenshot(World& world, const std::filesystem::path& file, int width, int height) {
-    return RenderScreenshot(world, file, width, height);
 }
 
 }  // namespace bz::app

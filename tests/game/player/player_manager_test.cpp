@@ -150,7 +150,7 @@ TEST_P(SavedCoinsTest, ANegativeSavedTotalIsReadAsNothing) {
     Step();
     EXPECT_EQ(rig->currentCoins(), c.shown);
     EXPECT_EQ(coins->text(), c.text);
-    EXPECT_EQ(log.Contains(bz::LogLevel::Warning, "key_coins is " + std::to_string(c.saved) + "; read as 0 coins"),
+    EXPECT_EQ(log.Contains(bz::LogLevel::Warning, "key_coins was " + std::to_string(c.saved) + ", below 0; the coin total starts from 0"),
               c.warns);
     rig->UpdateCoins(5);
     EXPECT_EQ(rig->currentCoins(), c.shown + 5);
