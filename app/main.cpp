@@ -242,7 +242,8 @@ int Run(const bz::app::Options& o) {
     world.SetScenes(std::move(list.scenes));
     if (std::string err = world.LoadSceneNow(o.scene); !err.empty()) return Fail(kExitAssets, err);
 
-    if (o.autoplay) game::EnableAutoplay(world);
+    if (o.autoplay)
+        game::EnableAutoplay(world, o.skills.empty() ? game::Skill::Expert() : *game::Skill::Parse(o.skills.front()));
 
     RunLimits limits;
     if (o.frames) limits.frames = *o.frames;
