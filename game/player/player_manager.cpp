@@ -1,5 +1,6 @@
 #include "game/player/player_manager.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/core/time.h"
@@ -187,6 +188,12 @@ void PlayerManager::UpdateCoins(int value) {
     lastCoinsTime_ = bz::Time::time;
     ShowCoins();
     if (value > 0) GameAudio::Play(SoundType::Coin);
+}
+
+void PlayerManager::ReloadCoins() {
+    currentCoins_ = std::max(bz::Settings::GetInt(kCoinsKey, 0), 0);
+    coinsAtStart_ = currentCoins_;
+    ShowCoins();
 }
 
 void PlayerManager::ToggleBladeType(BladeAction actionType) {
