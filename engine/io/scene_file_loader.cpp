@@ -64,13 +64,9 @@ std::string ExceptionText(const std::exception& e) {
 }
 
 std::unique_ptr<json> ParseJsonText(std::string_view text, std::string& problem) {
-    try {
-        return std::make_unique<json>(json::parse(text.begin(), text.end()));
-    } catch (const std::exception& e) {
-        // A parse error, or a number too large for a double ("number overflow parsing '1e999'").
-        problem = "not JSON: " + ExceptionText(e);
-    }
-    return nullptr;
+    auto doc = std::make_unique<json>();
+    if (!ParseJsonStrict(text, *doc, problem)) return nullptr;
+    return doc;
 }
 
 std::shared_ptr<SceneFileLoader> SceneFileLoader::Create(fs::path assetsDir) {
@@ -140,8 +136,11 @@ std::vector<SceneEntry> SceneFileLoader::LoadSceneList(std::string& error) {
             error = where + "file: " + problem;
             return {};
         }
-        if (!fs::is_regular_file(*path, ec)) {
+        if (std::string notFile = RegularFileProblem(*path); notFile == "no such file") {
             error = where + "file: no such file \"" + fileName + "\"";
+            return {};
+        } else if (!notFile.empty()) {
+            error = where + "file: \"" + fileName + "\" " + notFile;
             return {};
         }
         scenes.push_back({name->get<std::string>(), [self, fileName](World& world) {
@@ -217,8 +216,10 @@ SceneFileLoader::Cached SceneFileLoader::LoadTemplateFile(std::string_view name)
         result.problem = problem;
         return result;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(*path, ec)) {
+    if (std::string notFile = RegularFileProblem(*path); !notFile.empty() && notFile != "no such file") {
+        result.brokenFile.push_back(relative + ": " + notFile);
+        return result;
+    } else if (!notFile.empty()) {
         // Templates made in code (tests, tools) are found by name too.
         if (auto a = AssetRegistry::Get().Find(Template::kAssetKind, name)) {
             result.asset = a;
@@ -232,17 +233,105 @@ SceneFileLoader::Cached SceneFileLoader::LoadTemplateFile(std::string_view name)
         result.brokenFile.push_back(relative + ": " + problem);
         return result;
     }
-    auto t = std::make_shared<Template>();
-    t->name = std::string(name);
-    loadingTemplates_.push_back(t->name);
-    FileBuilder builder(*this, relative, FileBuilder::Mode::Template, *t, result.brokenFile);
-    builder.Build(*doc);
-    loadingTemplates_.pop_back();
-    if (result.brokenFile.empty()) {
+    if (auto t = BuildTemplate(name, relative, *doc, result.brokenFile)) {
         result.asset = t;
         AssetRegistry::Get().Add(Template::kAssetKind, t);
     }
     return result;
+}
+
+std::shared_ptr<Template> SceneFileLoader::BuildTemplate(std::string_view name, const std::string& relative,
+                                                         const json& doc, std::vector<std::string>& problems) {
+    auto t = std::make_shared<Template>();
+    t->name = std::string(name);
+    const size_t before = problems.size();
+    loadingTemplates_.push_back(t->name);
+    FileBuilder builder(*this, relative, FileBuilder::Mode::Template, *t, problems);
+    builder.Build(doc);
+    loadingTemplates_.pop_back();
+    return problems.size() == before ? t : nullptr;
+}
+
+namespace {
+
+// "templates/fx/burst.json" names the template "fx/burst"; empty for any other file.
+std::string TemplateNameOfFile(std::string_view file) {
+    const std::string_view folder = "templates/";
+    if (file.substr(0, folder.size()) != folder || !EndsWith(file, ".json")) return {};
+    return std::string(file.substr(folder.size(), file.size() - folder.size() - 5));
+}
+
+}  // namespace
+
+std::vector<std::string> SceneFileLoader::CheckFileText(std::string_view file, std::string_view text) {
+    std::vector<std::string> problems;
+    std::string label(file);
+    std::string problem;
+    auto doc = ParseJsonText(text, problem);
+    if (!doc) {
+        problems.push_back(label + ": " + problem);
+        return problems;
+    }
+    if (std::string name = TemplateNameOfFile(file); !name.empty())
+        BuildTemplate(name, label, *doc, problems);
+    else
+        StageSceneDoc(*doc, label, problems);
+    return problems;
+}
+
+std::vector<std::string> SceneFileLoader::ReloadTemplate(std::string_view name) {
+    std::vector<std::string> problems;
+    const std::string relative = std::string(kTemplateFolder) + "/" + std::string(name) + ".json";
+    std::string problem;
+    auto path = ResolveAssetPath(assetsDir_, relative, problem);
+    auto doc = path ? ReadJsonFile(*path, problem) : nullptr;
+    if (!doc) {
+        problems.push_back(relative + ": " + problem);
+        return problems;
+    }
+    auto fresh = BuildTemplate(name, relative, *doc, problems);
+    if (!fresh) return problems;
+    auto& byName = cache_[Template::kAssetKind];
+    auto it = byName.find(name);
+    if (it != byName.end() && it->second.asset) {
+        static_cast<Template&>(*it->second.asset).TakeHierarchyOf(*fresh);
+    } else {
+        // Not loaded before (or broken then): it is now.
+        Cached c;
+        c.asset = fresh;
+        byName[std::string(name)] = std::move(c);
+        AssetRegistry::Get().Add(Template::kAssetKind, fresh);
+    }
+    return problems;
+}
+
+std::vector<std::string> SceneFileLoader::ReloadScene(std::string_view file) {
+    std::vector<std::string> problems;
+    auto old = stagedScenes_.find(file);
+    std::shared_ptr<Template> kept = old == stagedScenes_.end() ? nullptr : old->second;
+    if (old != stagedScenes_.end()) stagedScenes_.erase(old);
+    if (!StageScene(file, problems) && kept) stagedScenes_[std::string(file)] = kept;
+    return problems;
+}
+
+std::shared_ptr<Asset> SceneFileLoader::ReadAssetAgain(std::string_view kind, std::string_view name,
+                                                       std::vector<std::string>& problems) {
+    const AssetKindLoader* loader = FindAssetLoader(kind);
+    if (!loader) {
+        problems.push_back("no loader reads " + std::string(kind) + " assets");
+        return nullptr;
+    }
+    // The table is read again; the assets already loaded from it stay as they are.
+    if (!loader->table.empty()) parsed_.erase(loader->table);
+    std::shared_ptr<Asset> loaded = AssetRegistry::Get().Find(kind, name);
+    Cached fresh = LoadKindAsset(kind, name);
+    if (loaded) AssetRegistry::Get().Add(kind, loaded);
+    problems.insert(problems.end(), fresh.brokenFile.begin(), fresh.brokenFile.end());
+    if (!fresh.asset && problems.empty())
+        problems.push_back(fresh.problem.empty() ? std::string(kind) + " \"" + std::string(name) + "\" cannot be read"
+                                                 : fresh.problem);
+    if (!problems.empty()) return nullptr;
+    return fresh.asset == loaded ? nullptr : fresh.asset;
 }
 
 std::shared_ptr<Asset> FindAssetWhileLoading(std::string_view kind, std::string_view name) {
@@ -323,8 +412,13 @@ SceneFileLoader::Cached SceneFileLoader::LoadKindAsset(std::string_view kind, st
             result.problem = problem;
             return result;
         }
-        std::error_code ec;
-        if (fs::is_regular_file(*path, ec)) {
+        std::string notFile = RegularFileProblem(*path);
+        if (!notFile.empty() && notFile != "no such file") {
+            // A FIFO or a device in an asset folder is named, never opened (it could block).
+            result.brokenFile.push_back(relative + ": " + notFile);
+            return result;
+        }
+        if (notFile.empty()) {
             std::shared_ptr<Asset> asset;
             try {
                 if (loader->extension == ".json" && loader->fromJson) {
@@ -426,7 +520,16 @@ void SceneFileLoader::LoadLayers() {
             layers_.clear();
             return;
         }
-        layers_[it.key()] = static_cast<int>(v.get<int64_t>());
+        const int number = static_cast<int>(v.get<int64_t>());
+        // Two names on one number would put objects meant for one layer on the other's.
+        for (const auto& [name, taken] : layers_)
+            if (taken == number) {
+                layersProblem_ = std::string(kLayersFile) + ": " + it.key() + ": " + std::to_string(number) +
+                                 " is already the layer \"" + name + "\"; each layer has one name";
+                layers_.clear();
+                return;
+            }
+        layers_[it.key()] = number;
     }
 }
 
@@ -441,6 +544,10 @@ std::vector<std::string> SceneFileLoader::LoadSettingsFiles() {
             continue;
         }
         if (!fs::exists(*path, ec)) continue;
+        if (std::string notFile = RegularFileProblem(*path); !notFile.empty()) {
+            problems.push_back(relative + ": " + notFile);
+            continue;
+        }
         try {
             problem = read(*path);
         } catch (const std::exception& e) {
@@ -528,10 +635,15 @@ std::vector<std::string> SceneFileLoader::ValidateAll() {
         if (!fs::is_directory(dir, ec)) return names;
         for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
              it.increment(ec)) {
-            if (!it->is_regular_file(ec)) continue;
             fs::path rel = it->path().lexically_relative(dir);
             std::string s = rel.generic_string();
-            if (!EndsWith(s, extension)) continue;
+            if (!EndsWith(s, extension) || it->is_directory(ec)) continue;
+            if (!it->is_regular_file(ec)) {
+                // Named, not opened: reading a FIFO would block the check for ever.
+                if (std::string notFile = RegularFileProblem(it->path()); !notFile.empty())
+                    problems.push_back(folder + "/" + s + ": " + notFile);
+                continue;
+            }
             names.push_back(s.substr(0, s.size() - extension.size()));
         }
         if (ec) problems.push_back(folder + ": cannot be listed: " + ec.message());
