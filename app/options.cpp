@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "engine/platform/headless_platform.h"
 #include "game/levelrun/skill.h"
@@ -181,6 +182,12 @@ void AddSoundOptions(Options& o, Valued& valued) {
 // Reads every argument ("--name value" or "--name=value") into the options; the first
 // problem, or empty.
 std::string ReadArguments(const std::vector<std::string>& args, const Flags& flags, const Valued& valued) {
+    // A second --seed or --data-dir would silently win over the first: a script that builds a
+    // command line from parts must hear that two parts disagree.
+    std::set<std::string> given;
+    auto once = [&given](const std::string& name) {
+        return given.insert(name).second ? std::string() : name + " is given twice";
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -190,6 +197,7 @@ std::string ReadArguments(const std::vector<std::string>& args, const Flags& fla
         }
         if (auto f = flags.find(name); f != flags.end()) {
             if (inlineValue) return name + " takes no value";
+            if (std::string err = once(name); !err.empty()) return err;
             *f->second = true;
             continue;
         }
@@ -203,7 +211,12 @@ std::string ReadArguments(const std::vector<std::string>& args, const Flags& fla
             value = args[++i];
         else
             return name + " needs a value";
+        // "--record --headless" took the next option for a file name; a file or folder that
+        // really starts with -- is written ./--name.
+        if (value.rfind("--", 0) == 0)
+            return name + " needs a value, not the option '" + value + "' (write a file named so as ./" + value + ")";
         if (std::string err = v->second(value); !err.empty()) return err + " (got '" + value + "')";
+        if (std::string err = once(name); !err.empty()) return err;
     }
     return {};
 }
