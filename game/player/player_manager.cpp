@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/services/log.h"
 #include "engine/services/random.h"
+#include "engine/services/log.h"
 #include "engine/services/settings.h"
 #include "engine/services/vibration.h"
 #include "game/core/game_manager.h"
