@@ -91,7 +91,8 @@ TEST_P(LayoutTest, MenuSettingsRunPauseAndEndPanelsKeepClearOfInsetsAndOfEachOth
     ASSERT_EQ(level.Load(), "");
     level.Step(2);
     ExpectClearOfTheInsets("Canvas/MenuPanel");
-    ExpectApart("Canvas/MenuPanel", {"Title", "Tagline", "PlayButton", "PlayHint", "SettingsButton"});
+    ExpectApart("Canvas/MenuPanel",
+                {"Title", "Tagline", "LevelBadge", "CoinPill", "PlayButton", "PlayHint", "SettingsButton"});
 
     ASSERT_TRUE(level.Press("MenuPanel/SettingsButton"));
     ASSERT_TRUE(level.Active("Canvas/SettingsPanel"));
@@ -117,7 +118,7 @@ TEST_P(LayoutTest, MenuSettingsRunPauseAndEndPanelsKeepClearOfInsetsAndOfEachOth
     ASSERT_TRUE(level.Press("PauseButton"));
     ASSERT_TRUE(level.Active("Canvas/PausePanel"));
     ExpectClearOfTheInsets("Canvas/PausePanel");
-    ExpectApart("Canvas/PausePanel/Card", {"Title", "ResumeButton", "SettingsButton"});
+    ExpectApart("Canvas/PausePanel/Card", {"Title", "ResumeButton", "RestartButton", "MenuButton", "SettingsButton"});
     ASSERT_TRUE(level.Press("ResumeButton"));
     EXPECT_FALSE(level.Active("Canvas/PausePanel"));
 
@@ -129,7 +130,9 @@ TEST_P(LayoutTest, MenuSettingsRunPauseAndEndPanelsKeepClearOfInsetsAndOfEachOth
     level.menu()->TogglePanel(game::PanelType::GameFinished, true);
     level.Step();
     ExpectClearOfTheInsets("Canvas/GameFinishedPanel");
-    ExpectApart("Canvas/GameFinishedPanel/Card", {"Ribbon", "Message", "Stars", "NextLevelButton"});
+    ExpectApart("Canvas/GameFinishedPanel/Card",
+                {"Ribbon", "Message", "Stars", "StarsDetail", "CoinsRow", "NextLevelButton"});
+    ExpectApart("Canvas/GameFinishedPanel/Card/CoinsRow", {"Icon", "Earned", "Total"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutTest, ::testing::ValuesIn(kShapes), [](const auto& info) {
