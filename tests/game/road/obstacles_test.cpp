@@ -1,3 +1,4 @@
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -156,16 +157,54 @@ TEST_F(ObstacleTest, SpikesStaySpinnersTurnAboutYGroundSpinnersAboutZAndSweep) {
     EXPECT_NEAR(ground->position().z, 200.0f, 1e-3f);
 }
 
+// The motion an obstacle reports is the motion it makes: the built-in player foresees
+// obstacles by it alone.
+TEST_F(ObstacleTest, TheMotionAnObstacleReportsIsTheMotionItMakes) {
+    struct Case {
+        const char* name;
+        bool groundSpinner, spikes;
+        bool turns, sweeps;
+    };
+    const Case cases[] = {
+        {"spikes", false, true, false, false},
+        {"spinner", false, false, true, false},
+        {"ground spinner", true, false, true, true},
+        {"spikes flagged as a ground spinner", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        obstacles->obstacles = {ObstacleTemplate(c.name, c.groundSpinner, c.spikes, 1.8f)};
+        bz::GameObject* o = world.Instantiate(*obstacles->obstacles[0], obstacleHolder->transform());
+        o->transform()->SetPositionAndRotation({0.0f, 0.0f, 200.0f}, bz::Quat::Identity());
+        bz::Transform* part = o->transform()->GetChild(0);
+        const ObstacleController::Motion m = part->GetComponent<ObstacleController>()->motion();
+        EXPECT_EQ(m.turns, c.turns) << c.name;
+        EXPECT_EQ(m.sweeps, c.sweeps) << c.name;
+        const bz::Vec3 at = part->position();
+        StepSeconds(0.5f);
+        EXPECT_EQ(part->rotation() != bz::Quat::Identity(), c.turns) << c.name;
+        EXPECT_EQ(std::fabs(part->position().x - at.x) > 0.1f, c.sweeps) << c.name;
+        world.Destroy(o);
+        Step();
+    }
+}
+
 TEST_F(ObstacleTest, RunnerContactHalvesTheSawsOnceAndTheObstacleVanishes) {
     obstacles->obstacles = {ObstacleTemplate("Spikes", false, true)};
     bz::GameObject* o = world.Instantiate(*obstacles->obstacles[0], bz::Vec3{0.0f, 0.0f, 50.0f}, bz::Quat::Identity());
     auto* c = o->transform()->GetChild(0)->gameObject()->GetComponent<ObstacleController>();
+    PopText* pop = AddPop();
     Step();
     rig->scaleLevel = 5.0f;
     for (int layer : {Layers::chainsaw, Layers::enemy, 0}) bz::PhysicsDispatch::TriggerEnter(*c, *ColliderOn(layer));
     EXPECT_FLOAT_EQ(rig->scaleLevel, 5.0f);
     EXPECT_TRUE(c->gameObject()->activeSelf());
+    EXPECT_FALSE(pop->gameObject()->activeSelf());
+    bz::Vibration::SetMobilePlatformForTests(true);
     bz::PhysicsDispatch::TriggerEnter(*c, *player->GetComponent<bz::CapsuleCollider>());
+    EXPECT_EQ(bz::Vibration::calls(), (std::vector<int>{100})) << "an obstacle buzzes strongly";
+    bz::Vibration::Reset();
+    EXPECT_TRUE(pop->gameObject()->activeSelf());
+    EXPECT_EQ(pop->GetComponent<bz::Text>()->text(), "/2 Size");
     EXPECT_FLOAT_EQ(rig->scaleLevel, 3.0f) << "divide by 2: the divisor is subtracted";
     EXPECT_FALSE(c->gameObject()->activeSelf());
     EXPECT_EQ(obstacles->obstaclesHit, 1);
