@@ -35,6 +35,7 @@
 #include "game/levelrun/summary.h"
 #include "game/ui/menu_manager.h"
 #include "game/ui/pause_menu.h"
+#include "game/ui/save_notice.h"
 #include "game/ui/settings_menu.h"
 #include "game/ui/shop_menu.h"
 #include "game/progression/shop.h"
@@ -88,6 +89,7 @@ void RegisterGameTypes() {
     bz::RegisterType<MenuManager>("MenuManager");
     bz::RegisterType<SettingsMenu>("SettingsMenu");
     bz::RegisterType<PauseMenu>("PauseMenu");
+    bz::RegisterType<SaveNotice>("SaveNotice");
     bz::RegisterEnum<SkinSlot>("SkinSlot", {{"Saw", SkinSlot::Saw}, {"Runner", SkinSlot::Runner}, {"Fx", SkinSlot::Fx}});
     bz::RegisterType<Shop>("Shop");
     bz::RegisterType<ShopMenu>("ShopMenu");
