@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "engine/platform/headless_platform.h"
 #include "game/levelrun/skill.h"
@@ -77,7 +78,8 @@ Setter Text(const char* name, const char* what, std::optional<std::string>& fiel
 
 Flags FlagOptions(Options& o) {
     return {{"--help", &o.help},         {"--headless", &o.headless},   {"--validate", &o.validate},
-            {"--autoplay", &o.autoplay}, {"--one-level", &o.oneLevel}, {"--mute", &o.mute}};
+            {"--autoplay", &o.autoplay}, {"--one-level", &o.oneLevel}, {"--mute", &o.mute},
+            {"--inspect", &o.inspect},   {"--watch", &o.watch}};
 }
 
 // How long the run is, how its frames are timed and seeded, and what it prints as it goes.
@@ -181,6 +183,12 @@ void AddSoundOptions(Options& o, Valued& valued) {
 // Reads every argument ("--name value" or "--name=value") into the options; the first
 // problem, or empty.
 std::string ReadArguments(const std::vector<std::string>& args, const Flags& flags, const Valued& valued) {
+    // A second --seed or --data-dir would silently win over the first: a script that builds a
+    // command line from parts must hear that two parts disagree.
+    std::set<std::string> given;
+    auto once = [&given](const std::string& name) {
+        return given.insert(name).second ? std::string() : name + " is given twice";
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -190,6 +198,7 @@ std::string ReadArguments(const std::vector<std::string>& args, const Flags& fla
         }
         if (auto f = flags.find(name); f != flags.end()) {
             if (inlineValue) return name + " takes no value";
+            if (std::string err = once(name); !err.empty()) return err;
             *f->second = true;
             continue;
         }
@@ -203,7 +212,12 @@ std::string ReadArguments(const std::vector<std::string>& args, const Flags& fla
             value = args[++i];
         else
             return name + " needs a value";
+        // "--record --headless" took the next option for a file name; a file or folder that
+        // really starts with -- is written ./--name.
+        if (value.rfind("--", 0) == 0)
+            return name + " needs a value, not the option '" + value + "' (write a file named so as ./" + value + ")";
         if (std::string err = v->second(value); !err.empty()) return err + " (got '" + value + "')";
+        if (std::string err = once(name); !err.empty()) return err;
     }
     return {};
 }
@@ -227,6 +241,10 @@ std::string CheckCombinations(const Options& o) {
         return "--balance plays its own levels: it takes no --input, --record, --screenshot or --validate";
     if ((o.renderAudio || o.renderAudioStems) && (!o.headless || o.screenshot || o.balance || o.validate))
         return "--render-audio and --render-audio-stems go with --headless (no --screenshot, --balance or --validate)";
+    if (o.watch && (o.balance || o.screenshot || o.describe))
+        return "--watch goes with --validate or a game run (no --balance, --screenshot or --describe)";
+    if (o.inspect && (o.balance || o.validate || o.describe || (o.headless && !o.screenshot)))
+        return "--inspect draws over the game: a window, or a --screenshot";
     if (o.seconds && *o.seconds / frameSeconds > kMaxRunFrames)
         return "--seconds is too long: more frames than a run can count";
     if (o.at && *o.at / frameSeconds > kMaxRunFrames) return "--at is too late: more frames than a run can count";
@@ -250,6 +268,9 @@ const char* Usage() {
            "  --assets DIR          the assets folder to load scenes from\n"
            "  --validate            check every scene and template, print each problem\n"
            "  --describe TYPE       list a component's or record's fields with their units\n"
+           "  --watch               with --validate: check again at every change of a file until\n"
+           "                        stopped; in a headless run: reload changed files as a window does\n"
+           "  --inspect             open the inspector over the game (F1 shows and hides it)\n"
            "  --autoplay            let a built-in player steer\n"
            "  --seed N              a deterministic level: the clock the game seeds from\n"
            "                        reads as a sequence from N (0 to 2^32-1)\n"
