@@ -17,22 +17,42 @@ import { chromium } from "playwright-core";
 const root = process.env.BUZZLINE_WEB_ROOT || fileURLToPath(new URL("../../build/web/", import.meta.url));
 const chromiumPath = process.env.BUZZLINE_CHROMIUM || "/usr/bin/chromium";
 const viewport = { width: 390, height: 844 };
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
+                ".webmanifest": "application/manifest+json", ".png": "image/png" };
 
 let server;
 let base;
 let browser;
+// While set, the server drops every connection, as a phone without a network would see it.
+let offline = false;
 
+// As scripts/web serves the build: the precompressed copy a browser takes (.br, else .gz),
+// versioned files (?v=) kept for a year, the rest checked at every visit.
 function serve() {
   return new Promise((resolve) => {
     server = createServer((req, res) => {
-      const path = normalize(decodeURIComponent(new URL(req.url, "http://x").pathname));
-      const file = join(root, path === "/" ? "index.html" : path);
+      if (offline) {
+        req.socket.destroy();
+        return;
+      }
+      const url = new URL(req.url, "http://x");
+      const path = normalize(decodeURIComponent(url.pathname));
+      let file = join(root, path === "/" ? "index.html" : path);
       if (!file.startsWith(root) || !existsSync(file)) {
         res.writeHead(404).end();
         return;
       }
-      res.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
+      const headers = { "Content-Type": types[extname(file)] || "application/octet-stream", "Vary": "Accept-Encoding",
+                        "Cache-Control": url.searchParams.has("v") ? "public, max-age=31536000, immutable" : "no-cache" };
+      const accepted = (req.headers["accept-encoding"] || "").split(",").map((e) => e.trim().split(";")[0]);
+      for (const [ext, coding] of [[".br", "br"], [".gz", "gzip"]]) {
+        if (accepted.includes(coding) && existsSync(file + ext)) {
+          file += ext;
+          headers["Content-Encoding"] = coding;
+          break;
+        }
+      }
+      res.writeHead(200, headers);
       res.end(readFileSync(file));
     });
     server.listen(0, "127.0.0.1", () => resolve(`http://127.0.0.1:${server.address().port}/`));
@@ -44,12 +64,25 @@ function serve() {
 async function newPhone(deviceScaleFactor = 3) {
   const context = await browser.newContext({ viewport, isMobile: true, hasTouch: true, deviceScaleFactor });
   const page = await context.newPage();
+  watchConsole(page);
+  return { context, page };
+}
+
+// Errors on the page count as problems; warnings are kept for the tests that look for them.
+function watchConsole(page) {
   page.problems = [];
+  page.warnings = [];
   page.on("pageerror", (e) => page.problems.push(String(e)));
   page.on("console", (m) => {
     if (m.type() === "error") page.problems.push(m.text());
+    if (m.type() === "warning") page.warnings.push(m.text());
   });
-  return { context, page };
+}
+
+// Screenshots for a person to look at, when BUZZLINE_WEB_SHOTS names a folder.
+async function keepShot(page, name) {
+  if (!process.env.BUZZLINE_WEB_SHOTS) return;
+  await page.screenshot({ path: join(process.env.BUZZLINE_WEB_SHOTS, name + ".png") });
 }
 
 async function load(page, query = "") {
@@ -315,4 +348,178 @@ describe("the web build on a phone", () => {
     assert.equal(kept, '{"key_lvl": 3');
     await context.close();
   });
+
+  // Fills the page's storage up, with other entries of this site and, when asked, a stale
+  // one of the game's own (an older build's temporary file).
+  const fillStorage = (page, withStaleEntry) => page.evaluate((stale) => {
+    if (stale) localStorage.setItem("buzzline:/data/settings.json.tmp-old", "x".repeat(64 * 1024));
+    let i = 0;
+    for (let size = 1 << 20; size >= 8; ) {
+      try {
+        localStorage.setItem("elsewhere:" + i++, "y".repeat(size));
+      } catch (e) {
+        size /= 2;
+      }
+    }
+  }, withStaleEntry);
+
+  // A change of a setting is saved at once: the sound switch on the settings panel.
+  async function flipSound(page) {
+    await tapControl(page, "SettingsButton");
+    await tapControl(page, "SoundRow");
+  }
+
+  for (const { what, stale, saved } of [
+    { what: "the game frees its own stale entry and saves", stale: true, saved: true },
+    { what: "with nothing of its own to free, the player is told and nothing counts as saved", stale: false, saved: false },
+  ]) {
+    test(`a full storage: ${what}`, async () => {
+      const { context, page } = await newPhone(1);
+      await load(page);
+      const before = await savedSettings(page);
+      await fillStorage(page, stale);
+      await flipSound(page);
+      await page.waitForTimeout(500);
+      const after = await savedSettings(page);
+      const notice = await page.isVisible("#storage-notice");
+      if (saved) {
+        assert.equal(after.key_sound, 0, `the change was not saved: ${JSON.stringify(after)}`);
+        assert.equal(notice, false, "a notice though the save went through");
+        assert.equal(await page.evaluate(() => localStorage.getItem("buzzline:/data/settings.json.tmp-old")), null,
+                     "the stale entry is still there");
+      } else {
+        assert.deepEqual(after, before, "the storage changed though it was full");
+        assert.equal(notice, true, "no notice that progress is not saved");
+        await keepShot(page, "storage-notice");
+        // The program was told that its save did not happen.
+        assert.ok(page.warnings.some((w) => w.includes("settings not saved")), `warnings: ${page.warnings}`);
+        // Room again: the game's retry saves the change and the notice goes.
+        await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("elsewhere:"))
+                                                           .forEach((k) => localStorage.removeItem(k)));
+        await page.waitForFunction(() => window.buzzline.storageTrouble === false, null, { timeout: 10000 });
+        assert.equal((await savedSettings(page)).key_sound, 0);
+        assert.equal(await page.isVisible("#storage-notice"), false);
+      }
+      // Entries of other sites' pages are never the game's to free.
+      assert.ok((await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("elsewhere:")).length)) > 0 || !saved);
+      assert.deepEqual(page.problems, []);
+      await context.close();
+    });
+  }
+
+  test("no storage at all: the player is told at once", async () => {
+    const { context, page } = await newPhone(1);
+    await context.addInitScript(() => {
+      Object.defineProperty(window, "localStorage", { get() { throw new DOMException("denied", "SecurityError"); } });
+    });
+    await load(page);
+    assert.equal(await page.isVisible("#storage-notice"), true);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  test("only the settings and the analytics go to the key/value storage; the glyph cache is kept as bytes", async () => {
+    const { context, page } = await newPhone(1);
+    await load(page);
+    await tapControl(page, "PlayButton");
+    await waitForState(page, (s) => s.gameState === "Started", "the level to start");
+    const keys = await page.evaluate(() => Object.keys(localStorage).sort());
+    const ours = keys.filter((k) => k.startsWith("buzzline:"));
+    assert.ok(ours.includes("buzzline:/data/analytics.jsonl"), `keys: ${ours}`);
+    assert.deepEqual(ours.filter((k) => !/^buzzline:\/data\/(settings\.json|analytics\.jsonl)$/.test(k)), []);
+    const glyphs = () => page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open("buzzline", 1);
+      open.onsuccess = () => {
+        const all = {};
+        const cursor = open.result.transaction("files").objectStore("files").openCursor();
+        cursor.onsuccess = () => {
+          const c = cursor.result;
+          if (!c) return resolve(all);
+          all[c.key] = c.value.byteLength;
+          c.continue();
+        };
+      };
+    }));
+    const stored = await glyphs();
+    const names = Object.keys(stored);
+    assert.ok(names.length > 0 && names.every((n) => /^glyphs-.*\.bin$/.test(n)), `stored: ${JSON.stringify(stored)}`);
+    const onDisk = await page.evaluate((n) => n.map((name) => FS.stat("/data/" + name).size), names);
+    assert.deepEqual(names.map((n) => stored[n]), onDisk);
+    // At the next start the cache is back whole.
+    await page.reload();
+    await page.waitForFunction(() => window.buzzline && window.buzzline.firstFrameMs !== null);
+    assert.deepEqual(await page.evaluate((n) => n.map((name) => FS.stat("/data/" + name).size), names), onDisk);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  test("two tabs: only one plays, the other says so and can take over", async () => {
+    const context = await browser.newContext({ viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+    const first = await context.newPage();
+    watchConsole(first);
+    await load(first);
+    const second = await context.newPage();
+    watchConsole(second);
+    await second.goto(base);
+    await second.waitForSelector("#elsewhere", { state: "visible", timeout: 30000 });
+    assert.equal(await second.evaluate(() => window.buzzline.frames), 0, "the second tab plays too");
+    const framesGo = async (page) => {
+      const f0 = (await state(page)).frames;
+      await page.waitForTimeout(600);
+      return (await state(page)).frames > f0;
+    };
+    assert.ok(await framesGo(first), "the first tab stopped");
+
+    // The second takes over: it plays, the first stops and says so.
+    await second.tap("#play-here");
+    await second.waitForFunction(() => window.buzzline.firstFrameMs !== null, null, { timeout: 30000 });
+    await first.waitForSelector("#elsewhere", { state: "visible", timeout: 10000 });
+    assert.equal(await framesGo(first), false, "the first tab plays on after the take-over");
+    assert.ok(await framesGo(second), "the second tab does not play");
+    // What the first writes from now on is not stored over the second's progress.
+    await second.evaluate(() => localStorage.setItem("buzzline:/data/settings.json", '{"key_lvl": 4}'));
+    await first.evaluate(() => FS.writeFile("/data/settings.json.tmp-x", '{"key_lvl": 1}'));
+    await first.evaluate(() => { try { FS.rename("/data/settings.json.tmp-x", "/data/settings.json"); } catch (e) {} });
+    assert.equal((await savedSettings(second)).key_lvl, 4);
+
+    // And back: the first takes over again, from what the second saved.
+    await first.tap("#play-here");
+    await first.waitForFunction(() => window.buzzline && window.buzzline.firstFrameMs !== null, null, { timeout: 30000 });
+    await second.waitForSelector("#elsewhere", { state: "visible", timeout: 10000 });
+    assert.equal((await state(first)).currentLevel, 4);
+    assert.deepEqual(first.problems, []);
+    assert.deepEqual(second.problems, []);
+    await context.close();
+  });
+
+  for (const how of ["stalled", "frozen"]) {
+    test(`a page ${how} for over a second without a hide comes back paused`, async () => {
+      const { context, page } = await newPhone(1);
+      await load(page);
+      await tapControl(page, "PlayButton");
+      await waitForState(page, (s) => s.gameState === "Started", "the level to start");
+      const before = await state(page);
+      if (how === "stalled") {
+        await page.evaluate(() => {
+          const t = performance.now();
+          while (performance.now() - t < 1500) {}
+        });
+      } else {
+        // What the browser sends around a freeze of a page it keeps shown (headless Chromium
+        // freezes only hidden pages, so the events are sent by hand, the time away is real).
+        await page.evaluate(() => document.dispatchEvent(new Event("freeze")));
+        await page.waitForTimeout(1500);
+        await page.evaluate(() => document.dispatchEvent(new Event("resume")));
+      }
+      // The pause panel is up and game time stands still; it went on by one frame at most.
+      await waitForState(page, (s) => s.controls.ResumeButton != null, "the pause panel", 10000, ["ResumeButton"]);
+      const paused = await state(page);
+      await page.waitForTimeout(500);
+      const later = await state(page);
+      assert.equal(later.time, paused.time, "game time goes on after the stall");
+      assert.ok(paused.time - before.time < 1.0, `game time jumped by ${paused.time - before.time} s`);
+      assert.deepEqual(page.problems, []);
+      await context.close();
+    });
+  }
 });
