@@ -9,12 +9,14 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { existsSync, readFileSync } from "node:fs";
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync, unlinkSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
-const root = process.env.BUZZLINE_WEB_ROOT || fileURLToPath(new URL("../../build/web/", import.meta.url));
+const builtRoot = process.env.BUZZLINE_WEB_ROOT || fileURLToPath(new URL("../../build/web/", import.meta.url));
+let root = builtRoot;  // what the server serves (a test may serve a newer version)
 const chromiumPath = process.env.BUZZLINE_CHROMIUM || "/usr/bin/chromium";
 const viewport = { width: 390, height: 844 };
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
@@ -156,6 +158,7 @@ const isYellow = ([r, g, b]) => r > 200 && g > 150 && b < 120;
 
 before(async () => {
   assert.ok(existsSync(join(root, "buzzline.wasm")), `no web build in ${root}: run ./scripts/web --build-only`);
+  assert.ok(existsSync(join(root, "sw.js")), `the web build in ${root} is not finished: run ./scripts/web --build-only`);
   assert.ok(existsSync(chromiumPath), `no Chromium at ${chromiumPath}: run ./scripts/setup`);
   base = await serve();
   browser = await chromium.launch({
@@ -487,6 +490,7 @@ describe("the web build on a phone", () => {
     await first.waitForFunction(() => window.buzzline && window.buzzline.firstFrameMs !== null, null, { timeout: 30000 });
     await second.waitForSelector("#elsewhere", { state: "visible", timeout: 10000 });
     assert.equal((await state(first)).currentLevel, 4);
+    await keepShot(second, "other-tab");  // last: a screenshot brings its tab to the front
     assert.deepEqual(first.problems, []);
     assert.deepEqual(second.problems, []);
     await context.close();
@@ -522,4 +526,147 @@ describe("the web build on a phone", () => {
       await context.close();
     });
   }
+
+  // What a phone fetches: the page, the program, its data, the manifest, icons and worker.
+  const served = ["index.html", "buzzline.js", "buzzline.wasm", "buzzline.data", "manifest.webmanifest",
+                  "icon-192.png", "icon-512.png", "sw.js"];
+  const MB = 1e6;
+
+  test("every served file has its brotli and gzip copy, and all of them together stay within 1.8 MB", () => {
+    const missing = served.flatMap((f) => [".br", ".gz"].map((e) => f + e)).filter((f) => !existsSync(join(root, f)));
+    assert.deepEqual(missing, []);
+    const sizes = Object.fromEntries(served.map((f) => [f, [statSync(join(root, f)).size, statSync(join(root, f + ".br")).size]]));
+    const total = served.reduce((sum, f) => sum + sizes[f][1], 0);
+    console.log("# served (bytes, then brotli): " + served.map((f) => `${f} ${sizes[f][0]} / ${sizes[f][1]}`).join(", ") +
+                `; all ${(total / MB).toFixed(3)} MB`);
+    assert.ok(total <= 1.8 * MB, `${total} bytes`);
+    // The fonts are cut down to the game's letters, not two whole DejaVu files (1.47 MB).
+    assert.ok(sizes["buzzline.data"][0] < 1.0 * MB, `buzzline.data is ${sizes["buzzline.data"][0]} bytes`);
+  });
+
+  test("at 10 Mbit/s and 40 ms the first frame comes within 2.5 s, behind a loading screen with real progress", async () => {
+    const { context, page } = await newPhone(1);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+    await cdp.send("Network.emulateNetworkConditions",
+                   { offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 });
+    const responses = new Map();
+    let bytes = 0;
+    let bytesAtFirstFrame = null;
+    cdp.on("Network.responseReceived", (e) => responses.set(e.requestId, e.response));
+    cdp.on("Network.loadingFinished", (e) => { bytes += e.encodedDataLength; });
+    // The loading bar as the player sees it, sampled while the files arrive.
+    await context.addInitScript(() => {
+      window.barSamples = [];
+      const sample = () => {
+        const bar = document.getElementById("bar");
+        if (bar) window.barSamples.push(parseFloat(bar.style.width) || 0);
+        if (!window.buzzline || window.buzzline.firstFrameMs === null) setTimeout(sample, 50);
+      };
+      setTimeout(sample, 0);
+    });
+    await page.goto(base);
+    await page.waitForFunction(() => window.buzzline && window.buzzline.loaded > window.buzzline.total / 3, null,
+                               { timeout: 30000, polling: 20 });
+    assert.equal(await page.isVisible("#loading"), true, "no loading screen while the files arrive");
+    await keepShot(page, "loading-screen");
+    await page.waitForFunction(() => window.buzzline.firstFrameAt !== null || window.buzzline.error, null, { timeout: 30000, polling: 20 });
+    bytesAtFirstFrame = bytes;
+    const at = await page.evaluate(() => ({ ms: window.buzzline.firstFrameAt, error: window.buzzline.error, samples: window.barSamples }));
+    assert.equal(at.error, null);
+    const encodings = [...responses.values()].filter((r) => /buzzline\.(js|wasm|data)/.test(r.url))
+                                              .map((r) => r.headers["content-encoding"] || r.headers["Content-Encoding"]);
+    console.log(`# throttled (10 Mbit/s, 40 ms): first frame at ${Math.round(at.ms)} ms after ${(bytesAtFirstFrame / MB).toFixed(3)} MB; ` +
+                `bar samples ${at.samples.length}`);
+    assert.deepEqual(encodings, ["br", "br", "br"]);
+    assert.ok(bytesAtFirstFrame <= 1.2 * MB, `${bytesAtFirstFrame} bytes before the first frame`);
+    assert.ok(at.ms <= 2500, `first frame after ${at.ms} ms`);
+    // Real progress: the bar moved through values between empty and full.
+    const between = new Set(at.samples.filter((w) => w > 0 && w < 100).map((w) => Math.round(w)));
+    assert.ok(between.size >= 3, `the bar only showed ${[...new Set(at.samples)]}`);
+    assert.equal(await page.isVisible("#loading"), false, "the loading screen stays over the game");
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  });
+
+  // The size of a PNG file, from its header.
+  const pngSize = (file) => {
+    const b = readFileSync(file);
+    return [b.readUInt32BE(16), b.readUInt32BE(20)];
+  };
+
+  test("installable: a manifest with the game's icons at 192 and 512 pixels", async () => {
+    const manifest = JSON.parse(readFileSync(join(root, "manifest.webmanifest"), "utf8"));
+    assert.equal(manifest.name, "Buzzline");
+    assert.ok(["standalone", "fullscreen"].includes(manifest.display));
+    const icons = manifest.icons.map((i) => [i.sizes, pngSize(join(root, i.src)).join("x")]);
+    assert.deepEqual(icons, [["192x192", "192x192"], ["512x512", "512x512"]]);
+    const { context, page } = await newPhone(1);
+    await load(page);
+    assert.equal(await page.evaluate(() => document.querySelector("link[rel=manifest]").href), base + "manifest.webmanifest");
+    await context.close();
+  });
+
+  // A copy of the build as its next version would be: another version written into the page
+  // and the worker (their compressed copies go, so the copies served are these).
+  function nextVersion() {
+    const dir = mkdtempSync(join(tmpdir(), "buzzline-web-"));
+    cpSync(builtRoot, dir, { recursive: true });
+    const page = readFileSync(join(dir, "index.html"), "utf8");
+    const old = JSON.parse(page.match(/\/\*build\*\/(.*?)\/\*end\*\//)[1]).version;
+    for (const name of ["index.html", "sw.js"]) {
+      writeFileSync(join(dir, name), readFileSync(join(dir, name), "utf8").replaceAll(old, "next" + old.slice(4)));
+      for (const ext of [".br", ".gz"]) unlinkSync(join(dir, name + ext));
+    }
+    return { dir, version: "next" + old.slice(4) };
+  }
+
+  test("offline: a reload without a network plays, and an update replaces the old cache", async () => {
+    const { context, page } = await newPhone(1);
+    await load(page);
+    // The worker takes the page over once it has kept the files.
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+    const cached = () => page.evaluate(() => caches.keys());
+    const first = await cached();
+    assert.equal(first.length, 1, `caches: ${first}`);
+    const playsOffline = async (shot) => {
+      offline = true;
+      try {
+        await page.reload();
+        await page.waitForFunction(() => window.buzzline && (window.buzzline.firstFrameMs !== null || window.buzzline.error),
+                                   null, { timeout: 30000 });
+        assert.equal(await page.evaluate(() => window.buzzline.error), null);
+        const f0 = (await state(page)).frames;
+        await tapControl(page, "PlayButton");
+        await waitForState(page, (s) => s.gameState === "Started" && s.frames > f0 + 10, "the level to start offline");
+        if (shot) await keepShot(page, shot);
+      } finally {
+        offline = false;
+      }
+    };
+    await playsOffline("installed-app-offline");
+
+    // The next version: the page, found online, brings its worker, which drops the old cache.
+    const next = nextVersion();
+    root = next.dir;
+    try {
+      await page.reload();
+      await page.waitForFunction(() => window.buzzline && window.buzzline.firstFrameMs !== null, null, { timeout: 30000 });
+      const end = Date.now() + 20000;
+      let names = await cached();
+      while (Date.now() < end && !(names.length === 1 && names[0] === "buzzline-" + next.version)) {
+        await page.waitForTimeout(200);
+        names = await cached();
+      }
+      assert.deepEqual(names, ["buzzline-" + next.version]);
+      await playsOffline(null);
+      assert.equal(await page.evaluate(() => build.version), next.version);
+    } finally {
+      root = builtRoot;
+      rmSync(next.dir, { recursive: true, force: true });
+    }
+    assert.deepEqual(page.problems.filter((p) => !/ERR_INTERNET_DISCONNECTED|ERR_EMPTY_RESPONSE|ERR_CONNECTION/.test(p)), []);
+    await context.close();
+  });
 });
