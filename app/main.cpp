@@ -25,6 +25,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/headless_platform.h"
 #include "engine/platform/main_loop.h"
+#include "engine/platform/window_platform.h"
 #include "engine/services/analytics.h"
 #include "engine/services/clock.h"
 #include "engine/services/data_dir.h"
@@ -81,10 +82,6 @@ int UsageError(const std::string& message) {
     return kExitUsage;
 }
 
-int NotAvailable(const std::string& option, const std::string& needs) {
-    return Fail(kExitUsage, option + " is not available yet: this build has no " + needs);
-}
-
 bool WriteSummary(const std::string& target, const nlohmann::json& summary) {
     std::string text = summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     if (target == "-") {
@@ -106,8 +103,6 @@ int Run(const bz::app::Options& o) {
     using namespace bz;
 
     fs::path assetsDir = o.assets ? fs::path(*o.assets) : fs::path(BUZZLINE_DEFAULT_ASSETS_DIR);
-    if (o.assets && !app::HasSceneFiles()) return NotAvailable("--assets", "scene file loader");
-    if (o.screenshot && !app::HasScreenshots()) return NotAvailable("--screenshot", "renderer");
 
     app::RegisterModuleTypes();
 
@@ -119,7 +114,6 @@ int Run(const bz::app::Options& o) {
     }
 
     if (o.validate) {
-        if (!app::HasSceneFiles()) return NotAvailable("--validate", "scene file loader");
         std::vector<std::string> problems = app::ValidateAssets(assetsDir);
         for (const std::string& p : problems) std::cout << p << "\n";
         if (!problems.empty()) {
@@ -163,6 +157,10 @@ int Run(const bz::app::Options& o) {
     app::SceneList list = app::BuildSceneList(assetsDir, o.assets.has_value());
     if (!list.error.empty()) return Fail(kExitAssets, list.error);
     if (list.scenes.empty()) return Fail(kExitAssets, "the scene list is empty");
+    if (std::vector<std::string> problems = app::CheckLevelTable(); !problems.empty()) {
+        for (size_t i = 1; i < problems.size(); ++i) std::cerr << problems[i] << "\n";
+        return Fail(kExitAssets, problems.front());
+    }
     if (o.scene >= static_cast<int>(list.scenes.size()))
         return UsageError("--scene " + std::to_string(o.scene) + ": there are " + std::to_string(list.scenes.size()) +
                           " scene(s), numbered from 0");
@@ -228,7 +226,9 @@ int Run(const bz::app::Options& o) {
     std::unique_ptr<Platform>& platform = session->platform;
     if (windowed) {
         std::string err;
-        platform = app::CreateWindow(world, limits, o.fps.value_or(0), err);
+        WindowOptions window;
+        window.maxFps = o.fps.value_or(0);
+        platform = CreateWindowPlatform(world, window, limits, err);
         if (!platform) return Fail(kExitEnvironment, err);
         if (o.mute)
             app::MuteSound(world);
@@ -283,7 +283,7 @@ int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz
         if (std::string err = capture->Close(); !err.empty()) return Fail(kExitEnvironment, "--render-audio: " + err);
     }
     if (o.screenshot) {
-        if (std::string err = app::TakeScreenshot(world, *o.screenshot, Screen::width, Screen::height); !err.empty())
+        if (std::string err = RenderScreenshot(world, *o.screenshot, Screen::width, Screen::height); !err.empty())
             return Fail(kExitEnvironment, "cannot write the screenshot '" + *o.screenshot + "': " + err);
     }
 

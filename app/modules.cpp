@@ -11,7 +11,6 @@
 #include "engine/nav/register.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/register.h"
-#include "engine/platform/window_platform.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/register.h"
@@ -20,6 +19,7 @@
 #include "engine/text/register.h"
 #include "engine/ui/register.h"
 #include "engine/ui/ui_system.h"
+#include "game/progression/level_table.h"
 #include "game/register.h"
 
 namespace bz::app {
@@ -115,6 +115,8 @@ void InstallModuleSystems(World& world) {
     UiSystem::Of(world);
     // Silent until OpenSoundDevice: headless runs and tests never touch a sound device.
     AudioSystem::Of(world);
+    // The level table (assets/levels.json) applied at every load of the level.
+    game::LevelTableSystem::Of(world);
 }
 
 void OpenSoundDevice(World& world) { AudioSystem::Of(world).OpenOutput(AudioOutput::Device); }
@@ -144,21 +146,15 @@ SceneList BuildSceneList(const std::filesystem::path& assetsDir, bool assetsGive
 }
 
 std::vector<std::string> ValidateAssets(const std::filesystem::path& assetsDir) {
-    return ValidateAll(assetsDir);
+    auto loader = SceneFileLoader::Create(assetsDir);
+    std::vector<std::string> problems = loader->ValidateAll();
+    for (std::string& p : game::ValidateLevelTable(*loader)) problems.push_back(std::move(p));
+    return problems;
 }
 
-bool HasSceneFiles() { return true; }
-
-bool HasScreenshots() { return true; }
-
-std::unique_ptr<Platform> CreateWindow(World& world, RunLimits limits, int maxFps, std::string& error) {
-    WindowOptions options;
-    options.maxFps = maxFps;
-    return CreateWindowPlatform(world, options, limits, error);
-}
-
-std::string TakeScreenshot(World& world, const std::filesystem::path& file, int width, int height) {
-    return RenderScreenshot(world, file, width, height);
+std::vector<std::string> CheckLevelTable() {
+    SceneFileLoader* loader = SceneFiles();
+    return loader ? game::ValidateLevelTable(*loader) : std::vector<std::string>{};
 }
 
 }  // namespace bz::app

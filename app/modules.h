@@ -1,7 +1,9 @@
-// What the program links in: every engine module and the game register their types here
-// (each by name: a module whose register.h moves fails the build instead of dropping its
-// types), and the scene list comes from the scene files (one empty scene built in code when
-// the assets folder has no scene list).
+// The one list of modules: every engine module and the game register their types here (each
+// by name: a module whose register.h moves fails the build instead of dropping its types),
+// with the asset kinds and the systems every world runs. The program, the tests and the
+// benchmarks link it as the library buzzline_modules, so they all install the same set. The
+// scene list comes from the scene files (one empty scene built in code when the assets folder
+// has no scene list).
 #pragma once
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "engine/core/world.h"
-#include "engine/platform/platform.h"
 
 namespace bz::app {
 
@@ -36,17 +37,8 @@ SceneList BuildSceneList(const std::filesystem::path& assetsDir, bool assetsGive
 
 // Every problem of every scene and template file; none when all are valid.
 std::vector<std::string> ValidateAssets(const std::filesystem::path& assetsDir);
+// The level table's problems against the loaded scene list's level (after BuildSceneList).
+std::vector<std::string> CheckLevelTable();
 
-// Which optional features this build has (the option's message says when one is missing).
-bool HasSceneFiles();
-bool HasScreenshots();
-
-// The windowed loop (engine/platform/window_platform.h), opened; null with error set when
-// this build has none or no window can be opened.
-// maxFps: the window's frame-rate cap, 0 for none.
-std::unique_ptr<Platform> CreateWindow(World& world, RunLimits limits, int maxFps, std::string& error);
-
-// Draws the world as it stands into a PNG of width x height pixels. Error text, or empty.
-std::string TakeScreenshot(World& world, const std::filesystem::path& file, int width, int height);
 
 }  // namespace bz::app

@@ -27,16 +27,14 @@ function(bz_add_subfolders)
   endforeach()
 endfunction()
 
-# bz_link_all_modules(target [DEFINES...]): compile `target` against app/modules.cpp and link
-# every engine module and the game, so it installs the same module set as the program.
-# DEFINES are added as compile definitions.
+# bz_link_all_modules(target [DEFINES...]): link `target` against the one module list
+# (buzzline_modules, app/modules.cpp) and the platform, so it installs the same module set as
+# the program. DEFINES are added as compile definitions.
 function(bz_link_all_modules target)
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/modules.cpp)
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   if(ARGN)
     target_compile_definitions(${target} PRIVATE ${ARGN})
   endif()
-  target_link_libraries(${target} PRIVATE ${BUZZLINE_ENGINE_LIBRARIES} game)
+  target_link_libraries(${target} PRIVATE buzzline_modules engine_platform)
 endfunction()
 
 find_program(BZ_XVFB_RUN xvfb-run)

@@ -10,6 +10,8 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
+#include "engine/core/file_read.h"
+
 namespace bz {
 
 namespace {
@@ -240,23 +242,14 @@ std::shared_ptr<AudioClip> DecodeAudio(const std::vector<uint8_t>& bytes, std::s
 
 std::shared_ptr<AudioClip> LoadAudioClip(const std::filesystem::path& file, std::string& error) {
     const std::string where = file.generic_string() + ": ";
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        error = where + "cannot be read: " + ec.message();
+    std::string text, problem;
+    if (!ReadFileCapped(file, {kMaxFileBytes, "a sound file"}, text, problem)) {
+        error = where + (problem == "no such file" ? "cannot be read: no such file" : problem);
         return nullptr;
     }
-    if (size > kMaxFileBytes) {
-        error = where + "is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
-        return nullptr;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        error = where + "cannot be read";
-        return nullptr;
-    }
-    std::string problem;
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    text = std::string();
+
     auto clip = DecodeAudio(bytes, problem);
     if (!clip) {
         error = where + problem;

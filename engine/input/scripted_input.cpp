@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/core/file_read.h"
 #include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -224,8 +223,7 @@ bool ParseLine(const nlohmann::json& obj, InputEvent& e, std::string& error) {
 
 InputScript ScriptedInput::Parse(std::string_view text, std::string_view sourceName) {
     InputScript script;
-    std::istringstream in{std::string(text)};
-    std::string line;
+    std::string_view rest = text;
     int number = 0;
     bool firstLine = true;  // only the first line can be a recording's header
     auto fail = [&](const std::string& error) {
@@ -234,12 +232,17 @@ InputScript ScriptedInput::Parse(std::string_view text, std::string_view sourceN
         script.error = std::string(sourceName) + ":" + std::to_string(number) + ": " + error;
         return script;
     };
-    while (std::getline(in, line)) {
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        nlohmann::json obj = nlohmann::json::parse(line, nullptr, false);
-        if (obj.is_discarded()) return fail("not valid JSON");
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+        nlohmann::json obj;
+        std::string problem;
+        if (!ParseJsonStrict(line, obj, problem))
+            return fail(problem.rfind("not JSON", 0) == 0 ? std::string("not valid JSON") : problem);
         if (!obj.is_object()) return fail("expected a JSON object");
         std::string error;
         const bool header =
@@ -264,25 +267,16 @@ InputScript ScriptedInput::Parse(std::string_view text, std::string_view sourceN
 
 InputScript ScriptedInput::Load(const std::filesystem::path& file) {
     InputScript failed;
-    // A directory opens and reads as empty; it must not pass for a script without events.
-    // Pipes are fine (a script fed from another program).
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        failed.error = file.string() + ": is a directory, not an input script";
+    std::string text, problem;
+    // Pipes are fine (a script fed from another program); a directory must not pass for a
+    // script without events, and a device such as /dev/zero stops at the cap.
+    if (!ReadFileCapped(file, kInputScriptLimit, text, problem)) {
+        if (problem == "is a folder, not a file") problem = "is a directory, not an input script";
+        if (problem == "no such file") problem = "cannot be read";
+        failed.error = file.string() + ": " + problem;
         return failed;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        failed.error = file.string() + ": cannot be read";
-        return failed;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        failed.error = file.string() + ": cannot be read";
-        return failed;
-    }
-    return Parse(text.str(), file.string());
+    return Parse(text, file.string());
 }
 
 ScriptedInput::ScriptedInput(std::vector<InputEvent> events) : events_(std::move(events)) {}

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/file_read.h"
 #include "engine/input/input_system.h"
 #include "engine/input/key.h"
 #include "engine/math/vec.h"
@@ -60,10 +61,14 @@ struct InputScript {
     bool ok() const { return error.empty(); }
 };
 
+// The largest input script read: an hour's recording with an event every frame is about 20 MB.
+inline constexpr FileLimit kInputScriptLimit{64 * kMiB, "an input script", true};
+
 class ScriptedInput : public InputSource {
 public:
     // sourceName names the script in error messages.
     static InputScript Parse(std::string_view text, std::string_view sourceName);
+    // A regular file or a pipe of at most kInputScriptLimit.
     static InputScript Load(const std::filesystem::path& file);
 
     explicit ScriptedInput(std::vector<InputEvent> events);

@@ -1,7 +1,5 @@
 #include "engine/io/asset_path.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace bz {
@@ -53,28 +51,7 @@ std::optional<fs::path> ResolveAssetPath(const fs::path& assetsDir, std::string_
 }
 
 bool ReadTextFile(const fs::path& path, std::string& out, std::string& problem) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        problem = "no such file";
-        return false;
-    }
-    if (fs::is_directory(path, ec)) {
-        problem = "is a folder, not a file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = "cannot be read";
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        problem = "cannot be read";
-        return false;
-    }
-    out = s.str();
-    return true;
+    return ReadFileCapped(path, kAssetFileLimit, out, problem);
 }
 
 }  // namespace bz

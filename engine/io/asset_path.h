@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/file_read.h"
+
 namespace bz {
 
 // The file at relative (a path written in an asset file, "/" separated) under assetsDir,
@@ -15,7 +17,11 @@ namespace bz {
 std::optional<std::filesystem::path> ResolveAssetPath(const std::filesystem::path& assetsDir, std::string_view relative,
                                                       std::string& problem);
 
-// Reads a whole file; false with problem set when it cannot be read.
+// A scene, template or asset table: the largest is well under 100 KB.
+inline constexpr FileLimit kAssetFileLimit{16 * kMiB, "an asset file"};
+
+// Reads a whole regular file of at most kAssetFileLimit; false with problem set when it cannot
+// be read (a FIFO or a device is named "not a regular file" and never opened).
 bool ReadTextFile(const std::filesystem::path& path, std::string& out, std::string& problem);
 
 }  // namespace bz

@@ -64,13 +64,9 @@ std::string ExceptionText(const std::exception& e) {
 }
 
 std::unique_ptr<json> ParseJsonText(std::string_view text, std::string& problem) {
-    try {
-        return std::make_unique<json>(json::parse(text.begin(), text.end()));
-    } catch (const std::exception& e) {
-        // A parse error, or a number too large for a double ("number overflow parsing '1e999'").
-        problem = "not JSON: " + ExceptionText(e);
-    }
-    return nullptr;
+    auto doc = std::make_unique<json>();
+    if (!ParseJsonStrict(text, *doc, problem)) return nullptr;
+    return doc;
 }
 
 std::shared_ptr<SceneFileLoader> SceneFileLoader::Create(fs::path assetsDir) {
@@ -140,8 +136,11 @@ std::vector<SceneEntry> SceneFileLoader::LoadSceneList(std::string& error) {
             error = where + "file: " + problem;
             return {};
         }
-        if (!fs::is_regular_file(*path, ec)) {
+        if (std::string notFile = RegularFileProblem(*path); notFile == "no such file") {
             error = where + "file: no such file \"" + fileName + "\"";
+            return {};
+        } else if (!notFile.empty()) {
+            error = where + "file: \"" + fileName + "\" " + notFile;
             return {};
         }
         scenes.push_back({name->get<std::string>(), [self, fileName](World& world) {
@@ -217,8 +216,10 @@ SceneFileLoader::Cached SceneFileLoader::LoadTemplateFile(std::string_view name)
         result.problem = problem;
         return result;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(*path, ec)) {
+    if (std::string notFile = RegularFileProblem(*path); !notFile.empty() && notFile != "no such file") {
+        result.brokenFile.push_back(relative + ": " + notFile);
+        return result;
+    } else if (!notFile.empty()) {
         // Templates made in code (tests, tools) are found by name too.
         if (auto a = AssetRegistry::Get().Find(Template::kAssetKind, name)) {
             result.asset = a;
@@ -323,8 +324,13 @@ SceneFileLoader::Cached SceneFileLoader::LoadKindAsset(std::string_view kind, st
             result.problem = problem;
             return result;
         }
-        std::error_code ec;
-        if (fs::is_regular_file(*path, ec)) {
+        std::string notFile = RegularFileProblem(*path);
+        if (!notFile.empty() && notFile != "no such file") {
+            // A FIFO or a device in an asset folder is named, never opened (it could block).
+            result.brokenFile.push_back(relative + ": " + notFile);
+            return result;
+        }
+        if (notFile.empty()) {
             std::shared_ptr<Asset> asset;
             try {
                 if (loader->extension == ".json" && loader->fromJson) {
@@ -426,7 +432,16 @@ void SceneFileLoader::LoadLayers() {
             layers_.clear();
             return;
         }
-        layers_[it.key()] = static_cast<int>(v.get<int64_t>());
+        const int number = static_cast<int>(v.get<int64_t>());
+        // Two names on one number would put objects meant for one layer on the other's.
+        for (const auto& [name, taken] : layers_)
+            if (taken == number) {
+                layersProblem_ = std::string(kLayersFile) + ": " + it.key() + ": " + std::to_string(number) +
+                                 " is already the layer \"" + name + "\"; each layer has one name";
+                layers_.clear();
+                return;
+            }
+        layers_[it.key()] = number;
     }
 }
 
@@ -441,6 +456,10 @@ std::vector<std::string> SceneFileLoader::LoadSettingsFiles() {
             continue;
         }
         if (!fs::exists(*path, ec)) continue;
+        if (std::string notFile = RegularFileProblem(*path); !notFile.empty()) {
+            problems.push_back(relative + ": " + notFile);
+            continue;
+        }
         try {
             problem = read(*path);
         } catch (const std::exception& e) {
@@ -528,10 +547,15 @@ std::vector<std::string> SceneFileLoader::ValidateAll() {
         if (!fs::is_directory(dir, ec)) return names;
         for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
              it.increment(ec)) {
-            if (!it->is_regular_file(ec)) continue;
             fs::path rel = it->path().lexically_relative(dir);
             std::string s = rel.generic_string();
-            if (!EndsWith(s, extension)) continue;
+            if (!EndsWith(s, extension) || it->is_directory(ec)) continue;
+            if (!it->is_regular_file(ec)) {
+                // Named, not opened: reading a FIFO would block the check for ever.
+                if (std::string notFile = RegularFileProblem(it->path()); !notFile.empty())
+                    problems.push_back(folder + "/" + s + ": " + notFile);
+                continue;
+            }
             names.push_back(s.substr(0, s.size() - extension.size()));
         }
         if (ec) problems.push_back(folder + ": cannot be listed: " + ec.message());

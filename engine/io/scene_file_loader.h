@@ -40,6 +40,12 @@ public:
     std::string LoadScene(World& world, std::string_view file);
     // The same from text in memory; fileLabel names it in messages.
     std::string LoadSceneText(World& world, std::string_view text, std::string_view fileLabel);
+    // A scene file as staged for loading (its top-level objects are the root's children), for
+    // tools that check data against a scene without building it; null with problems added
+    // when the file is bad.
+    std::shared_ptr<Template> StagedScene(std::string_view file, std::vector<std::string>& problems) {
+        return StageScene(file, problems);
+    }
 
     // Loads templates/<name>.json once (later calls return the same copy); error or empty.
     std::string LoadTemplate(std::string_view name, std::shared_ptr<Template>* out = nullptr);

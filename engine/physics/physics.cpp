@@ -1,9 +1,9 @@
 #include "engine/physics/physics.h"
 
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_read.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/detail/physics_world.h"
@@ -109,11 +109,12 @@ uint64_t Physics::layerMatrixVersion() {
 }
 
 std::string Physics::LoadLayerMatrix(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return {};
     std::string name = FileName(path);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded()) return name + ": not valid JSON";
+    std::string text, problem;
+    // The matrix is a few pairs of numbers: a megabyte is already far more than it needs.
+    if (!ReadFileCapped(path, {kMiB, "a layer matrix"}, text, problem)) return problem == "no such file" ? "" : name + ": " + problem;
+    nlohmann::json j;
+    if (!ParseJsonStrict(text, j, problem)) return name + ": " + (problem.rfind("not JSON", 0) == 0 ? "not valid JSON" : problem);
     if (!j.is_object()) return name + ": expected an object {\"ignore\": [[a, b], ...]}";
     for (auto& [key, _] : j.items())
         if (key != "ignore") return name + ": " + key + ": unknown setting (only \"ignore\")";

@@ -3,11 +3,12 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <fstream>
+#include <charconv>
 #include <map>
-#include <sstream>
+#include <string_view>
 #include <tuple>
 
+#include "engine/core/file_read.h"
 #include "engine/math/mathf.h"
 
 namespace bz {
@@ -314,15 +315,12 @@ std::shared_ptr<Mesh> Mesh::Torus(float majorRadius, float minorRadius, int segm
 }
 
 std::shared_ptr<Mesh> Mesh::LoadObj(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": cannot open";
+    std::string text, problem;
+    if (!ReadFileCapped(path, kObjFileLimit, text, problem)) {
+        if (error) *error = path + ": " + (problem == "no such file" ? "cannot open" : problem);
         return nullptr;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string problem;
-    auto m = ParseObj(ss.str(), &problem);
+    auto m = ParseObj(text, &problem);
     if (!m && error) *error = path + ": " + problem;
     if (m) {
         size_t slash = path.find_last_of('/');
@@ -332,63 +330,118 @@ std::shared_ptr<Mesh> Mesh::LoadObj(const std::string& path, std::string* error)
     return m;
 }
 
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The next blank-separated word of line (which it consumes), or empty at its end.
+std::string_view NextWord(std::string_view& line) {
+    size_t start = 0;
+    while (start < line.size() && IsBlank(line[start])) ++start;
+    size_t end = start;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    std::string_view word = line.substr(start, end - start);
+    line.remove_prefix(end);
+    return word;
+}
+
+// A whole word as a finite float: "1.5x", "nan" and "1e39" are not numbers of a mesh.
+bool ReadFloat(std::string_view word, float& out) {
+    if (word.empty()) return false;
+    if (word.front() == '+') word.remove_prefix(1);
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+    return ec == std::errc() && end == word.data() + word.size() && std::isfinite(out);
+}
+
+// A whole word as an index: "2abc" and "1.9" are not.
+bool ReadIndex(std::string_view word, int& out) {
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+    return !word.empty() && ec == std::errc() && end == word.data() + word.size();
+}
+
+// Reads up to max numbers after a statement; false when a word is not a number.
+int ReadNumbers(std::string_view& rest, float* out, int max, std::string_view& bad) {
+    int n = 0;
+    for (std::string_view w = NextWord(rest); !w.empty(); w = NextWord(rest)) {
+        if (n == max || !ReadFloat(w, out[n])) {
+            bad = w;
+            return -1;
+        }
+        ++n;
+    }
+    return n;
+}
+
+// Statements a mesh reader meets in exported files and may pass over: object and group
+// names, smoothing groups, material libraries, lines and points.
+bool IsIgnoredStatement(std::string_view tag) {
+    return tag == "o" || tag == "g" || tag == "s" || tag == "mtllib" || tag == "l" || tag == "p";
+}
+
+}  // namespace
+
 // OBJ data is right-handed with counter-clockwise fronts: mirroring x and reversing each
-// face's corners gives this engine's left-handed, clockwise-front convention.
+// face's corners gives this engine's left-handed, clockwise-front convention. The text is
+// read in place (no copies of it), and every word of a line must be what its statement
+// takes, so a damaged or padded file is refused rather than half read.
 std::shared_ptr<Mesh> Mesh::ParseObj(const std::string& text, std::string* error) {
     std::vector<Vec3> v, vn;
     std::vector<Vec2> vt;
     auto m = std::make_shared<Mesh>();
     std::map<std::tuple<int, int, int>, uint32_t> corners;
+    std::vector<uint32_t> poly;
     bool anyNormal = false;
-    auto fail = [&](int line, const std::string& what) -> std::shared_ptr<Mesh> {
-        if (error) *error = "line " + std::to_string(line) + ": " + what;
+    int lineNo = 0;
+    auto fail = [&](const std::string& what) -> std::shared_ptr<Mesh> {
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + what;
         return nullptr;
     };
-    std::istringstream lines(text);
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(lines, line)) {
+    const std::string_view all(text);
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        if (end == std::string_view::npos) end = all.size();
+        std::string_view rest = all.substr(at, end - at);
+        at = end + 1;
         ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream ls(line);
-        std::string tag;
-        if (!(ls >> tag) || tag[0] == '#') continue;
-        if (tag == "v" || tag == "vn") {
-            Vec3 p;
-            if (!(ls >> p.x >> p.y >> p.z)) return fail(lineNo, tag + " needs three numbers");
-            p.x = -p.x;
-            (tag == "v" ? v : vn).push_back(p);
-        } else if (tag == "vt") {
-            Vec2 t;
-            if (!(ls >> t.x >> t.y)) return fail(lineNo, "vt needs two numbers");
-            vt.push_back(t);
+        std::string_view tag = NextWord(rest);
+        if (tag.empty() || tag.front() == '#') continue;
+        std::string_view bad;
+        if (tag == "v" || tag == "vn" || tag == "vt") {
+            // A position may carry a weight or a colour after it, a texture coordinate a
+            // depth; those are not kept.
+            const int need = tag == "vt" ? 2 : 3, most = tag == "v" ? 6 : 3;
+            float p[6];
+            int n = ReadNumbers(rest, p, most, bad);
+            if (n < 0 && ReadFloat(bad, p[0])) return fail(std::string(tag) + ": more than " + std::to_string(most) + " numbers");
+            if (n < 0) return fail(std::string(tag) + ": \"" + std::string(bad) + "\" is not a number");
+            if (n < need) return fail(std::string(tag) + (need == 2 ? " needs two numbers" : " needs three numbers"));
+            if (tag == "vt")
+                vt.push_back(Vec2{p[0], p[1]});
+            else
+                (tag == "v" ? v : vn).push_back(Vec3{-p[0], p[1], p[2]});
         } else if (tag == "usemtl") {
             if (!m->submeshes.empty() && !m->submeshes.back().empty()) m->submeshes.emplace_back();
         } else if (tag == "f") {
             if (m->submeshes.empty()) m->submeshes.emplace_back();
-            std::vector<uint32_t> poly;
-            std::string corner;
-            while (ls >> corner) {
+            poly.clear();
+            for (std::string_view corner = NextWord(rest); !corner.empty(); corner = NextWord(rest)) {
+                // "v", "v/vt", "v//vn" or "v/vt/vn", each a whole number.
                 int idx[3] = {0, 0, 0};
-                size_t start = 0;
-                for (int k = 0; k < 3 && start <= corner.size(); ++k) {
-                    size_t slash = corner.find('/', start);
-                    std::string part = corner.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-                    if (!part.empty()) {
-                        try {
-                            idx[k] = std::stoi(part);
-                        } catch (...) {
-                            return fail(lineNo, "bad index \"" + part + "\"");
-                        }
-                    }
-                    if (slash == std::string::npos) break;
-                    start = slash + 1;
+                std::string_view parts = corner;
+                for (int k = 0; k < 3; ++k) {
+                    size_t slash = parts.find('/');
+                    std::string_view part = parts.substr(0, slash);
+                    if ((k == 0 || !part.empty()) && !ReadIndex(part, idx[k]))
+                        return fail("bad index \"" + std::string(part) + "\"");
+                    if (slash == std::string_view::npos) break;
+                    if (k == 2) return fail("bad corner \"" + std::string(corner) + "\"");
+                    parts.remove_prefix(slash + 1);
                 }
                 const size_t sizes[3] = {v.size(), vt.size(), vn.size()};
                 for (int k = 0; k < 3; ++k) {
                     if (idx[k] < 0) idx[k] = static_cast<int>(sizes[k]) + idx[k] + 1;
                     if ((k == 0 && idx[k] == 0) || idx[k] < 0 || static_cast<size_t>(idx[k]) > sizes[k])
-                        return fail(lineNo, "index out of range in \"" + corner + "\"");
+                        return fail("index out of range in \"" + std::string(corner) + "\"");
                 }
                 auto key = std::make_tuple(idx[0], idx[1], idx[2]);
                 auto it = corners.find(key);
@@ -401,12 +454,14 @@ std::shared_ptr<Mesh> Mesh::ParseObj(const std::string& text, std::string* error
                 }
                 poly.push_back(it->second);
             }
-            if (poly.size() < 3) return fail(lineNo, "a face needs at least three corners");
+            if (poly.size() < 3) return fail("a face needs at least three corners");
             for (size_t i = 1; i + 1 < poly.size(); ++i)
                 m->submeshes.back().insert(m->submeshes.back().end(), {poly[0], poly[i + 1], poly[i]});
+        } else if (!IsIgnoredStatement(tag)) {
+            return fail("unknown statement \"" + std::string(tag) + "\"");
         }
     }
-    if (m->positions.empty()) return fail(lineNo, "no faces");
+    if (m->positions.empty()) return fail("no faces");
     if (!anyNormal) m->RecalculateNormals();
     m->MarkChanged();
     return m;

@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "engine/core/asset.h"
+#include "engine/core/file_read.h"
 #include "engine/math/vec.h"
 #include "engine/render/bounds.h"
 
 namespace bz {
+
+// The largest OBJ file read: the game's meshes are a few kilobytes; a detailed prop is a few
+// megabytes. The reader holds the text once and the mesh it builds.
+inline constexpr FileLimit kObjFileLimit{32 * kMiB, "an OBJ mesh"};
 
 class Mesh : public Asset {
 public:
@@ -76,8 +81,10 @@ public:
     // Ring in the x-z plane around y.
     static std::shared_ptr<Mesh> Torus(float majorRadius = 0.5f, float minorRadius = 0.2f, int segments = 32,
                                        int sides = 16);
-    // A Wavefront OBJ file (v, vt, vn, f with polygons fanned; "usemtl" starts a submesh).
-    // Null with error set when the file cannot be read or is malformed.
+    // A Wavefront OBJ file (v, vt, vn, f with polygons fanned; "usemtl" starts a submesh; o, g,
+    // s, mtllib, l and p are passed over). Null with error set when the file cannot be read, is
+    // not a regular file, is larger than kObjFileLimit, or holds anything else (a word that is
+    // not a number or an index, an unknown statement).
     static std::shared_ptr<Mesh> LoadObj(const std::string& path, std::string* error = nullptr);
     // The same from OBJ text already in memory.
     static std::shared_ptr<Mesh> ParseObj(const std::string& text, std::string* error = nullptr);

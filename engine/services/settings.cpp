@@ -11,12 +11,16 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_read.h"
 #include "engine/services/log.h"
 
 namespace bz {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The store holds a handful of keys; a megabyte is thousands of them.
+constexpr FileLimit kSettingsFileLimit{kMiB, "a settings file"};
 
 struct Store {
     std::map<std::string, int, std::less<>> values;
@@ -79,46 +83,22 @@ void SyncDirectory(const fs::path& dir) {
     ::close(fd);
 }
 
-// Reads a regular file whole. Anything else (a FIFO would block the start for ever, a
-// device or a directory holds no settings) is refused without reading from it.
-bool ReadRegularFile(const fs::path& file, std::string& text, std::string& reason) {
-    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::string("cannot be read: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        reason = "is not a regular file";
-        return false;
-    }
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            reason = std::string("cannot be read: ") + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 // Reads and checks the file; on failure returns false with the reason.
 bool ReadSettingsFile(const fs::path& file, std::map<std::string, int, std::less<>>& out, std::string& reason) {
     std::string text;
-    if (!ReadRegularFile(file, text, reason)) return false;
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        reason = "is not valid JSON";
+    if (!ReadFileCapped(file, kSettingsFileLimit, text, reason)) {
+        if (reason == "is a folder, not a file") reason = "is not a regular file";
         return false;
     }
+    nlohmann::json doc;
+    std::string duplicate;
+    if (!ParseJsonLenient(text, doc, reason, duplicate)) {
+        if (reason.rfind("not JSON", 0) == 0) reason = "is not valid JSON";
+        return false;
+    }
+    // Refusing the file would set the player's progress aside for one hand-edited line.
+    if (!duplicate.empty())
+        Log::Warning("settings: " + file.string() + ": " + duplicate + "; the last value is used");
     if (!doc.is_object()) {
         reason = "is not a JSON object";
         return false;

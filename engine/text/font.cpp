@@ -8,6 +8,7 @@
 
 #include <stb/stb_truetype.h>
 
+#include "engine/core/file_read.h"
 #include "engine/text/text_layout.h"
 
 namespace bz {
@@ -90,13 +91,12 @@ std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
         if (error) *error = path + ": " + why;
         return nullptr;
     };
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return fail("cannot open the font file");
-    const std::streamoff size = in.tellg();
-    std::vector<unsigned char> data(size > 0 ? static_cast<size_t>(size) : 0);
-    in.seekg(0);
-    if (size < 0 || !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
-        return fail("cannot read the font file");
+    std::string bytes, problem;
+    // DejaVu Sans is 0.7 MB; a font with every script of the world stays under 32 MB.
+    if (!ReadFileCapped(path, {32 * kMiB, "a font file"}, bytes, problem))
+        return fail(problem == "no such file" ? "cannot open the font file" : problem);
+    std::vector<unsigned char> data(bytes.begin(), bytes.end());
+    bytes = std::string();
     if (data.size() < 12) return fail("not a TrueType font");
 
     std::shared_ptr<Font> font(new Font());

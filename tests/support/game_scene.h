@@ -1,48 +1,34 @@
 // Pieces of the game's scenes built in code, shared by the game's tests and benchmarks:
-// type registration, the tooth template and a saw blade laid out like the player's.
+// type registration (the program's module list), the tooth template and a saw blade laid out
+// like the player's.
 // No test framework here, so benchmarks can use it too.
 #pragma once
 
 #include <memory>
 
-#include "engine/anim/register.h"
+#include "app/modules.h"
 #include "engine/core/template.h"
 #include "engine/core/world.h"
-#include "engine/fx/register.h"
-#include "engine/nav/register.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/register.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/register.h"
-#include "engine/slicing/register.h"
 #include "engine/slicing/slice_blade.h"
-#include "engine/spline/register.h"
 #include "engine/spline/spline.h"
-#include "engine/ui/register.h"
 #include "game/player/dynamic_tiled_saw_controller.h"
 #include "game/player/example_sower.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement_controller.h"
 #include "game/player/saw_spike_controller.h"
-#include "game/register.h"
 
 namespace game::test {
 
 inline constexpr float kDt = 1.0f / 60.0f;
 
+// Every module's types, as the program registers them (app/modules.h).
 inline void RegisterAllTypes() {
-    bz::RegisterPhysicsTypes();
-    bz::RegisterNavTypes();
-    bz::RegisterAnimTypes();
-    bz::RegisterSplineTypes();
-    bz::RegisterRenderTypes();
-    bz::RegisterUiTypes();
-    bz::RegisterFxTypes();
-    bz::RegisterSlicingTypes();
-    RegisterGameTypes();
+    bz::app::RegisterModuleTypes();
 }
 
 // The pieces of one saw blade, as the player's template lays them out: base (renderer of

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -36,7 +39,7 @@ TEST(ScriptedInputParseTest, GoodLines) {
 
 TEST(ScriptedInputParseTest, MalformedLinesNameTheLine) {
     struct Case {
-        const char* line;
+        std::string line;
         const char* error;
     };
     const Case cases[] = {
@@ -58,6 +61,8 @@ TEST(ScriptedInputParseTest, MalformedLinesNameTheLine) {
         {"{\"t\": 1, \"type\": \"down\", \"x\": 1, \"y\": 2, \"z\": 3}",
          "in.jsonl:2: unknown field \"z\" for type \"down\""},
         {"{\"t\": 1, \"type\": \"up\", \"x\": 1e999, \"y\": 2}", "in.jsonl:2: not valid JSON"},
+        {"{\"t\": 1, \"type\": \"up\", \"t\": 9, \"x\": 1, \"y\": 2}", "in.jsonl:2: the key \"t\" is given twice in one object"},
+        {std::string("{\"t\": 1, \"type\": \"up\", \"x\": 1, \"y\": 2}\0\0", 40), "in.jsonl:2: ends in 2 NUL bytes, as a write cut short leaves it; the file is not read"},
         {"{\"t\": 1, \"type\": \"focus\"}", "in.jsonl:2: \"focus\" needs \"focused\": true or false"},
         {"{\"t\": 1, \"type\": \"focus\", \"focused\": 0}", "in.jsonl:2: \"focus\" needs \"focused\": true or false"},
         // Finite as a double, infinite as a float: the runner would steer to NaN.
@@ -67,12 +72,19 @@ TEST(ScriptedInputParseTest, MalformedLinesNameTheLine) {
          "in.jsonl:2: \"y\" is beyond the range of a screen position"},
     };
     for (const Case& c : cases) {
-        std::string text = "{\"t\": 0, \"type\": \"move\", \"x\": 0, \"y\": 0}\n" + std::string(c.line) + "\n";
+        std::string text = "{\"t\": 0, \"type\": \"move\", \"x\": 0, \"y\": 0}\n" + c.line + "\n";
         InputScript s = ScriptedInput::Parse(text, "in.jsonl");
         EXPECT_EQ(s.error, c.error) << c.line;
         EXPECT_TRUE(s.events.empty());
     }
     EXPECT_EQ(ScriptedInput::Load("/nonexistent/in.jsonl").error, "/nonexistent/in.jsonl: cannot be read");
+    // Past the cap a script is refused before it is read, and an endless device stops there.
+    const std::string huge = ::testing::TempDir() + "huge.jsonl";
+    { std::ofstream(huge) << "\n"; }
+    std::filesystem::resize_file(huge, kInputScriptLimit.maxBytes * 16);
+    EXPECT_EQ(ScriptedInput::Load(huge).error, huge + ": is 1 GB, more than the 64 MB an input script may be");
+    std::filesystem::remove(huge);
+    EXPECT_EQ(ScriptedInput::Load("/dev/zero").error, "/dev/zero: is more than the 64 MB an input script may be");
     const std::string dir = ::testing::TempDir();
     EXPECT_EQ(ScriptedInput::Load(dir).error, dir + ": is a directory, not an input script");
 }

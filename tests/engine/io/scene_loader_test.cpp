@@ -1,6 +1,7 @@
 #include "io_fixture.h"
 
 #include "engine/io/asset_path.h"
+#include "tests/support/child_run.h"
 
 namespace bz::test {
 namespace {
@@ -458,6 +459,41 @@ TEST_F(AssetKindTest, AnAssetNamingABrokenOneReportsTheBrokenFile) {
     EXPECT_EQ(world.objectCount(), 0u);
 }
 
+
+// A FIFO would block a reader for ever, and a device never ends: anything but a regular file
+// is named as such, at run time and in validation, and never opened.
+TEST_F(AssetKindTest, FilesThatAreNotRegularAreNamedAndNeverOpened) {
+    Write({{"scenes/index.json", R"([{"name": "Main", "file": "scenes/main.json"}, {"name": "Two", "file": "scenes/two.json"}])"},
+           {"scenes/two.json", R"({"objects": [{"template": "gate"}]})"},
+           {"scenes/three.json", R"({"objects": [{"name": "H", "components": [{"type": "Holder", "pair": "pipe"}]}]})"}});
+    for (const char* fifo : {"scenes/main.json", "templates/gate.json", "pairs/pipe.json", "notes/pipe.txt"}) {
+        std::filesystem::create_directories((dir_ / fifo).parent_path());
+        ASSERT_EQ(::mkfifo((dir_ / fifo).c_str(), 0644), 0) << fifo;
+    }
+    // In a child, so that a read that blocks fails the test instead of hanging it.
+    std::optional<std::string> validated = testing::RunInChild([&] {
+        std::string all;
+        for (const std::string& p : ValidateAll(dir_)) all += p + "\n";
+        return all;
+    });
+    EXPECT_EQ(validated.value_or("validation blocked"),
+              "scenes/index.json: [0]: file: \"scenes/main.json\" is not a regular file\n"
+              "scenes/main.json: is not a regular file\n"
+              "templates/gate.json: is not a regular file\n"
+              "pairs/pipe.json: is not a regular file\n"
+              "notes/pipe.txt: is not a regular file\n");
+    std::optional<std::string> loaded = testing::RunInChild([&] {
+        std::string error;
+        Loader()->LoadSceneList(error);
+        World world;
+        return error + "\n" + Loader()->LoadScene(world, "scenes/two.json") + "\n" +
+               Loader()->LoadScene(world, "scenes/three.json");
+    });
+    EXPECT_EQ(loaded.value_or("loading blocked"),
+              "scenes/index.json: [0]: file: \"scenes/main.json\" is not a regular file\n"
+              "templates/gate.json: is not a regular file\n"
+              "pairs/pipe.json: is not a regular file");
+}
 
 TEST_F(SceneLoaderTest, SettingsFilesAreReadWithTheSceneListAndChecked) {
     static std::string seen;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -8,6 +12,8 @@
 #include "engine/core/asset.h"
 #include "engine/render/mesh.h"
 #include "engine/render/register.h"
+#include "tests/support/child_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace bz {
 namespace {
@@ -153,6 +159,18 @@ TEST(MeshTest, ObjErrorsNameTheLine) {
         {"v 0 0 0\nf 1 1\n", "line 2: a face needs at least three corners"},
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 x 3\n", "line 4: bad index \"x\""},
         {"# nothing\n", "line 1: no faces"},
+        // Every word is what its statement takes: damaged or padded lines are refused.
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1.9x 2abc 3\n", "line 4: bad index \"1.9x\""},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2abc 3\n", "line 4: bad index \"2abc\""},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1/1/1 2 3\n", "line 4: bad corner \"1/1/1/1\""},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 \x01\x02\n", "line 4: bad index \"\x01\x02\""},
+        {"v 0 0 0 junk\n", "line 1: v: \"junk\" is not a number"},
+        {"v 0 0 0 1 1 1 1\n", "line 1: v: more than 6 numbers"},
+        {"vn 0 1 0 0\n", "line 1: vn: more than 3 numbers"},
+        {"vt 0.5\n", "line 1: vt needs two numbers"},
+        {"v nan 0 0\n", "line 1: v: \"nan\" is not a number"},
+        {"v 1e39 0 0\n", "line 1: v: \"1e39\" is not a number"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nzzzz\n", "line 5: unknown statement \"zzzz\""},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -162,6 +180,36 @@ TEST(MeshTest, ObjErrorsNameTheLine) {
     std::string error;
     EXPECT_FALSE(Mesh::LoadObj("/nonexistent/file.obj", &error));
     EXPECT_EQ(error, "/nonexistent/file.obj: cannot open");
+}
+
+// What exporters write beside the geometry is passed over; a position's colour is dropped.
+TEST(MeshTest, ObjExtrasOfExportersAreAccepted) {
+    std::string error;
+    auto m = Mesh::ParseObj("# exported\nmtllib a.mtl\no Cube\ng side\ns off\nv 0 0 0 1 0 0\nv 1 0 0 1.0\n"
+                            "v 0 1 0\nvt 0 0 0\nvn 0 0 1\nusemtl red\nf 1/1/1 2/1/1 3//1\nl 1 2\n\t \r\n",
+                            &error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->triangleCount(), 1u);
+    EXPECT_EQ(m->positions.size(), 3u);
+}
+
+// The size is checked before anything is read, and only regular files are opened.
+TEST(MeshTest, ObjFilesPastTheCapOrNotRegularAreRefused) {
+    testing::TempDir dir;
+    const std::filesystem::path big = dir.path() / "big.obj", pipe = dir.path() / "pipe.obj";
+    { std::ofstream(big, std::ios::binary) << "v 0 0 0\n"; }
+    std::filesystem::resize_file(big, kObjFileLimit.maxBytes + 1);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    std::string error;
+    EXPECT_FALSE(Mesh::LoadObj(big.string(), &error));
+    EXPECT_EQ(error, big.string() + ": is 33554433 bytes, more than the 33554432 bytes an OBJ mesh may be");
+    // In a child, so that a reader that opens the FIFO fails the test instead of hanging it.
+    std::optional<std::string> piped = testing::RunInChild([&] {
+        std::string e;
+        Mesh::LoadObj(pipe.string(), &e);
+        return e;
+    });
+    EXPECT_EQ(piped.value_or("blocked"), pipe.string() + ": is not a regular file");
 }
 
 }  // namespace

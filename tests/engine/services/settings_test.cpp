@@ -119,14 +119,40 @@ TEST_F(SettingsTest, CrashBeforeTheFirstRenameStartsEmpty) {
     EXPECT_TRUE(log.entries().empty());
 }
 
+// A key written twice by hand is read with its last value and named in a warning; refusing
+// the file would set the player's progress aside for one line.
+TEST_F(SettingsTest, AKeyGivenTwiceIsWarnedAbout) {
+    WriteFile(file(), "{\"key_lvl\": 9, \"key_coins\": 40, \"key_lvl\": 2}");
+    Log::Capture log;
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 2);
+    EXPECT_EQ(Settings::GetInt("key_coins", 0), 40);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, file().string() + ": the key \"key_lvl\" is given twice in one object; "
+                                                                  "the last value is used"));
+}
+
+// A settings file holds a handful of numbers; a huge one is set aside unread.
+TEST_F(SettingsTest, AHugeFileIsKeptAsideUnread) {
+    WriteFile(file(), "{}");
+    fs::resize_file(file(), size_t{2} << 30);
+    Log::Capture log;
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::count(), 0u);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "is 2 GB, more than the 1 MB a settings file may be; kept as "
+                                                "settings.json.corrupt-1"));
+    EXPECT_FALSE(fs::exists(file()));
+}
+
 TEST_F(SettingsTest, CorruptFilesAreKeptAsideWithAWarning) {
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         const char* reason;
     };
     const Case cases[] = {
         {"not JSON", "{\"key_lvl\": 3", "not valid JSON"},
+        // A crash while the disk caught up can leave NULs after whole JSON: not read as its head.
+        {"NUL tail", std::string("{\"key_lvl\": 3}\0\0\0\0", 18), "ends in 4 NUL bytes"},
         {"empty file", "", "not valid JSON"},
         {"array", "[1, 2]", "not a JSON object"},
         {"string value", "{\"key_lvl\": \"3\"}", "key_lvl"},

@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""Renders three seeded levels with `buzzline --render-audio-stems` and checks their sound:
+a win (the built-in player), a loss on the road (a player who only presses Play) and a loss
+in the arena (the winning run's input, let go ten seconds before its end). Each run goes on
+past the end panel to the next level's start (the built-in player taps on; the losers press
+"ReplayButton" 8 s after the loss), so the end panel's sound is measured too.
+
+    tools/soundcheck/levels.py BUZZLINE OUTDIR [--seed-win 3] [--seed-road 2] [--check]
+        [--spectrogram NAME]   (draw that level's spectrogram to OUTDIR/NAME.png)
+
+Writes OUTDIR/<level>/ (the stems), OUTDIR/<level>.json (the figures) and prints the tables.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import soundcheck  # noqa: E402
+
+PANEL_WAIT = 8.0  # seconds from a loss to the press of the end panel's button
+AFTER_PRESS = 3.0  # seconds rendered after it
+
+
+def run(buzzline, args, data):
+    cmd = [buzzline, "--headless", "--data-dir", data] + args
+    done = subprocess.run(cmd, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise RuntimeError(" ".join(cmd) + f": exit {done.returncode}: {done.stderr.strip()}")
+    return done
+
+
+def summary(buzzline, args, out, name):
+    path = os.path.join(out, name + ".summary.json")
+    run(buzzline, args + ["--one-level", "--summary", path], os.path.join(out, name + ".data1"))
+    with open(path) as f:
+        return json.load(f)
+
+
+def write_script(path, header, events):
+    with open(path, "w") as f:
+        if header:
+            f.write(json.dumps(header) + "\n")
+        for e in events:
+            f.write(json.dumps(e) + "\n")
+
+
+def levels(buzzline, out, seed_win, seed_road):
+    """(name, args to render, result wanted) of each level."""
+    os.makedirs(out, exist_ok=True)
+    # The win, recorded for the arena loss.
+    record = os.path.join(out, "win.record.jsonl")
+    s = summary(buzzline, ["--seed", str(seed_win), "--autoplay", "--record", record], out, "win")
+    if s.get("result") != "won":
+        raise RuntimeError(f"seed {seed_win}: the built-in player did not win ({s.get('result')})")
+    win = ("win", ["--seed", str(seed_win), "--autoplay", "--seconds", f"{s['time'] + 6.0:.3f}"], "won")
+    # The road loss: Play, then nothing.
+    play = {"t": 0.5, "type": "press", "control": "PlayButton"}
+    script = os.path.join(out, "road.input.jsonl")
+    write_script(script, None, [play])
+    s = summary(buzzline, ["--seed", str(seed_road), "--input", script], out, "road")
+    if s.get("result") not in ("cutDown", "fell"):
+        raise RuntimeError(f"seed {seed_road}: the road was not lost ({s.get('result')})")
+    end = s["time"] + PANEL_WAIT
+    write_script(script, None, [play, {"t": end, "type": "press", "control": "ReplayButton"}])
+    road = ("road", ["--seed", str(seed_road), "--input", script, "--seconds", f"{end + AFTER_PRESS:.3f}"], "road")
+    # The arena loss: the win's input up to ten seconds before its end, then the finger off.
+    with open(record) as f:
+        lines = [json.loads(line) for line in f if line.strip()]
+    header, events = lines[0], lines[1:]
+    cut = s_win_end = max(e["t"] for e in events) - 10.0
+    kept = [e for e in events if e["t"] <= cut]
+    last = kept[-1] if kept else {"x": 270, "y": 700}
+    kept.append({"t": cut + 0.02, "type": "up", "x": last.get("x", 270), "y": last.get("y", 700)})
+    header = dict(header, frames=-1)
+    header.pop("frames")
+    arena_script = os.path.join(out, "arena.input.jsonl")
+    write_script(arena_script, header, kept)
+    s = summary(buzzline, ["--input", arena_script, "--seconds", "300"], out, "arena")
+    if s.get("result") != "killed":
+        raise RuntimeError(f"the arena was not lost ({s.get('result')}, input cut at {s_win_end:.1f} s)")
+    end = s["time"] + PANEL_WAIT
+    kept.append({"t": end, "type": "press", "control": "ReplayButton"})
+    write_script(arena_script, header, kept)
+    arena = ("arena", ["--input", arena_script, "--seconds", f"{end + AFTER_PRESS:.3f}"], "arena")
+    return [win, road, arena]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("buzzline")
+    parser.add_argument("out")
+    parser.add_argument("--seed-win", type=int, default=3)
+    parser.add_argument("--seed-road", type=int, default=2)
+    parser.add_argument("--check", action="store_true")
+    parser.add_argument("--spectrogram", help="the level whose spectrogram to draw (win, road or arena)")
+    args = parser.parse_args()
+    failed = []
+    try:
+        plan = levels(args.buzzline, args.out, args.seed_win, args.seed_road)
+        for name, render, _ in plan:
+            stems = os.path.join(args.out, name)
+            run(args.buzzline, render + ["--render-audio-stems", stems], os.path.join(args.out, name + ".data2"))
+            rate, parts, events = soundcheck.read_stems(stems)
+            report = soundcheck.analyse(rate, parts, events)
+            with open(os.path.join(args.out, name + ".json"), "w") as f:
+                json.dump(report, f, indent=1)
+            print(f"== {name}: buzzline {' '.join(render)}")
+            print(soundcheck.table(report))
+            if args.spectrogram == name:
+                soundcheck.spectrogram_png(os.path.join(args.out, name + ".png"), rate,
+                                           parts["effects"] + parts["music"] + parts["loops"], events)
+            for p in soundcheck.problems_of(report):
+                print("FAIL " + p)
+                failed.append(f"{name}: {p}")
+    except (RuntimeError, OSError, ValueError) as e:
+        print(f"levels: {e}", file=sys.stderr)
+        return 2
+    if args.check and failed:
+        print(f"{len(failed)} check(s) failed")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
