@@ -6,7 +6,8 @@
 // on the page's canvas, mouse and keys); this file adds what that GLFW lacks or gets wrong
 // on a phone. Settings and analytics need nothing here: they are files in the data folder,
 // which the page keeps in its storage (cmake/web/pre.js). A page frozen or stalled for over a
-// second without being hidden comes back paused, as a hidden one does.
+// second without being hidden comes back paused, as a hidden one does. At a high device pixel
+// ratio the 3D picture's resolution follows the frame rate (RenderScaleGovernor).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -25,6 +26,8 @@
 #include "engine/platform/display.h"
 #include "engine/platform/main_loop.h"
 #include "engine/platform/window_platform.h"
+#include "engine/render/render_scale.h"
+#include "engine/render/render_system.h"
 #include "engine/services/run_summary.h"
 #include "engine/services/vibration.h"
 
@@ -95,7 +98,8 @@ EM_JS(void, bz_unwatch_freeze, (), {
 
 class WebPlatform : public Platform {
 public:
-    WebPlatform(World& world, const WindowOptions& options, RunLimits limits) : window_(world, options, limits) {}
+    WebPlatform(World& world, const WindowOptions& options, RunLimits limits)
+        : world_(world), window_(world, options, limits) {}
     ~WebPlatform() override {
         emscripten_set_touchstart_callback(kCanvas, nullptr, true, nullptr);
         emscripten_set_touchmove_callback(kCanvas, nullptr, true, nullptr);
@@ -123,7 +127,14 @@ public:
     bool Step() override {
         FitCanvas();
         KeepFrameRate();
-        ComeBackFromStall();
+        const double now = emscripten_get_now() / 1000.0;
+        const double interval = lastStepSeconds_ > 0.0 ? now - lastStepSeconds_ : 0.0;
+        lastStepSeconds_ = now;
+        if (interval > kStallSeconds) {
+            ComeBackFromStall();
+        } else if (interval > 0.0) {
+            KeepRenderScale(interval);
+        }
         const bool more = window_.Step();
         if (revealed_) {
             // The page came back: the game has seen a frame without the focus (and paused
@@ -141,13 +152,23 @@ private:
     // for longer than kStallSeconds comes back as from a hidden page: the frame is timed afresh
     // and runs without the focus, so that the game pauses instead of jumping ahead.
     void ComeBackFromStall() {
-        const double now = emscripten_get_now() / 1000.0;
-        const bool stalled = lastStepSeconds_ > 0.0 && now - lastStepSeconds_ > kStallSeconds;
-        lastStepSeconds_ = now;
-        if (!stalled || revealed_) return;
+        if (revealed_) return;
         window_.FeedIconified(true);
         window_.RestartFrameClock();
         revealed_ = true;
+    }
+
+    // At a high device pixel ratio the 3D picture drops towards kLowestCssPixels while
+    // frames come later than the display's (or the frame cap's) interval; the interface stays
+    // at the device's pixels.
+    void KeepRenderScale(double interval) {
+        RenderSystem* render = world_.FindSystem<RenderSystem>();
+        if (!render) return;
+        governor_.minScale = static_cast<float>(kLowestCssPixels / std::max(1.0, pixelsPerCssPixel_));
+        if (pixelsPerCssPixel_ <= 1.0) governor_.minScale = 1.0f;
+        const double target = std::max(1, appliedInterval_) / 60.0;
+        render->renderer().sceneScale = governor_.Update(interval, target);
+        render->renderer().drawToWindow = true;  // the canvas has the frame's size
     }
 
     // The frame cap (--fps, or the game's own, such as a battery saver) as a number of the
@@ -160,6 +181,8 @@ private:
         appliedCap_ = cap;
         const int interval = cap > 0 ? std::max(1, static_cast<int>(std::lround(60.0 / cap))) : 1;
         emscripten_set_main_loop_timing(EM_TIMING_RAF, interval);
+        appliedInterval_ = interval;
+        governor_.Reset();
     }
 
     void FitCanvas() {
@@ -230,8 +253,14 @@ private:
     }
 
     static constexpr double kStallSeconds = 1.0;
+    // The 3D picture's lowest resolution in pixels per CSS pixel: a little under one, since
+    // the interface's own full-size passes still cost at every device pixel.
+    static constexpr double kLowestCssPixels = 0.75;
 
+    World& world_;
     WindowPlatform window_;
+    RenderScaleGovernor governor_;
+    int appliedInterval_ = 1;  // display frames per game frame
     double pixelsPerCssPixel_ = 1.0;
     double lastStepSeconds_ = 0.0;  // the page's clock at the last frame, seconds (0: none yet)
     long primary_ = -1;  // the identifier of the finger that is the primary pointer
@@ -291,6 +320,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bz_page_state(const char* names) {
     nlohmann::json state = {{"frames", bz::Time::frameCount}, {"time", bz::Time::time}};
     bz::World* world = bz::World::current();
     if (world) state["scene"] = world->activeSceneIndex();
+    if (bz::RenderSystem* render = world ? world->FindSystem<bz::RenderSystem>() : nullptr)
+        state["renderScale"] = render->renderer().sceneScale;
     bz::RunSummary::Collect(state);
     nlohmann::json positions = nlohmann::json::object();
     nlohmann::json controls = nlohmann::json::object();

@@ -154,6 +154,13 @@ async function tapControl(page, name) {
   return [x, y];
 }
 
+// Loads the game and starts the level with a tap on PLAY.
+async function startLevel(page) {
+  await load(page);
+  await tapControl(page, "PlayButton");
+  return waitForState(page, (s) => s.gameState === "Started", "the level to start");
+}
+
 const isYellow = ([r, g, b]) => r > 200 && g > 150 && b < 120;
 
 before(async () => {
@@ -239,9 +246,7 @@ describe("the web build on a phone", () => {
 
   test("a hidden page pauses the game, which waits for the player when the page is back", async () => {
     const { context, page } = await newPhone(1);
-    await load(page);
-    await tapControl(page, "PlayButton");
-    await waitForState(page, (s) => s.gameState === "Started", "the level to start");
+    await startLevel(page);
     await setHidden(page, true);
     const hidden = await state(page);
     await page.waitForTimeout(1000);
@@ -423,9 +428,7 @@ describe("the web build on a phone", () => {
 
   test("only the settings and the analytics go to the key/value storage; the glyph cache is kept as bytes", async () => {
     const { context, page } = await newPhone(1);
-    await load(page);
-    await tapControl(page, "PlayButton");
-    await waitForState(page, (s) => s.gameState === "Started", "the level to start");
+    await startLevel(page);
     const keys = await page.evaluate(() => Object.keys(localStorage).sort());
     const ours = keys.filter((k) => k.startsWith("buzzline:"));
     assert.ok(ours.includes("buzzline:/data/analytics.jsonl"), `keys: ${ours}`);
@@ -499,9 +502,7 @@ describe("the web build on a phone", () => {
   for (const how of ["stalled", "frozen"]) {
     test(`a page ${how} for over a second without a hide comes back paused`, async () => {
       const { context, page } = await newPhone(1);
-      await load(page);
-      await tapControl(page, "PlayButton");
-      await waitForState(page, (s) => s.gameState === "Started", "the level to start");
+      await startLevel(page);
       const before = await state(page);
       if (how === "stalled") {
         await page.evaluate(() => {
@@ -668,5 +669,41 @@ describe("the web build on a phone", () => {
     }
     assert.deepEqual(page.problems.filter((p) => !/ERR_INTERNET_DISCONNECTED|ERR_EMPTY_RESPONSE|ERR_CONNECTION/.test(p)), []);
     await context.close();
+  });
+
+  // The same seeded level with the built-in player at device pixel ratios 1, 3 and 1 again,
+  // one after the other (two pages drawing at once share the browser's one GPU thread, which
+  // would tie their frame rates together); ratio 1's rate is the mean of its two runs.
+  async function levelFrameRate(ratio) {
+    const { context, page } = await newPhone(ratio);
+    await load(page, "?autoplay=1&seed=1");
+    await waitForState(page, (s) => s.gameState === "Started", "the level to start");
+    await page.waitForTimeout(3000);  // the 3D picture settles at its size
+    const before = await state(page);
+    const t0 = Date.now();
+    await page.waitForTimeout(6000);
+    const after = await state(page);
+    const fps = (after.frames - before.frames) / ((Date.now() - t0) / 1000);
+    const canvas = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+    assert.equal(after.gameState, "Started", "the level ended while it was measured");
+    assert.deepEqual(page.problems, []);
+    await context.close();
+    return { fps, scale: after.renderScale, canvas };
+  }
+
+  test("at a device pixel ratio of 3 a level runs at least 0.8 times as fast as at 1, the interface at every pixel", async () => {
+    const one = await levelFrameRate(1);
+    const three = await levelFrameRate(3);
+    const oneAgain = await levelFrameRate(1);
+    const fps1 = (one.fps + oneAgain.fps) / 2;
+    console.log(`# level frames/s: ratio 1 ${one.fps.toFixed(1)} and ${oneAgain.fps.toFixed(1)} (3D scale ${one.scale}), ` +
+                `ratio 3 ${three.fps.toFixed(1)} (3D scale ${three.scale.toFixed(2)}, canvas ${three.canvas.join(" x ")}); ` +
+                `${(three.fps / fps1).toFixed(2)}x`);
+    // The canvas keeps the device's pixels (the interface is drawn at them); only the 3D
+    // picture is drawn smaller, and never on a phone of one pixel per CSS pixel.
+    assert.deepEqual(three.canvas, [viewport.width * 3, viewport.height * 3]);
+    assert.equal(one.scale, 1);
+    assert.ok(three.scale < 1, `the 3D picture kept its full size at ratio 3: ${three.scale}`);
+    assert.ok(three.fps >= 0.8 * fps1, `ratio 3 at ${three.fps.toFixed(1)} frames/s, ratio 1 at ${fps1.toFixed(1)}`);
   });
 });
