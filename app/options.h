@@ -33,6 +33,11 @@ struct Options {
     std::optional<int> level;           // the level number the balance report plays
     std::optional<int> jobs;            // processes at once for the balance report
     std::optional<std::string> balanceOut;
+    // The built-in player's skills ("casual", "good", "expert" or 0 to 1), in the order given;
+    // --autoplay takes one, --balance one or more (a report for each).
+    std::vector<std::string> skills;
+    std::optional<int> levelsFrom, levelsTo;  // --levels A-B: one report row per level
+    std::optional<std::string> balancePlot;   // a PNG of win rate and level time per level
     std::optional<std::string> screenshot;
     std::optional<double> at;  // seconds
     std::optional<int> width, height;

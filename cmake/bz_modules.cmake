@@ -11,6 +11,10 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 set(BUZZLINE_ENGINE_MODULES math core services input io physics nav anim spline text ui render fx audio slicing platform)
+# The inspector is a desktop tool (Dear ImGui from Debian): the web build leaves it out.
+if(NOT EMSCRIPTEN)
+  list(APPEND BUZZLINE_ENGINE_MODULES inspect)
+endif()
 set(BUZZLINE_ENGINE_LIBRARIES "")
 foreach(module IN LISTS BUZZLINE_ENGINE_MODULES)
   list(APPEND BUZZLINE_ENGINE_LIBRARIES engine_${module})

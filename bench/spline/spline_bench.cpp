@@ -33,6 +33,24 @@ void BM_SampleAtDistance(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleAtDistance);
 
+// What a tooth reads every frame: location and rotation from the curves' pose tables.
+void BM_PoseAtDistance(benchmark::State& state) {
+    Spline s;
+    MakeSaw(s, 4.0f);
+    float len = s.length();
+    float d = 0.0f;
+    Vec3 location;
+    Quat rotation;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.GetPoseAtDistance(d, location, rotation));
+        benchmark::DoNotOptimize(location);
+        benchmark::DoNotOptimize(rotation);
+        d += 0.37f;
+        if (d > len) d -= len;
+    }
+}
+BENCHMARK(BM_PoseAtDistance);
+
 // One frame of a length animation: every node after the first written, which re-lengths
 // the curves next to each, then the teeth re-laid at spacing 0.25 (about 40 samples).
 void BM_SawFrame(benchmark::State& state) {

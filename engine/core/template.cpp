@@ -14,7 +14,7 @@ GameObject* Template::root() {
 }
 
 GameObject* Template::CreateObject(std::string objectName, Transform* parent) {
-    ObjectTable::Filling filling(objectTable_);
+    ObjectTable::Filling filling(*objectTable_);
     auto owned = std::unique_ptr<GameObject>(new GameObject(nullptr, std::move(objectName)));
     GameObject* go = owned.get();
     objects_.push_back(std::move(owned));
@@ -22,6 +22,12 @@ GameObject* Template::CreateObject(std::string objectName, Transform* parent) {
     if (parent) go->transform()->SetParent(parent, false);
     if (!root_) root_ = go;
     return go;
+}
+
+void Template::TakeHierarchyOf(Template& fresh) {
+    std::swap(objectTable_, fresh.objectTable_);
+    std::swap(objects_, fresh.objects_);
+    std::swap(root_, fresh.root_);
 }
 
 }  // namespace bz

@@ -27,11 +27,17 @@ public:
     GameObject* CreateObject(std::string name, Transform* parent = nullptr);
 
     // The ids of this template's objects.
-    const ObjectTable& objectTable() const { return objectTable_; }
+    const ObjectTable& objectTable() const { return *objectTable_; }
+
+    // Takes fresh's hierarchy in place of this one's (a template file changed on disk):
+    // copies made from now on are of the new hierarchy, and whatever holds this template
+    // keeps holding it. The old objects go with fresh; handles to them read as none then.
+    void TakeHierarchyOf(Template& fresh);
 
 private:
-    // Declared first so that it goes last, after every object.
-    ObjectTable objectTable_;
+    // Declared first so that it goes last, after every object; held by pointer so that a
+    // hierarchy and the table of its ids change hands together.
+    std::unique_ptr<ObjectTable> objectTable_ = std::make_unique<ObjectTable>();
     std::vector<std::unique_ptr<GameObject>> objects_;
     GameObject* root_ = nullptr;
 };

@@ -233,17 +233,105 @@ SceneFileLoader::Cached SceneFileLoader::LoadTemplateFile(std::string_view name)
         result.brokenFile.push_back(relative + ": " + problem);
         return result;
     }
-    auto t = std::make_shared<Template>();
-    t->name = std::string(name);
-    loadingTemplates_.push_back(t->name);
-    FileBuilder builder(*this, relative, FileBuilder::Mode::Template, *t, result.brokenFile);
-    builder.Build(*doc);
-    loadingTemplates_.pop_back();
-    if (result.brokenFile.empty()) {
+    if (auto t = BuildTemplate(name, relative, *doc, result.brokenFile)) {
         result.asset = t;
         AssetRegistry::Get().Add(Template::kAssetKind, t);
     }
     return result;
+}
+
+std::shared_ptr<Template> SceneFileLoader::BuildTemplate(std::string_view name, const std::string& relative,
+                                                         const json& doc, std::vector<std::string>& problems) {
+    auto t = std::make_shared<Template>();
+    t->name = std::string(name);
+    const size_t before = problems.size();
+    loadingTemplates_.push_back(t->name);
+    FileBuilder builder(*this, relative, FileBuilder::Mode::Template, *t, problems);
+    builder.Build(doc);
+    loadingTemplates_.pop_back();
+    return problems.size() == before ? t : nullptr;
+}
+
+namespace {
+
+// "templates/fx/burst.json" names the template "fx/burst"; empty for any other file.
+std::string TemplateNameOfFile(std::string_view file) {
+    const std::string_view folder = "templates/";
+    if (file.substr(0, folder.size()) != folder || !EndsWith(file, ".json")) return {};
+    return std::string(file.substr(folder.size(), file.size() - folder.size() - 5));
+}
+
+}  // namespace
+
+std::vector<std::string> SceneFileLoader::CheckFileText(std::string_view file, std::string_view text) {
+    std::vector<std::string> problems;
+    std::string label(file);
+    std::string problem;
+    auto doc = ParseJsonText(text, problem);
+    if (!doc) {
+        problems.push_back(label + ": " + problem);
+        return problems;
+    }
+    if (std::string name = TemplateNameOfFile(file); !name.empty())
+        BuildTemplate(name, label, *doc, problems);
+    else
+        StageSceneDoc(*doc, label, problems);
+    return problems;
+}
+
+std::vector<std::string> SceneFileLoader::ReloadTemplate(std::string_view name) {
+    std::vector<std::string> problems;
+    const std::string relative = std::string(kTemplateFolder) + "/" + std::string(name) + ".json";
+    std::string problem;
+    auto path = ResolveAssetPath(assetsDir_, relative, problem);
+    auto doc = path ? ReadJsonFile(*path, problem) : nullptr;
+    if (!doc) {
+        problems.push_back(relative + ": " + problem);
+        return problems;
+    }
+    auto fresh = BuildTemplate(name, relative, *doc, problems);
+    if (!fresh) return problems;
+    auto& byName = cache_[Template::kAssetKind];
+    auto it = byName.find(name);
+    if (it != byName.end() && it->second.asset) {
+        static_cast<Template&>(*it->second.asset).TakeHierarchyOf(*fresh);
+    } else {
+        // Not loaded before (or broken then): it is now.
+        Cached c;
+        c.asset = fresh;
+        byName[std::string(name)] = std::move(c);
+        AssetRegistry::Get().Add(Template::kAssetKind, fresh);
+    }
+    return problems;
+}
+
+std::vector<std::string> SceneFileLoader::ReloadScene(std::string_view file) {
+    std::vector<std::string> problems;
+    auto old = stagedScenes_.find(file);
+    std::shared_ptr<Template> kept = old == stagedScenes_.end() ? nullptr : old->second;
+    if (old != stagedScenes_.end()) stagedScenes_.erase(old);
+    if (!StageScene(file, problems) && kept) stagedScenes_[std::string(file)] = kept;
+    return problems;
+}
+
+std::shared_ptr<Asset> SceneFileLoader::ReadAssetAgain(std::string_view kind, std::string_view name,
+                                                       std::vector<std::string>& problems) {
+    const AssetKindLoader* loader = FindAssetLoader(kind);
+    if (!loader) {
+        problems.push_back("no loader reads " + std::string(kind) + " assets");
+        return nullptr;
+    }
+    // The table is read again; the assets already loaded from it stay as they are.
+    if (!loader->table.empty()) parsed_.erase(loader->table);
+    std::shared_ptr<Asset> loaded = AssetRegistry::Get().Find(kind, name);
+    Cached fresh = LoadKindAsset(kind, name);
+    if (loaded) AssetRegistry::Get().Add(kind, loaded);
+    problems.insert(problems.end(), fresh.brokenFile.begin(), fresh.brokenFile.end());
+    if (!fresh.asset && problems.empty())
+        problems.push_back(fresh.problem.empty() ? std::string(kind) + " \"" + std::string(name) + "\" cannot be read"
+                                                 : fresh.problem);
+    if (!problems.empty()) return nullptr;
+    return fresh.asset == loaded ? nullptr : fresh.asset;
 }
 
 std::shared_ptr<Asset> FindAssetWhileLoading(std::string_view kind, std::string_view name) {

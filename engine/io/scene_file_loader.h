@@ -58,6 +58,24 @@ public:
     // Reads every registered settings file (asset_loaders.h); the problems, as messages.
     std::vector<std::string> LoadSettingsFiles();
 
+    // Reading files again while the game runs (hot reload, the inspector's save). Each
+    // changes nothing when the file is not valid and returns its problems as messages.
+    //
+    // The problems of text as the file it would be (a scene file, or templates/<name>.json),
+    // without loading or keeping anything; empty when valid.
+    std::vector<std::string> CheckFileText(std::string_view file, std::string_view text);
+    // Reads templates/<name>.json again; when valid, the template already loaded takes the
+    // new hierarchy in place (Template::TakeHierarchyOf), so copies made from then on are of
+    // it. Templates that copied this one into themselves keep their copy.
+    std::vector<std::string> ReloadTemplate(std::string_view name);
+    // Reads a scene file again; when valid, the next load of the scene builds the new one.
+    std::vector<std::string> ReloadScene(std::string_view file);
+    // Reads an asset of another kind (a material of its table, a sound of its folder) again
+    // into a new asset that nothing uses yet, for the caller to swap in; the loaded one stays
+    // what the loader and the registry hand out. Null with problems set when not valid.
+    std::shared_ptr<Asset> ReadAssetAgain(std::string_view kind, std::string_view name,
+                                          std::vector<std::string>& problems);
+
     // The layer number of a name in layers.json.
     std::optional<int> FindLayer(std::string_view name);
 
@@ -94,6 +112,9 @@ private:
                                             std::vector<std::string>& problems);
     std::string Instantiate(World& world, const Template& staged);
     Cached LoadTemplateFile(std::string_view name);
+    // Builds a template from its file's document; null when it has problems.
+    std::shared_ptr<Template> BuildTemplate(std::string_view name, const std::string& relative, const nlohmann::json& doc,
+                                            std::vector<std::string>& problems);
     Cached LoadKindAsset(std::string_view kind, std::string_view name);
     const ParsedFile& Parse(std::string_view relative);
     void LoadLayers();

@@ -37,5 +37,8 @@ int PhysicsSystem::broadphasePairCount() const {
 long long PhysicsSystem::refusedPairCount() const {
     return impl_->refusedPairCount();
 }
+int PhysicsSystem::awakeBodyCount() const {
+    return impl_->awakeBodyCount();
+}
 
 }  // namespace bz

@@ -36,6 +36,8 @@ public:
     int broadphasePairCount() const;
     // Pairs the broadphase found and the filter refused, since the world was made.
     long long refusedPairCount() const;
+    // Dynamic bodies the simulation moves (not asleep), after the last step.
+    int awakeBodyCount() const;
 
     detail::PhysicsWorld& impl() { return *impl_; }
 

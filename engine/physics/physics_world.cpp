@@ -614,6 +614,17 @@ void PhysicsWorld::SortBodies() {
     bodiesUnsorted_ = false;
 }
 
+void PhysicsWorld::BuildPending() {
+    if (!hasPending_) return;
+    hasPending_ = false;
+    // Building may queue more (a collider that moves to another body).
+    for (size_t i = 0; i < pendingColliders_.size(); ++i) {
+        ColliderState* s = pendingColliders_[i];
+        if (s->collider && !s->built) Build(*s);
+    }
+    pendingColliders_.clear();
+}
+
 void PhysicsWorld::Push() {
     ++pushSerial_;
     if (!(Physics::gravity == gravity_)) {
@@ -642,15 +653,7 @@ void PhysicsWorld::Push() {
             SyncBody(*b);
         }
     }
-    if (hasPending_) {
-        hasPending_ = false;
-        // Building may queue more (a collider that moves to another body).
-        for (size_t i = 0; i < pendingColliders_.size(); ++i) {
-            ColliderState* s = pendingColliders_[i];
-            if (s->collider && !s->built) Build(*s);
-        }
-        pendingColliders_.clear();
-    }
+    BuildPending();
     for (auto& slot : colliderSlots_)
         if (slot->built) SyncCollider(*slot);
     for (auto& b : bodies_)
@@ -670,7 +673,10 @@ void PhysicsWorld::Push() {
 btRigidBody* PhysicsWorld::Ready(Rigidbody& rb) {
     BodyState* b = rb.state_;
     if (!b) return nullptr;
-    if (!b->built || hasPending_) Push();
+    // Only what is new is built: a full push here would walk every body and collider for
+    // each new body given a velocity (each piece of a cut thing).
+    BuildPending();
+    if (!b->built) BuildBody(*b);
     if (b->massDirty || rb.isKinematic != b->kinematic || std::max(rb.mass, 1e-4f) != b->mass ||
         rb.constraints != b->constraints || rb.useGravity != b->useGravity)
         ApplySettings(*b);
@@ -696,6 +702,12 @@ void PhysicsWorld::Step(float dt) {
     Pull();
     CollectTriggers();
     DispatchTriggers();
+}
+
+int PhysicsWorld::awakeBodyCount() const {
+    int n = 0;
+    for (const auto& b : bodies_) n += b->inWorld && !b->kinematic && b->body->isActive();
+    return n;
 }
 
 void PhysicsWorld::Pull() {

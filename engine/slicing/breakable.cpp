@@ -63,7 +63,8 @@ void Breakable::Reflect(TypeBuilder<Breakable>& t) {
         .Field("cutOnContact", &Breakable::cutOnContact)
         .Field("remains", &Breakable::remains)
         .Field("separationSpeed", &Breakable::separationSpeed, Range(0, 50, "units/s"))
-        .Field("pieceDensity", &Breakable::pieceDensity, Range(0.05, 1000));
+        .Field("pieceDensity", &Breakable::pieceDensity, Range(0.05, 1000))
+        .Field("minCutSize", &Breakable::minCutSize, Range(0, 100, "units"));
 }
 
 Vec3 Breakable::MeshCentre() const {
@@ -230,7 +231,9 @@ bool Breakable::Demolish(const Vec3& centre) {
         std::vector<std::shared_ptr<Mesh>> parts{r->mesh};
         int capSubmesh = -1;
         int cut = 0;
-        while (static_cast<int>(parts.size()) < wanted) {
+        const Vec3 extent = r->worldBounds().size();
+        const bool whole = std::max({extent.x, extent.y, extent.z}) < minCutSize;
+        while (!whole && static_cast<int>(parts.size()) < wanted) {
             size_t largest = 0;
             for (size_t i = 1; i < parts.size(); ++i)
                 if (BoxVolume(parts[i]->bounds()) > BoxVolume(parts[largest]->bounds())) largest = i;

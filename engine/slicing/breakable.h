@@ -42,6 +42,10 @@ public:
     std::shared_ptr<Template> remains;        // put in place of the object instead of cut pieces
     float separationSpeed = 1.0f;             // units per second, pieces moving apart
     float pieceDensity = 1.0f;                // mass per cubic unit of a piece's box (at least 0.05)
+    // Demolish leaves a part whole whose world bounds are smaller than this in every
+    // direction (units; 0: every part is broken): a claw or a pupil in two halves is not
+    // seen, but every piece costs the physics.
+    float minCutSize = 0.0f;
 
     // Called after each break, in order of subscription.
     std::vector<std::function<void(const BreakEvent&)>> onBroken;

@@ -38,6 +38,41 @@ void CubicBezierCurve::Recompute() {
         table_[i + 1] = table_[i] + SegmentLength(t0, t1);
     }
     length_ = table_[kTableSteps];
+    posesMade_ = false;
+}
+
+void CubicBezierCurve::MakePoses() const {
+    float distance = 0.0f;
+    for (int i = 0; i <= kPoseSteps; ++i) {
+        const float t = static_cast<float>(i) / kPoseSteps;
+        if (i > 0) distance += SegmentLength(static_cast<float>(i - 1) / kPoseSteps, t);
+        poses_[i] = {distance, GetVelocity(t).Length(), GetSample(t).rotation};
+    }
+    posesMade_ = true;
+}
+
+void CubicBezierCurve::GetPoseAtDistance(float distance, Vec3& location, Quat& rotation) const {
+    if (!posesMade_) MakePoses();
+    distance = std::clamp(distance, 0.0f, poses_[kPoseSteps].distance);
+    int i = 0;
+    for (int span = kPoseSteps / 2; span > 0; span /= 2)
+        if (poses_[i + span].distance <= distance) i += span;
+    i = std::min(i, kPoseSteps - 1);
+    const Pose& a = poses_[i];
+    const Pose& b = poses_[i + 1];
+    constexpr float h = 1.0f / kPoseSteps;
+    const float across = b.distance - a.distance;
+    float u = across > 0.0f ? std::clamp((distance - a.distance) / across, 0.0f, 1.0f) : 0.0f;
+    // Arc length over the step as the cubic Hermite of both ends' lengths and speeds; one
+    // Newton step from the straight guess.
+    const float u2 = u * u, u3 = u2 * u;
+    const float s = (2.0f * u3 - 3.0f * u2 + 1.0f) * a.distance + (u3 - 2.0f * u2 + u) * h * a.speed +
+                    (3.0f * u2 - 2.0f * u3) * b.distance + (u3 - u2) * h * b.speed;
+    const float ds = (6.0f * u2 - 6.0f * u) * a.distance + (3.0f * u2 - 4.0f * u + 1.0f) * h * a.speed +
+                     (6.0f * u - 6.0f * u2) * b.distance + (3.0f * u2 - 2.0f * u) * h * b.speed;
+    if (ds > 1e-9f) u = std::clamp(u - (s - distance) / ds, 0.0f, 1.0f);
+    location = GetLocation((static_cast<float>(i) + u) * h);
+    rotation = Nlerp(a.rotation, b.rotation, u);
 }
 
 float CubicBezierCurve::SegmentLength(float t0, float t1) const {

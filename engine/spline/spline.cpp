@@ -154,6 +154,24 @@ void Spline::ListChanged(NodeListChange change) {
     nodeListChanged.Raise(change);
 }
 
+bool Spline::GetPoseAtDistance(float distance, Vec3& location, Quat& rotation) const {
+    Sync();
+    if (curves_.empty()) {
+        std::optional<CurveSample> s = GetSampleAtDistance(distance);
+        if (!s) return false;
+        location = s->location;
+        rotation = s->rotation;
+        return true;
+    }
+    float slack = 1e-4f * std::max(1.0f, length_);
+    if (!(distance >= -slack && distance <= length_ + slack)) return false;  // also NaN
+    distance = std::clamp(distance, 0.0f, length_);
+    size_t i = static_cast<size_t>(std::upper_bound(curveStart_.begin(), curveStart_.end(), distance) - curveStart_.begin());
+    i = i == 0 ? 0 : i - 1;
+    curves_[i]->GetPoseAtDistance(distance - curveStart_[i], location, rotation);
+    return true;
+}
+
 std::optional<CurveSample> Spline::GetSampleAtDistance(float distance) const {
     Sync();
     if (nodes_.empty()) return std::nullopt;

@@ -53,6 +53,11 @@ public:
 
     // Sample at a distance along the whole spline (see the file comment for the errors).
     std::optional<CurveSample> GetSampleAtDistance(float distance) const;
+    // Location and rotation at a distance, for things moved along the spline every frame:
+    // from each curve's table of poses (see CubicBezierCurve::GetPoseAtDistance), much
+    // cheaper than a full sample. False (and nothing written) where GetSampleAtDistance
+    // gives std::nullopt.
+    bool GetPoseAtDistance(float distance, Vec3& location, Quat& rotation) const;
 
     // Raised once per curve that changed shape, after the length was recomputed.
     SplineEvent<CubicBezierCurve&> curveChanged;

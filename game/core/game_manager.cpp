@@ -18,7 +18,7 @@ void GameManager::Reflect(bz::TypeBuilder<GameManager>& t) {
         .Field("deleteData", &GameManager::deleteData)
         .Field("gOUIDelay", &GameManager::gOUIDelay, bz::Range(0, 3, "s"))
         .Method("StartGame", &GameManager::StartGame)
-        .Method("GameOver", &GameManager::GameOver)
+        .Method("GameOver", static_cast<void (GameManager::*)()>(&GameManager::GameOver))
         .Method("GameFinished", &GameManager::GameFinished)
         .Method("PlayNextLevel", &GameManager::PlayNextLevel)
         .Method("ShowGOMenu", &GameManager::ShowGOMenu);
@@ -49,8 +49,13 @@ void GameManager::StartGame() {
 }
 
 void GameManager::GameOver() {
+    GameOver(LossCause::Unknown);
+}
+
+void GameManager::GameOver(LossCause cause) {
     if (gameState_ != GameState::Started) return;
     gameState_ = GameState::GameOver;
+    lossCause_ = cause;
     // The hint goes with the run, not gOUIDelay later with its panel.
     MenuManager::instance()->HideTutorials();
     GameAudio::Play(SoundType::Lose);

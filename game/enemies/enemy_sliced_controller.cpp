@@ -1,6 +1,8 @@
 #include "game/enemies/enemy_sliced_controller.h"
 
+#include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/physics/collider.h"
 #include "engine/services/random.h"
 #include "game/enemies/enemy_manager.h"
 
@@ -54,8 +56,22 @@ void EnemySlicedController::FixedUpdate() {
     }
 }
 
+// The pieces have come to rest by the time they shrink: they stop taking part in the
+// physics and shrink where they lie, so a fight's aftermath is not hundreds of shrinking
+// bodies pushed against the floor and one another every step.
+void EnemySlicedController::FreezePieces() {
+    for (const auto& ref : ragdollRbs) {
+        bz::Rigidbody* rb = ref.get();
+        if (!rb) continue;
+        rb->isKinematic = true;
+        for (const auto& c : rb->gameObject()->components())
+            if (auto* collider = dynamic_cast<bz::Collider*>(c.get())) collider->SetEnabled(false);
+    }
+}
+
 bz::Routine EnemySlicedController::ScaleDownEnemy() {
     co_await bz::WaitForSeconds{scaleWaitTime};
+    FreezePieces();
     const bz::Vec3 currScale = transform()->localScale();
     const bz::Vec3 targetScale = bz::Vec3::Zero();
     float t = 0.0f;

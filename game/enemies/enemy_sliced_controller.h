@@ -1,6 +1,7 @@
 // The remains of a cut enemy: the pieces of its body. At creation their cut faces get a
 // random material; on the fourth physics step after enabling the pieces are blown apart,
-// and after a pause the whole remains shrink to nothing and switch off.
+// and after a pause the whole remains shrink to nothing and switch off. While they shrink the
+// pieces are out of the physics (kinematic, colliders off): they shrink where they lie.
 #pragma once
 
 #include <vector>
@@ -35,6 +36,7 @@ protected:
 
 private:
     void ReskinEnemy();
+    void FreezePieces();
     bz::Routine ScaleDownEnemy();
 
     bool didApplyForce_ = false;

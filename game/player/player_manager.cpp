@@ -1,9 +1,12 @@
 #include "game/player/player_manager.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/core/time.h"
+#include "engine/services/log.h"
 #include "engine/services/random.h"
+#include "engine/services/log.h"
 #include "engine/services/settings.h"
 #include "engine/services/vibration.h"
 #include "game/core/game_manager.h"
@@ -33,6 +36,13 @@ void PlayerManager::Init() {
 
 void PlayerManager::Start() {
     currentCoins_ = bz::Settings::GetInt(kCoinsKey, 0);
+    // A total below 0 can only come from a damaged file: start from nothing, and say so.
+    if (currentCoins_ < 0) {
+        bz::Log::Warning("settings: " + std::string(kCoinsKey) + " was " + std::to_string(currentCoins_) +
+                         ", below 0; the coin total starts from 0");
+        currentCoins_ = 0;
+    }
+    coinsAtStart_ = currentCoins_;
     ShowCoins();
     boxColliders.clear();
     for (const auto& saw : dynamicSawControllers) {
@@ -69,6 +79,10 @@ void PlayerManager::ShowCoins() {
 }
 
 void PlayerManager::ResizeChainsaws(float multiplier, SignType signType) {
+    ResizeChainsaws(multiplier, signType, LossCause::RedGate);
+}
+
+void PlayerManager::ResizeChainsaws(float multiplier, SignType signType, LossCause cause) {
     float level = scaleLevel;
     const float v = multiplier;
     switch (signType) {
@@ -79,7 +93,7 @@ void PlayerManager::ResizeChainsaws(float multiplier, SignType signType) {
             SawDamageEffect();
             const float n = level + v / 5.0f;
             if (n < kLevelFloor) {
-                DidLose();
+                DidLose(cause);
                 return;
             }
             level = n;
@@ -91,7 +105,7 @@ void PlayerManager::ResizeChainsaws(float multiplier, SignType signType) {
         case SignType::Divide:
             SawDamageEffect();
             if (level / v < kLevelFloor) {
-                DidLose();
+                DidLose(cause);
                 return;
             }
             level = level - v;
@@ -148,10 +162,10 @@ void PlayerManager::SawDamageEffect() {
     }
 }
 
-void PlayerManager::DidLose() {
+void PlayerManager::DidLose(LossCause cause) {
     // Only a live run can be lost: a second loss would throw the saws a second time.
     if (GameManager::instance()->gameState() != GameState::Started) return;
-    GameManager::instance()->GameOver();
+    GameManager::instance()->GameOver(cause);
     LoseChainsaws();
     PlayerMovementController::instance()->DidDie();
 }
@@ -162,9 +176,9 @@ void PlayerManager::LoseChainsaws() {
 }
 
 void PlayerManager::UpdateCoins(int value) {
-    // A 32-bit total saturates at its limits instead of wrapping around.
+    // A 32-bit total saturates at its top instead of wrapping around, and never goes below 0.
     const int64_t sum = static_cast<int64_t>(currentCoins_) + value;
-    const int64_t lo = std::numeric_limits<int32_t>::min();
+    const int64_t lo = 0;
     const int64_t hi = std::numeric_limits<int32_t>::max();
     currentCoins_ = static_cast<int32_t>(sum < lo ? lo : (sum > hi ? hi : sum));
     // Kills come several a second in the fight: the total is written a calm second later,
@@ -174,6 +188,12 @@ void PlayerManager::UpdateCoins(int value) {
     lastCoinsTime_ = bz::Time::time;
     ShowCoins();
     if (value > 0) GameAudio::Play(SoundType::Coin);
+}
+
+void PlayerManager::ReloadCoins() {
+    currentCoins_ = std::max(bz::Settings::GetInt(kCoinsKey, 0), 0);
+    coinsAtStart_ = currentCoins_;
+    ShowCoins();
 }
 
 void PlayerManager::ToggleBladeType(BladeAction actionType) {

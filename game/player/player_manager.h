@@ -9,6 +9,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/physics/collider.h"
+#include "game/core/game_manager.h"
 #include "game/core/game_types.h"
 #include "game/core/mono_singleton.h"
 #include "game/player/blade_action.h"
@@ -34,16 +35,24 @@ public:
     float speedLevel = 1.0f;
 
     int currentCoins() const { return currentCoins_; }
+    // The coin total when the level's scene was loaded: what this level paid is the difference.
+    int coinsAtStart() const { return coinsAtStart_; }
 
     // Size arithmetic: Add adds v / 5, Substract (v negative from a gate) adds v / 5 or
     // loses below 1, Multiply adds v, Divide subtracts v or loses when the quotient is below 1.
     void ResizeChainsaws(float multiplier, SignType signType);
+    // The same; a change that cuts the saws below their minimum ends the run with `cause`
+    // (the two-argument form: a red gate).
+    void ResizeChainsaws(float multiplier, SignType signType, LossCause cause);
     // Speed arithmetic, the same operations without a loss: a change that would go below 1
     // leaves the level as it was.
     void SpeedChainsaws(float multiplier, SignType signType);
-    // Adds to the coin total (saturating at the 32-bit limits), saves and shows it. The save
+    // Adds to the coin total (saturating at the 32-bit limit, never below 0), saves and shows it. The save
     // is deferred: written with the next settings save, or when the rig goes (scene load, quit).
     void UpdateCoins(int value);
+    // Takes the coin total from the saved settings again and shows it: after a purchase
+    // in the shop, which saves the lower total itself.
+    void ReloadCoins();
     void ToggleBladeType(BladeAction actionType);
     void DeactivateBlades();
     // Throws every saw off the runner (once each): at every loss, so that no saw hangs in
@@ -73,12 +82,13 @@ protected:
 
 private:
     void SawDamageEffect();
-    void DidLose();
+    void DidLose(LossCause cause);
     void ShowCoins();
 
     std::vector<bz::Ref<bz::BoxCollider>> boxColliders;
     bz::Ref<PlayerMovementController> playerMovementController;
     int32_t currentCoins_ = 0;
+    int32_t coinsAtStart_ = 0;
     bool coinsUnsaved_ = false;
     double lastCoinsTime_ = 0.0;  // Time::time of the last unsaved change
 };

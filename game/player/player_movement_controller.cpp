@@ -108,7 +108,7 @@ void PlayerMovementController::Update() {
         if (transform()->position().y < dieZone) {
             if (bz::Rigidbody* rb = Body()) rb->isKinematic = true;
             DidDie();
-            GameManager::instance()->GameOver();
+            GameManager::instance()->GameOver(LossCause::Fell);
         }
     }
 }
@@ -139,7 +139,7 @@ void PlayerMovementController::RunnerMovement() {
     if (y < dieZone) {
         if (rb) rb->isKinematic = true;
         DidDie();
-        GameManager::instance()->GameOver();
+        GameManager::instance()->GameOver(LossCause::Fell);
     }
 }
 
@@ -233,7 +233,7 @@ void PlayerMovementController::OnTriggerEnter(bz::Collider& other) {
         DidFinish();
     } else if (layer == Layers::lethalObstacles) {
         DidDie();
-        GameManager::instance()->GameOver();
+        GameManager::instance()->GameOver(LossCause::LethalObstacle);
     } else if (layer == Layers::elevationTrigger) {
         entered->SetActive(false);
         isElevating = !isElevating;
@@ -300,7 +300,7 @@ void PlayerMovementController::UpdateHealthBar(float damageValue) {
         DidDie();
         if (!playerManager) playerManager = PlayerManager::instance();
         playerManager->DeactivateBlades();
-        GameManager::instance()->GameOver();
+        GameManager::instance()->GameOver(LossCause::Health);
     }
     if (bz::Image* bar = healthBar.get()) bar->fillAmount = currentHealth_ / maxHealth_;
 }

@@ -41,9 +41,11 @@ void SawSpikeController::Update() {
 void SawSpikeController::MoveSpike() {
     bz::Spline* spline = sawSpline.get();
     if (!spline) return;
-    if (auto sample = spline->GetSampleAtDistance(initDistance + rate_)) {
-        transform()->SetLocalPosition(sample->location);
-        transform()->SetLocalRotation(sample->rotation);
+    bz::Vec3 location;
+    bz::Quat rotation;
+    if (spline->GetPoseAtDistance(initDistance + rate_, location, rotation)) {
+        transform()->SetLocalPosition(location);
+        transform()->SetLocalRotation(rotation);
     }
 }
 

@@ -82,7 +82,7 @@ void ObstacleController::OnTriggerEnter(bz::Collider& other) {
     if (GameManager::instance()->gameState() != GameState::Started) return;
     ++ObstacleManager::instance()->obstaclesHit;
     GameAudio::Play(SoundType::ObstacleHit, other.transform()->position());
-    PlayerManager::instance()->ResizeChainsaws(2.0f, SignType::Divide);
+    PlayerManager::instance()->ResizeChainsaws(2.0f, SignType::Divide, LossCause::Obstacle);
     CameraController::instance()->FOVSpring(false);
     gameObject()->SetActive(false);
 }

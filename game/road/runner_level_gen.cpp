@@ -1,5 +1,7 @@
 #include "game/road/runner_level_gen.h"
 
+#include <cmath>
+
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/services/clock.h"
@@ -53,9 +55,21 @@ void RunnerLevelGen::Update() {
             }
         }
     }
-    if (bz::Transform* progress = ProgressTarget.get())
-        if (bz::Slider* bar = ProgressBar.get())
-            bar->SetValue(progress->position().z / (SpawnDistance * (static_cast<float>(MaximumGroundSpawns) + 0.5f)));
+    if (ProgressTarget.get())
+        if (bz::Slider* bar = ProgressBar.get()) bar->SetValue(RawProgress());
+}
+
+float RunnerLevelGen::RawProgress() const {
+    const bz::Transform* progress = ProgressTarget.get();
+    if (!progress) return 0.0f;
+    return progress->position().z / (SpawnDistance * (static_cast<float>(MaximumGroundSpawns) + 0.5f));
+}
+
+float RunnerLevelGen::RoadProgress() const {
+    const float p = RawProgress();
+    // An endless road (no planes counted) has no end to measure against.
+    if (MaximumGroundSpawns == 0 || !std::isfinite(p)) return 0.0f;
+    return p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
 }
 
 bz::Vec3 RunnerLevelGen::NextPlanePosition() const {

@@ -42,6 +42,8 @@ public:
     bool doneSpawning = false;
 
     int GetMaxPlanes() const { return MaximumGroundSpawns; }
+    // How far ProgressTarget has come along the road to the finish, 0 to 1 (0 without one).
+    float RoadProgress() const;
     void SpawnEnemies(const bz::Vec3& groundPos);
     // Shrinks env to nothing after 6 seconds and hides it.
     void RemoveEnvironmentRF(bz::Transform* env);
@@ -55,6 +57,7 @@ protected:
     void Update() override;
 
 private:
+    float RawProgress() const;  // the progress bar's value, unclamped
     bz::Vec3 NextPlanePosition() const;
     void SpawnGround();
     void SpawnGround(bool final);

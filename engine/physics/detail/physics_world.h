@@ -168,6 +168,8 @@ public:
     void Step(float dt);
     // Builds what is pending and pushes every change of fields and transforms into Bullet.
     void Push();
+    // Builds the colliders (and their bodies) added since the last push.
+    void BuildPending();
 
     // The body ready for a call (built, settings applied), or null.
     btRigidBody* Ready(Rigidbody& rb);
@@ -182,6 +184,7 @@ public:
     int triggerPairCount() const { return static_cast<int>(pairs_.size()); }
     int broadphasePairCount() const { return broadphase_.getOverlappingPairCache()->getNumOverlappingPairs(); }
     long long refusedPairCount() const { return filter_.refused; }
+    int awakeBodyCount() const;
 
 private:
     struct Pair {

@@ -1,5 +1,6 @@
 // The real level's comforts as a player uses them: the pause control freezes the run and
-// resume lets it go on; a switch set on the settings panel is still set in the next level.
+// resume lets it go on, restart plays the level again at once and menu goes back to the
+// menu; a switch set on the settings panel is still set in the next level.
 #include <gtest/gtest.h>
 
 #include "engine/core/time.h"
@@ -42,6 +43,39 @@ TEST_F(LevelComfortsTest, ThePauseControlFreezesTheRunAndResumeGoesOn) {
     EXPECT_FALSE(level.Active("Canvas/PausePanel"));
     level.StepSeconds(0.5);
     EXPECT_GT(level.playerPosition().z, at.z + 3.0f) << "the same run goes on";
+}
+
+TEST_F(LevelComfortsTest, RestartAndMenuOnThePausePanelLoadTheLevelAgain) {
+    struct Case {
+        const char* control;
+        GameState after;  // the new scene's state without another press
+        const char* panel;
+    };
+    const Case cases[] = {{"RestartButton", GameState::Started, "Canvas/GamePlayPanel"},
+                          {"MenuButton", GameState::NotStarted, "Canvas/MenuPanel"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(level.StartLevel()) << c.control;
+        level.StepSeconds(1.0);
+        const float reached = level.playerPosition().z;
+        ASSERT_TRUE(level.Press("PauseButton")) << c.control;
+        ASSERT_TRUE(level.Press(c.control)) << c.control;
+        level.Step(3);
+        EXPECT_EQ(level.state(), c.after) << c.control;
+        EXPECT_TRUE(level.Active(c.panel)) << c.control;
+        EXPECT_FALSE(level.Active("Canvas/PausePanel")) << c.control;
+        EXPECT_EQ(bz::Time::timeScale, 1.0f) << c.control << ": the new level must not stay frozen";
+        EXPECT_LT(level.playerPosition().z, reached) << c.control << ": the runner is back at the start";
+        EXPECT_EQ(level.gameManager()->currentLevel, 1) << c.control;
+        if (c.after == GameState::Started) {
+            // Back to the menu for the next case.
+            ASSERT_TRUE(level.Press("PauseButton"));
+            ASSERT_TRUE(level.Press("MenuButton"));
+            level.Step(3);
+        }
+    }
+    // Only the restart is a new start; a level left from the pause panel is no failure.
+    EXPECT_EQ(Level::Events(bz::LevelEventKind::Start).size(), 3u);
+    EXPECT_TRUE(Level::Events(bz::LevelEventKind::Fail).empty());
 }
 
 TEST_F(LevelComfortsTest, ASwitchSetOnTheSettingsPanelHoldsInTheNextLevel) {

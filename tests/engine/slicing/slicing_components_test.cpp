@@ -266,6 +266,37 @@ TEST_F(SlicingTest, ABodyOfSeveralMeshesIsCutPartByPart) {
     EXPECT_FALSE(body->activeSelf());
 }
 
+// A body of a small part (a claw, 0.1 x 0.25 x 0.1) and a large one (1 x 1 x 1), each
+// demolished into two: a part smaller than minCutSize in every direction falls whole, as
+// it was (every piece costs the physics, and a claw's halves are not seen).
+TEST_F(SlicingTest, DemolishLeavesPartsBelowTheCutSizeWhole) {
+    const struct {
+        float minCutSize;
+        size_t pieces;
+        int whole;  // pieces with the part's own mesh, uncut
+    } cases[] = {{0.0f, 4, 0}, {0.2f, 4, 0}, {0.3f, 3, 1}, {1.0f, 3, 1}, {1.01f, 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minCutSize);
+        GameObject* body = world.CreateObject("Enemy");
+        auto* breakable = body->AddComponent<Breakable>();
+        breakable->fragments = 2;
+        breakable->minCutSize = c.minCutSize;
+        const Vec3 sizes[] = {{0.1f, 0.25f, 0.1f}, {1.0f, 1.0f, 1.0f}};
+        for (int i = 0; i < 2; ++i) {
+            GameObject* part = world.CreateObject("Part", body->transform());
+            part->transform()->SetLocalPosition({2.0f * static_cast<float>(i), 0, 0});
+            auto* r = part->AddComponent<MeshRenderer>();
+            r->mesh = Mesh::Box(sizes[i]);
+            r->SetSharedMaterial(skin);
+        }
+        ASSERT_TRUE(breakable->Demolish({1, 0, 0}));
+        EXPECT_EQ(breakable->pieces().size(), c.pieces);
+        int whole = 0;
+        for (auto& piece : breakable->pieces()) whole += piece->GetComponent<MeshRenderer>()->mesh->subMeshCount() == 1;
+        EXPECT_EQ(whole, c.whole);
+    }
+}
+
 TEST_F(SlicingTest, APlaneThatMissesLeavesTheObjectWhole) {
     Breakable* crate = MakeCube({0, 0, 0});
     EXPECT_FALSE(crate->Slice(SlicePlane::FromPointNormal({3, 0, 0}, {1, 0, 0})));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -260,6 +262,112 @@ TEST_F(SplineChangeTest, DeadListenersAreSafe) {
     Subscription late = other->nodeListChanged.Subscribe([](const NodeListChange&) {});
     delete other;
     late.Reset();
+}
+
+// The saw's shape (assets/templates/player/chainsaw.json): down a bar, round the tip, back
+// up, with the blade's up out of its plane, as the teeth ride it.
+std::vector<SplineNode> SawLoop(float length) {
+    const Vec3 up{0, 0, 1};
+    return {{{-0.2f, 0, 0}, {-0.2f, -0.1f, 0}, up},
+            {{-0.2f, -length, 0}, {-0.2f, -length - 0.11f, 0}, up},
+            {{0, -length - 0.2f, 0}, {0.11f, -length - 0.2f, 0}, up},
+            {{0.2f, -length, 0}, {0.2f, -length + 0.11f, 0}, up},
+            {{0.2f, 0, 0}, {0.2f, 0.1f, 0}, up}};
+}
+
+// Points along the whole spline by a fine chord walk, as the reference for a location at a
+// distance (interpolated between neighbouring points).
+struct FineWalk {
+    std::vector<double> distance;
+    std::vector<Vec3> point;
+    explicit FineWalk(const Spline& s) {
+        for (const auto& c : s.curves()) {
+            for (int k = 0; k <= 20000; ++k) {
+                const Vec3 p = c->GetLocation(static_cast<float>(k) / 20000.0f);
+                distance.push_back(point.empty() ? 0.0 : distance.back() + Distance(p, point.back()));
+                point.push_back(p);
+            }
+        }
+    }
+    Vec3 At(double d) const {
+        size_t j = static_cast<size_t>(std::lower_bound(distance.begin(), distance.end(), d) - distance.begin());
+        j = std::clamp<size_t>(j, 1, distance.size() - 1);
+        const double span = distance[j] - distance[j - 1];
+        const float f = span > 0.0 ? static_cast<float>((d - distance[j - 1]) / span) : 0.0f;
+        return point[j - 1] + (point[j] - point[j - 1]) * f;
+    }
+};
+
+float AngleBetween(const Quat& a, const Quat& b) {
+    const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    return 2.0f * std::acos(std::min(1.0f, d)) * 57.29578f;
+}
+
+// Poses from the tables lie where the arc length says (against a fine chord walk) and turn
+// as full samples do, along the whole spline, for straight, bent, rolled and saw-shaped
+// paths; outside the spline they are refused as samples are.
+TEST(SplinePoseTest, PosesAgreeWithSamplesEverywhere) {
+    SplineNode rolled = Node({0, 0, 4}, {2, 0, 6});
+    rolled.roll = 90.0f;
+    const struct {
+        const char* name;
+        std::vector<SplineNode> nodes;
+    } cases[] = {
+        {"straight", Straight10()},
+        {"bent", {Node({0, 0, 0}, {0, 0, 3}), Node({5, 0, 5}, {8, 0, 5})}},
+        {"rolled", {Node({0, 0, 0}, {0, 1, 2}), rolled}},
+        {"saw", SawLoop(4.0f)},
+        {"short saw", SawLoop(0.5f)},
+    };
+    for (const auto& c : cases) {
+        Spline s;
+        s.SetNodes(c.nodes);
+        const float len = s.length();
+        const FineWalk walk(s);
+        float worstMove = 0.0f, worstTurn = 0.0f;
+        for (int k = 0; k <= 997; ++k) {
+            const float d = len * static_cast<float>(k) / 997.0f;
+            const auto sample = s.GetSampleAtDistance(d);
+            Vec3 location;
+            Quat rotation;
+            ASSERT_TRUE(sample) << c.name << " " << d;
+            ASSERT_TRUE(s.GetPoseAtDistance(d, location, rotation)) << c.name << " " << d;
+            worstMove = std::max(worstMove, Distance(location, walk.At(d)));
+            worstTurn = std::max(worstTurn, AngleBetween(rotation, sample->rotation));
+        }
+        EXPECT_LT(worstMove, 5e-4f) << c.name;
+        EXPECT_LT(worstTurn, 0.2f) << c.name;
+        Vec3 location{7, 7, 7};
+        Quat rotation;
+        EXPECT_FALSE(s.GetPoseAtDistance(len * 1.01f + 0.1f, location, rotation)) << c.name;
+        EXPECT_FALSE(s.GetPoseAtDistance(-0.1f, location, rotation)) << c.name;
+        EXPECT_FALSE(s.GetPoseAtDistance(std::numeric_limits<float>::quiet_NaN(), location, rotation)) << c.name;
+        EXPECT_EQ(location, (Vec3{7, 7, 7})) << c.name << ": a refusal writes nothing";
+    }
+}
+
+// Poses read, then the blade lengthened (by node writes, or by a direct write of the whole
+// list): the next poses follow the new shape, not the tables of the old one.
+TEST(SplinePoseTest, PosesFollowAChangedShape) {
+    for (bool direct : {false, true}) {
+        Spline s;
+        s.SetNodes(SawLoop(2.0f));
+        Vec3 location;
+        Quat rotation;
+        for (float d = 0.0f; d <= s.length(); d += 0.1f) ASSERT_TRUE(s.GetPoseAtDistance(d, location, rotation));
+        const std::vector<SplineNode> longer = SawLoop(3.0f);
+        if (direct) {
+            s.SetNodes(longer);
+        } else {
+            for (int i = 0; i < s.nodeCount(); ++i) s.SetNode(i, longer[static_cast<size_t>(i)]);
+        }
+        const FineWalk walk(s);
+        for (float d : {1.0f, 2.5f, 0.5f * s.length(), s.length() - 1.0f}) {
+            ASSERT_TRUE(s.GetPoseAtDistance(d, location, rotation)) << direct << " " << d;
+            ExpectNear(location, walk.At(d), 5e-4f);
+        }
+        ExpectNear(location, {0.2f, -1.0f, 0.0f}, 1e-3f);
+    }
 }
 
 TEST(SplineTest, TemplateCopiesAndFilesCarryTheNodes) {

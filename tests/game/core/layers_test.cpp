@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/physics/physics.h"
 #include "game/core/layers.h"
 
 namespace game {
@@ -41,6 +42,27 @@ TEST(LayersTest, ValuesMatchTheProjectLayerTable) {
         ASSERT_TRUE(table.contains(name)) << name << " is missing from layers.json";
         EXPECT_EQ(table[name].get<int>(), value) << name;
     }
+}
+
+// Enemies in a crowd never meet one another (nothing acts on such a contact, and a crowd of
+// them would pair every body with every other), while the runner, the saws and the ground
+// still meet them.
+TEST(LayersTest, TheProjectMatrixKeepsEnemiesApartButNotFromTheRunnerSawsOrGround) {
+    ASSERT_EQ(bz::Physics::LoadLayerMatrix(std::string(BUZZLINE_ASSETS_DIR) + "/physics.json"), "");
+    const struct {
+        int a, b;
+        bool meet;
+    } cases[] = {
+        {Layers::enemy, Layers::enemy, false},
+        {Layers::enemy, Layers::player, true},
+        {Layers::enemy, Layers::chainsaw, true},
+        {Layers::enemy, Layers::groundBase, true},
+        {Layers::enemy, Layers::finishColliders, true},
+        {Layers::chainsaw, Layers::player, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bz::Physics::GetLayerCollision(c.a, c.b), c.meet) << "layers " << c.a << " and " << c.b;
+    bz::Physics::ResetLayerMatrix();
 }
 
 }  // namespace

@@ -237,11 +237,20 @@ TEST_F(EnemyTest, RemainsArePushedOnTheirFourthStepAndShrinkAway) {
     // (the first in the frame the wait ends, the twelfth), and off on the fifth.
     Step(7, 0.25f);
     EXPECT_EQ(rem->transform()->localScale(), bz::Vec3::One());
+    for (bz::Rigidbody* b : bodies) {
+        EXPECT_FALSE(b->isKinematic) << "the pieces fly until the shrink";
+        EXPECT_TRUE(b->GetComponent<bz::BoxCollider>()->enabled());
+    }
     const float expected[] = {0.75f, 0.5f, 0.25f, 0.0f};
     for (float k : expected) {
         Step(1, 0.25f);
         EXPECT_NEAR(rem->transform()->localScale().x, k, 1e-5f);
         EXPECT_TRUE(rem->activeSelf());
+        // Shrinking, the pieces are out of the physics: they shrink where they lie.
+        for (bz::Rigidbody* b : bodies) {
+            EXPECT_TRUE(b->isKinematic) << k;
+            EXPECT_FALSE(b->GetComponent<bz::BoxCollider>()->enabled()) << k;
+        }
     }
     Step(1, 0.25f);
     EXPECT_FALSE(rem->activeSelf());

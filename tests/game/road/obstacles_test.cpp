@@ -183,6 +183,7 @@ TEST_F(ObstacleTest, RunnerAtSizeOneIsCutDownAndLateContactsDoNothing) {
     bz::Collider* runnerBox = player->GetComponent<bz::CapsuleCollider>();
     bz::PhysicsDispatch::TriggerEnter(*controller(a), *runnerBox);
     EXPECT_EQ(gameManager->gameState(), GameState::GameOver);
+    EXPECT_EQ(gameManager->lossCause(), LossCause::Obstacle) << "the loss panel names the obstacle, not a gate";
     // A spinner sweeping into the dead runner: no second loss, the saws are not thrown again.
     bz::PhysicsDispatch::TriggerEnter(*controller(b), *runnerBox);
     EXPECT_TRUE(controller(b)->gameObject()->activeSelf());
