@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/balance.h"
+#include "app/designer_tools.h"
 #include "app/level_tools.h"
 #include "app/modules.h"
 #include "app/options.h"
@@ -147,6 +148,10 @@ int Run(const bz::app::Options& o) {
         return kExitOk;
     }
 
+    if (o.validate && o.watch) {
+        InstallStopSignals();
+        return app::ValidateAndWatch(assetsDir, [] { return stopRequested != 0; });
+    }
     if (o.validate) {
         std::vector<std::string> problems = app::ValidateAssets(assetsDir);
         for (const std::string& p : problems) std::cout << p << "\n";
@@ -157,6 +162,9 @@ int Run(const bz::app::Options& o) {
         std::cout << "all scenes and templates in " << assetsDir.string() << " are valid\n";
         return kExitOk;
     }
+
+    // The inspector's drawing comes next; until then the option says so rather than do nothing.
+    if (o.inspect) return Fail(kExitUsage, "--inspect is not available yet in this build");
 
     const bool windowed = !o.headless && !o.screenshot;
     if (windowed && !HasDisplay())
@@ -253,6 +261,9 @@ int Run(const bz::app::Options& o) {
             return Fail(kExitEnvironment, "--render-audio: " + err);
     }
     app::WatchLevel(world);
+    // A window is where a designer looks at changes; a headless run keeps to its files
+    // unless told to watch them.
+    if (windowed || o.watch) app::StartHotReload(world);
     world.SetScenes(std::move(list.scenes));
     if (std::string err = world.LoadSceneNow(o.scene); !err.empty()) return Fail(kExitAssets, err);
 

@@ -78,7 +78,8 @@ Setter Text(const char* name, const char* what, std::optional<std::string>& fiel
 
 Flags FlagOptions(Options& o) {
     return {{"--help", &o.help},         {"--headless", &o.headless},   {"--validate", &o.validate},
-            {"--autoplay", &o.autoplay}, {"--one-level", &o.oneLevel}, {"--mute", &o.mute}};
+            {"--autoplay", &o.autoplay}, {"--one-level", &o.oneLevel}, {"--mute", &o.mute},
+            {"--inspect", &o.inspect},   {"--watch", &o.watch}};
 }
 
 // How long the run is, how its frames are timed and seeded, and what it prints as it goes.
@@ -240,6 +241,10 @@ std::string CheckCombinations(const Options& o) {
         return "--balance plays its own levels: it takes no --input, --record, --screenshot or --validate";
     if ((o.renderAudio || o.renderAudioStems) && (!o.headless || o.screenshot || o.balance || o.validate))
         return "--render-audio and --render-audio-stems go with --headless (no --screenshot, --balance or --validate)";
+    if (o.watch && (o.balance || o.screenshot || o.describe))
+        return "--watch goes with --validate or a game run (no --balance, --screenshot or --describe)";
+    if (o.inspect && (o.balance || o.validate || o.describe || (o.headless && !o.screenshot)))
+        return "--inspect draws over the game: a window, or a --screenshot";
     if (o.seconds && *o.seconds / frameSeconds > kMaxRunFrames)
         return "--seconds is too long: more frames than a run can count";
     if (o.at && *o.at / frameSeconds > kMaxRunFrames) return "--at is too late: more frames than a run can count";
@@ -263,6 +268,9 @@ const char* Usage() {
            "  --assets DIR          the assets folder to load scenes from\n"
            "  --validate            check every scene and template, print each problem\n"
            "  --describe TYPE       list a component's or record's fields with their units\n"
+           "  --watch               with --validate: check again at every change of a file until\n"
+           "                        stopped; in a headless run: reload changed files as a window does\n"
+           "  --inspect             open the inspector over the game (F1 shows and hides it)\n"
            "  --autoplay            let a built-in player steer\n"
            "  --seed N              a deterministic level: the clock the game seeds from\n"
            "                        reads as a sequence from N (0 to 2^32-1)\n"

@@ -329,8 +329,9 @@ private:
             if (layer == Layers::obstacle || layer == Layers::lethalObstacles) {
                 s.kind = Seen::Kind::Hazard;
                 if (const ObstacleController* o = go->GetComponent<ObstacleController>()) {
-                    s.spins = !o->spikes;
-                    s.sweeps = o->groundSpinner;
+                    const ObstacleController::Motion motion = o->motion();
+                    s.spins = motion.turns;
+                    s.sweeps = motion.sweeps;
                 }
                 keep(s);
             } else if (layer == Layers::bluePortal || layer == Layers::redPortal) {

@@ -70,13 +70,15 @@ TEST(LevelShopTest, ABuyOnTheMenuIsWornAtOnceAndInTheNextLevel) {
     ASSERT_TRUE(level.Press("Item4"));
     EXPECT_EQ(bz::Settings::GetInt("key_coins", 0), 500 - bought->price);
     ASSERT_TRUE(level.Press("ShopPanel/Card/DoneButton"));
+    // The shop and its items go with the scene: what the test needs of them is kept here.
+    const int price = bought->price;
 
     level.world.LoadScene(0);
     level.Step(2);
     ASSERT_TRUE(level.StartLevel());
     level.StepSeconds(1.0);
     EXPECT_EQ(MotorColor(level), worn) << "the run wears it too";
-    EXPECT_EQ(level.playerManager()->currentCoins(), 500 - bought->price);
+    EXPECT_EQ(level.playerManager()->currentCoins(), 500 - price);
 }
 
 }  // namespace
