@@ -21,6 +21,10 @@ set(bz_deps "${BUZZLINE_WEB_DEPS}")
 # Compile and link flags every web object shares. Exceptions are on (the JSON parser reports
 # bad files by throwing); wasm exceptions give the smaller build.
 add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+# Optimised for size: the program is most of what a phone downloads before the first frame.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Os")
 add_link_options(-fwasm-exceptions "-L${BUZZLINE_WEB_DEPS}/lib")
 # The small stand-ins for what this toolchain's C++ library lacks (cmake/web/compat).
 include_directories(BEFORE SYSTEM "${CMAKE_CURRENT_LIST_DIR}/compat")
