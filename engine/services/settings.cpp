@@ -136,16 +136,22 @@ fs::path AsideName(const fs::path& file) {
     }
 }
 
-}  // namespace
-
-std::string Settings::OpenReadOnly(const fs::path& dataDir) {
+// Empties the store for a fresh start on file (empty: memory only).
+Store& Reset(const fs::path& file, bool persistent, bool readOnly) {
     Store& s = store();
     s.values.clear();
     s.pending = false;
     s.lastError.clear();
-    s.file = dataDir / kFileName;
-    s.persistent = false;
-    s.readOnly = true;
+    s.file = file;
+    s.persistent = persistent;
+    s.readOnly = readOnly;
+    return s;
+}
+
+}  // namespace
+
+std::string Settings::OpenReadOnly(const fs::path& dataDir) {
+    Store& s = Reset(dataDir / kFileName, false, true);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(s.file, ec))) return {};
     std::map<std::string, int, std::less<>> loaded;
@@ -160,13 +166,7 @@ std::string Settings::OpenReadOnly(const fs::path& dataDir) {
 }
 
 std::string Settings::Open(const fs::path& dataDir) {
-    Store& s = store();
-    s.values.clear();
-    s.pending = false;
-    s.lastError.clear();
-    s.file = dataDir / kFileName;
-    s.persistent = true;
-    s.readOnly = false;
+    Store& s = Reset(dataDir / kFileName, true, false);
 
     // A temporary file left by a save that never reached its rename holds nothing committed.
     // Removing an entry never touches what a link there points to.
@@ -203,13 +203,7 @@ std::string Settings::Open(const fs::path& dataDir) {
 }
 
 void Settings::OpenInMemory() {
-    Store& s = store();
-    s.values.clear();
-    s.pending = false;
-    s.lastError.clear();
-    s.file.clear();
-    s.persistent = false;
-    s.readOnly = false;
+    Reset({}, false, false);
 }
 
 bool Settings::isReadOnly() {

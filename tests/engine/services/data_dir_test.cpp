@@ -13,6 +13,7 @@
 
 #include "engine/services/log.h"
 #include "engine/services/settings.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace bz {
@@ -20,18 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::ReadFile;
 
 TEST(DataDirLockTest, ASecondHolderIsRefusedWithTheFolderAndTheHoldersId) {
     testing::TempDir dir;
     DataDirLock first, second;
     ASSERT_EQ(first.Acquire(dir.path()), "");
-    EXPECT_EQ(ReadAll(dir.path() / DataDirLock::kFileName), std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(ReadFile(dir.path() / DataDirLock::kFileName), std::to_string(::getpid()) + "\n");
     EXPECT_EQ(second.Acquire(dir.path()), "the data folder '" + dir.path().string() +
                                               "' is in use by another buzzline (process " + std::to_string(::getpid()) +
                                               "); close it, or pass --read-only to play beside it without saving");
@@ -65,9 +61,9 @@ TEST(DataDirLockTest, ALockLeftByAKilledProgramDoesNotBlock) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     // The file still names the dead holder; the lock itself went with it.
-    EXPECT_EQ(ReadAll(dir.path() / DataDirLock::kFileName), std::to_string(child) + "\n");
+    EXPECT_EQ(ReadFile(dir.path() / DataDirLock::kFileName), std::to_string(child) + "\n");
     EXPECT_EQ(mine.Acquire(dir.path()), "");
-    EXPECT_EQ(ReadAll(dir.path() / DataDirLock::kFileName), std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(ReadFile(dir.path() / DataDirLock::kFileName), std::to_string(::getpid()) + "\n");
 }
 
 TEST(DataDirLockTest, ALinkPlantedAsTheLockFileIsNotFollowed) {
@@ -77,7 +73,7 @@ TEST(DataDirLockTest, ALinkPlantedAsTheLockFileIsNotFollowed) {
     fs::create_symlink(victim, dir.path() / DataDirLock::kFileName);
     DataDirLock lock;
     EXPECT_NE(lock.Acquire(dir.path()), "");
-    EXPECT_EQ(ReadAll(victim), "precious");
+    EXPECT_EQ(ReadFile(victim), "precious");
 }
 
 // What a program sharing a held folder does with the settings: reads them, writes nothing,
@@ -93,7 +89,7 @@ TEST(DataDirLockTest, ReadOnlySettingsAreReadAndNeverWritten) {
     Settings::SetIntDeferred("key_coins", 270);
     EXPECT_EQ(Settings::Flush(), "");
     EXPECT_FALSE(Settings::lastSaveFailed());
-    EXPECT_EQ(ReadAll(file), "{\"key_lvl\": 4, \"key_coins\": 810}");
+    EXPECT_EQ(ReadFile(file), "{\"key_lvl\": 4, \"key_coins\": 810}");
 
     std::ofstream(file) << "{\"key_lvl\": ";
     Log::Capture log;
