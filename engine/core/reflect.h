@@ -489,6 +489,8 @@ public:
             Codec::Copy(static_cast<const C&>(from).*member, static_cast<C&>(to).*member, m);
         };
         f.write = [member](const Component& c) { return Codec::Write(static_cast<const C&>(c).*member); };
+        if constexpr (detail::IsRef<F>::value)
+            f.referent = [member](const Component& c) { return Object::Resolve((static_cast<const C&>(c).*member).id()); };
         info_.fields.push_back(std::move(f));
         return *this;
     }

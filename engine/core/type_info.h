@@ -78,6 +78,9 @@ struct FieldInfo : ValueInfo {
     std::function<std::string(Component&, const nlohmann::json&, LoadContext&)> read;
     std::function<void(const Component& from, Component& to, const CopyMap&)> copy;
     std::function<nlohmann::json(const Component&)> write;
+    // For a reference field (an object or a component): what it refers to now, or null; an
+    // inspector shows it by its path. Null for other kinds.
+    std::function<Object*(const Component&)> referent;
 };
 
 // A member of a record; the callbacks take the record itself.

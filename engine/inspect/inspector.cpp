@@ -60,6 +60,18 @@ std::string ValueText(const json& v) {
     return v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// A reference as the path a file would write ("Canvas/Coins:Text"), any other value as text.
+std::string ShownText(const Component& c, const FieldInfo& f, const json& current) {
+    if (!f.referent) return ValueText(current);
+    Object* target = f.referent(c);
+    if (!target) return "null";
+    if (auto* go = dynamic_cast<GameObject*>(target)) return ReferenceText(*go);
+    auto* component = dynamic_cast<Component*>(target);
+    if (!component) return ValueText(current);
+    if (component == component->gameObject()->transform()) return ReferenceText(*component->gameObject());
+    return ReferenceText(*component->gameObject(), component->typeName());
+}
+
 // A typed value as JSON: numbers, true/false, lists and objects as JSON; anything else as text.
 json ParseTyped(const std::string& text, FieldKind kind) {
     if (kind == FieldKind::String || kind == FieldKind::Enum || kind == FieldKind::ObjectRef ||
@@ -514,7 +526,7 @@ void Inspector::DrawField(Component& c, const FieldInfo& f) {
         Remember(id);
     } else {
         // Every other kind is typed as the file writes it; Enter applies.
-        std::string& text = Buffer(key, ValueText(current), "##value");
+        std::string& text = Buffer(key, ShownText(c, f, current), "##value");
         ImGui::SetNextItemWidth(number ? 80.0f : 200.0f);
         if (ImGui::InputText("##value", &text, ImGuiInputTextFlags_EnterReturnsTrue))
             ApplyField(c, f, ParseTyped(text, f.kind));

@@ -125,3 +125,32 @@ TEST_F(EditTest, PendingSavesHoldTheLatestAppliedValueOfEachSlot) {
 
 }  // namespace
 }  // namespace bz::test
+
+namespace bz::test {
+namespace {
+
+TEST_F(EditTest, AReferenceFieldSaysWhatItRefersTo) {
+    ASSERT_EQ(history.SetField(*gadget, Field("target"), "Other/Inner", ""), "");
+    ASSERT_EQ(history.SetField(*gadget, Field("label"), "Other/Inner:Label", ""), "");
+    GameObject* inner = world.Find("Other/Inner");
+    struct Case {
+        const char* field;
+        Object* referent;
+        bool isReference;
+    } cases[] = {
+        {"target", inner, true},
+        {"label", inner->GetComponent<Label>(), true},
+        {"pivot", nullptr, true},  // a reference to nothing
+        {"count", nullptr, false},
+        {"route", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const FieldInfo& f = Field(c.field);
+        ASSERT_EQ(static_cast<bool>(f.referent), c.isReference) << c.field;
+        if (f.referent) EXPECT_EQ(f.referent(*gadget), c.referent) << c.field;
+    }
+    EXPECT_EQ(inspect::ReferenceText(*inner, "Label"), "Other/Inner:Label");
+}
+
+}  // namespace
+}  // namespace bz::test
