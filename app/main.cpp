@@ -79,6 +79,20 @@ private:
     uint32_t seed_;
 };
 
+// The assets of an installed program (the Debian package: /usr/games/buzzline with
+// /usr/share/buzzline/assets) lie beside it, wherever its tree was unpacked; a program in the
+// build tree has none there and uses the source tree's.
+std::filesystem::path DefaultAssetsDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path beside = exe.parent_path().parent_path() / "share" / "buzzline" / "assets";
+        if (fs::is_regular_file(beside / "scenes" / "index.json", ec)) return beside;
+    }
+    return BUZZLINE_DEFAULT_ASSETS_DIR;
+}
+
 int Fail(int code, const std::string& message) {
     std::cerr << "buzzline: " << message << "\n";
     return code;
@@ -123,7 +137,7 @@ int Run(const bz::app::Options& o) {
     namespace fs = std::filesystem;
     using namespace bz;
 
-    fs::path assetsDir = o.assets ? fs::path(*o.assets) : fs::path(BUZZLINE_DEFAULT_ASSETS_DIR);
+    fs::path assetsDir = o.assets ? fs::path(*o.assets) : DefaultAssetsDir();
 
     app::RegisterModuleTypes();
 
@@ -148,9 +162,6 @@ int Run(const bz::app::Options& o) {
         std::cout << "all scenes and templates in " << assetsDir.string() << " are valid\n";
         return kExitOk;
     }
-
-    // The inspector's drawing comes next; until then the option says so rather than do nothing.
-    if (o.inspect) return Fail(kExitUsage, "--inspect is not available yet in this build");
 
     const bool windowed = !o.headless && !o.screenshot;
     if (windowed && !HasDisplay())
@@ -287,6 +298,8 @@ int Run(const bz::app::Options& o) {
         if (recording && !o.dt) headless->SetFrameTimes(recording->frameTimes);
         platform = std::move(headless);
     }
+    // The inspector goes with every window (F1), and over a screenshot when asked for.
+    if (windowed || o.inspect) app::InstallInspector(world, assetsDir, o.inspect);
 
     InstallStopSignals();
     auto step = [session, o] {
@@ -322,7 +335,9 @@ int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz
         if (std::string err = capture->Close(); !err.empty()) return Fail(kExitEnvironment, "--render-audio: " + err);
     }
     if (o.screenshot) {
-        if (std::string err = RenderScreenshot(world, *o.screenshot, Screen::width, Screen::height); !err.empty())
+        if (std::string err = RenderScreenshot(world, *o.screenshot, Screen::width, Screen::height,
+                                               app::InspectorOverlay(world));
+            !err.empty())
             return Fail(kExitEnvironment, "cannot write the screenshot '" + *o.screenshot + "': " + err);
     }
 
