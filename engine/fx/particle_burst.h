@@ -69,7 +69,6 @@ private:
     std::vector<Particle> particles_;
     uint32_t rng_ = 1;
     float sincePlay_ = 0.0f;
-    static inline uint32_t playCounter_ = 0;
 };
 
 }  // namespace bz
