@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "app/level_tools.h"
@@ -174,10 +175,11 @@ TEST_F(InspectorWindowTest, EditsTheEnemyManagerUndoesSavesAndTheLevelPlaysWithT
     Click("button:Save");
     EXPECT_EQ(inspector->lastProblem(), "");
     const std::string after = ReadFile(assets.path() / "scenes/main.json");
-    const std::string from = "\"enemiesCount\": " + std::to_string(written);
+    // The file's own number (the level table may play another one).
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(before, found, std::regex("\"enemiesCount\": [0-9]+")));
     std::string expected = before;
-    ASSERT_NE(expected.find(from), std::string::npos);
-    expected.replace(expected.find(from), from.size(), "\"enemiesCount\": 3");
+    expected.replace(static_cast<size_t>(found.position(0)), static_cast<size_t>(found.length(0)), "\"enemiesCount\": 3");
     EXPECT_EQ(after, expected) << "only the edited value changed in the file";
     EXPECT_EQ(SceneFileLoader::Create(assets.path())->CheckFileText("scenes/main.json", after),
               std::vector<std::string>{})
