@@ -188,7 +188,8 @@ std::vector<std::string> SaveEdits(const fs::path& assetsDir, const std::vector<
     }
     for (const std::string& file : order) {
         std::string problem;
-        auto path = ResolveAssetPath(assetsDir, file, problem);
+        Result<std::filesystem::path> path = ResolveAssetPath(assetsDir, file);
+        if (!path) problem = path.error().problem;
         std::string text;
         if (!path || !ReadTextFile(*path, text, problem)) {
             problems.push_back(file + ": " + problem);

@@ -3,19 +3,17 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/file_read.h"
+#include "engine/core/result.h"
 
 namespace bz {
 
 // The file at relative (a path written in an asset file, "/" separated) under assetsDir,
-// canonicalised; nullopt with problem set when it would lead outside assetsDir. The file
-// need not exist.
-std::optional<std::filesystem::path> ResolveAssetPath(const std::filesystem::path& assetsDir, std::string_view relative,
-                                                      std::string& problem);
+// canonicalised; an error when it would lead outside assetsDir. The file need not exist.
+Result<std::filesystem::path> ResolveAssetPath(const std::filesystem::path& assetsDir, std::string_view relative);
 
 // A scene, template or asset table: the largest is well under 100 KB.
 inline constexpr FileLimit kAssetFileLimit{16 * kMiB, "an asset file"};
