@@ -1,5 +1,5 @@
 // The designer's tools in a build without the inspector module (the web build): nothing is
-// watched or inspected, and --validate --watch and --inspect say why they cannot run.
+// watched, there is no inspector, and --validate --watch and --inspect say why.
 #include <iostream>
 
 #include "app/designer_tools.h"

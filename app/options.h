@@ -24,6 +24,7 @@ struct Options {
     bool autoplay = false;
     std::optional<uint32_t> seed;  // the clock reads as a sequence from it
     bool mute = false;  // no sound in a window
+    bool readOnly = false;  // share a data folder another program holds: read it, never write it
     bool inspect = false;  // the inspector open from the start
     bool watch = false;    // --validate: again at every change; a headless run: hot reload
     std::optional<std::string> renderAudio;       // headless: the mix as a WAV file
@@ -38,7 +39,7 @@ struct Options {
     // The built-in player's skills ("casual", "good", "expert" or 0 to 1), in the order given;
     // --autoplay takes one, --balance one or more (a report for each).
     std::vector<std::string> skills;
-    std::optional<int> levelsFrom, levelsTo;  // --levels A-B: one report row per level
+    std::vector<int> levels;                 // --levels A-B or a list: one report line per level
     std::optional<std::string> balancePlot;   // a PNG of win rate and level time per level
     std::optional<std::string> screenshot;
     std::optional<double> at;  // seconds
