@@ -31,8 +31,10 @@ Result<fs::path> ResolveAssetPath(const fs::path& assetsDir, std::string_view re
     return full;
 }
 
-bool ReadTextFile(const fs::path& path, std::string& out, std::string& problem) {
-    return ReadFileCapped(path, kAssetFileLimit, out, problem);
+Result<std::string> ReadTextFile(const fs::path& path) {
+    std::string text, problem;
+    if (!ReadFileCapped(path, kAssetFileLimit, text, problem)) return Error{"", "", "", problem};
+    return text;
 }
 
 }  // namespace bz

@@ -18,8 +18,8 @@ Result<std::filesystem::path> ResolveAssetPath(const std::filesystem::path& asse
 // A scene, template or asset table: the largest is well under 100 KB.
 inline constexpr FileLimit kAssetFileLimit{16 * kMiB, "an asset file"};
 
-// Reads a whole regular file of at most kAssetFileLimit; false with problem set when it cannot
-// be read (a FIFO or a device is named "not a regular file" and never opened).
-bool ReadTextFile(const std::filesystem::path& path, std::string& out, std::string& problem);
+// Reads a whole regular file of at most kAssetFileLimit; an error when it cannot be read (a
+// FIFO or a device is named "not a regular file" and never opened).
+Result<std::string> ReadTextFile(const std::filesystem::path& path);
 
 }  // namespace bz

@@ -47,9 +47,12 @@ bool EndsWith(std::string_view s, std::string_view end) {
 
 // Reads and parses one JSON file; null with the reason in problem when it cannot.
 std::unique_ptr<json> ReadJsonFile(const fs::path& path, std::string& problem) {
-    std::string text;
-    if (!ReadTextFile(path, text, problem)) return nullptr;
-    return ParseJsonText(text, problem);
+    Result<std::string> text = ReadTextFile(path);
+    if (!text) {
+        problem = text.error().problem;
+        return nullptr;
+    }
+    return ParseJsonText(*text, problem);
 }
 
 }  // namespace
