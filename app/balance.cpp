@@ -20,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/balance_plot.h"
+
 extern char** environ;
 
 namespace bz::app {
@@ -111,6 +113,25 @@ std::string Pad(const std::string& s, size_t width, bool right) {
     return right ? fill + s : s + fill;
 }
 
+// A column of a printed table: its heading, its width and whether it is right-aligned.
+struct Column {
+    const char* name;
+    size_t width;
+    bool right;
+};
+
+// One line of a table, its cells padded to their columns, without trailing spaces.
+template <size_t N>
+std::string TableLine(const Column (&columns)[N], const std::vector<std::string>& cells) {
+    std::string out;
+    for (size_t i = 0; i < cells.size() && i < N; ++i) {
+        if (i) out += "  ";
+        out += Pad(cells[i], columns[i].width, columns[i].right);
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out + "\n";
+}
+
 std::string SpreadLine(const char* name, const BalanceTotals::Spread& s, int decimals) {
     return std::string(name) + "  median " + Fixed(s.median, decimals) + "  quartiles " +
            Fixed(s.lowerQuartile, decimals) + " to " + Fixed(s.upperQuartile, decimals) + "  range " +
@@ -159,12 +180,18 @@ public:
         : o_(o), program_(std::move(program)), root_(std::move(root)) {
         const int n = *o.balance;
         const uint32_t first = o.seed.value_or(1);
-        for (int i = 0; i < n; ++i) {
-            BalanceRow row;
-            row.seed = first + static_cast<uint32_t>(i);  // wraps past 2^32 - 1, as the seed does
-            row.level = o.level.value_or(1);
-            rows_.push_back(row);
-        }
+        const int fromLevel = o.levelsFrom.value_or(o.level.value_or(1));
+        const int toLevel = o.levelsTo.value_or(fromLevel);
+        const std::vector<std::string> skills = o.skills.empty() ? std::vector<std::string>{""} : o.skills;
+        for (const std::string& skill : skills)
+            for (int level = fromLevel; level <= toLevel; ++level)
+                for (int i = 0; i < n; ++i) {
+                    BalanceRow row;
+                    row.seed = first + static_cast<uint32_t>(i);  // wraps past 2^32 - 1, as the seed does
+                    row.level = level;
+                    row.skill = skill;
+                    rows_.push_back(row);
+                }
         done_.assign(rows_.size(), false);
     }
 
@@ -221,6 +248,7 @@ private:
                                          "--summary",       (dir / "summary.json").string()};
         if (o_.assets) args.insert(args.end(), {"--assets", *o_.assets});
         if (o_.dt) args.insert(args.end(), {"--dt", Fixed(*o_.dt, 9)});
+        if (!row.skill.empty()) args.insert(args.end(), {"--skill", row.skill});
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -260,7 +288,9 @@ private:
                 row.problem = WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
                                                 : "killed by signal " + std::to_string(WTERMSIG(status));
         } else {
+            std::string skill = row.skill;
             row = RowFromSummary(row.seed, row.level, summary);
+            row.skill = std::move(skill);
         }
         // A level cut short by Ctrl-C says nothing about the tuning.
         if (interrupted && row.result != "won" && row.result != "fell" && row.result != "cutDown" &&
@@ -338,23 +368,11 @@ BalanceTotals Totals(const std::vector<BalanceRow>& rows) {
 }
 
 std::string FormatReport(const std::vector<BalanceRow>& rows, const BalanceTotals& t) {
-    struct Column {
-        const char* name;
-        size_t width;
-        bool right;
-    };
     const Column columns[] = {{"seed", 10, true},    {"level", 5, true}, {"result", 10, false},
                               {"time", 7, true},     {"coins", 7, true}, {"sawSize", 7, true},
                               {"sawSpeed", 8, true}, {"gates", 5, true}, {"kills", 5, true}};
     std::string out;
-    auto line = [&](const std::vector<std::string>& cells) {
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (i) out += "  ";
-            out += Pad(cells[i], columns[i].width, columns[i].right);
-        }
-        while (!out.empty() && out.back() == ' ') out.pop_back();
-        out += "\n";
-    };
+    auto line = [&](const std::vector<std::string>& cells) { out += TableLine(columns, cells); };
     std::vector<std::string> head;
     for (const Column& c : columns) head.push_back(c.name);
     line(head);
@@ -380,6 +398,7 @@ nlohmann::json ReportJson(const std::vector<BalanceRow>& rows, const BalanceTota
     for (const BalanceRow& r : rows) {
         nlohmann::json j = {{"seed", r.seed},
                             {"level", r.level},
+                            {"skill", r.skill.empty() ? nlohmann::json(nullptr) : nlohmann::json(r.skill)},
                             {"result", r.result},
                             {"time", r.time},
                             {"coins", r.coins},
@@ -404,6 +423,85 @@ nlohmann::json ReportJson(const std::vector<BalanceRow>& rows, const BalanceTota
               {"coins", SpreadJson(t.coins)}}}};
 }
 
+std::vector<LevelTotals> TotalsPerLevel(const std::vector<BalanceRow>& rows) {
+    std::vector<std::string> skills;
+    for (const BalanceRow& r : rows)
+        if (std::find(skills.begin(), skills.end(), r.skill) == skills.end()) skills.push_back(r.skill);
+    std::vector<LevelTotals> out;
+    for (const std::string& skill : skills) {
+        std::map<int, std::vector<BalanceRow>> byLevel;
+        for (const BalanceRow& r : rows)
+            if (r.skill == skill) byLevel[r.level].push_back(r);
+        for (const auto& [level, group] : byLevel) {
+            LevelTotals t;
+            t.skill = skill;
+            t.level = level;
+            t.totals = Totals(group);
+            std::vector<double> health, kills;
+            for (const BalanceRow& r : group) {
+                if (r.result == "fell" || r.result == "cutDown") ++t.roadLosses;
+                if (r.result == "killed") ++t.arenaLosses;
+                if (r.result == "won" && r.health) health.push_back(*r.health);
+                if (r.kills) kills.push_back(static_cast<double>(*r.kills));
+            }
+            t.medianHealth = SpreadOf(health).median;
+            t.medianKills = SpreadOf(kills).median;
+            out.push_back(std::move(t));
+        }
+    }
+    return out;
+}
+
+std::string FormatLevelReport(const std::vector<LevelTotals>& levels) {
+    const Column columns[] = {{"skill", 7, false},  {"level", 5, true},  {"played", 6, true}, {"won", 5, true},
+                              {"win%", 6, true},    {"road", 5, true},   {"fell", 5, true},   {"cut", 5, true},
+                              {"arena", 5, true},   {"unfin", 5, true},  {"error", 5, true},  {"health", 6, true},
+                              {"kills", 5, true},   {"coins", 6, true},  {"time", 6, true},   {"time q1-q3", 11, true}};
+    std::string out;
+    auto line = [&](const std::vector<std::string>& cells) { out += TableLine(columns, cells); };
+    std::vector<std::string> head;
+    for (const Column& c : columns) head.push_back(c.name);
+    line(head);
+    auto loss = [](const BalanceTotals& t, const char* kind) {
+        for (const auto& [k, n] : t.losses)
+            if (k == kind) return n;
+        return 0;
+    };
+    for (const LevelTotals& l : levels) {
+        const BalanceTotals& t = l.totals;
+        line({l.skill.empty() ? "expert" : l.skill, std::to_string(l.level), std::to_string(t.levels),
+              std::to_string(t.won), Fixed(100.0 * t.winRate, 1), std::to_string(l.roadLosses),
+              std::to_string(loss(t, "fell")), std::to_string(loss(t, "cutDown")), std::to_string(l.arenaLosses),
+              std::to_string(loss(t, "unfinished")), std::to_string(loss(t, "error")), Fixed(l.medianHealth, 0),
+              Fixed(l.medianKills, 0), Fixed(t.coins.median, 0), Fixed(t.time.median, 1),
+              Fixed(t.time.lowerQuartile, 1) + "-" + Fixed(t.time.upperQuartile, 1)});
+    }
+    out += "road: fell or cut down on the road; arena: killed in the fight; health: median left in the levels won;\n"
+           "kills, coins, time (s): medians of every level played\n";
+    return out;
+}
+
+nlohmann::json LevelReportJson(const std::vector<LevelTotals>& levels) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const LevelTotals& l : levels) {
+        nlohmann::json losses = nlohmann::json::object();
+        for (const auto& [kind, count] : l.totals.losses) losses[kind] = count;
+        list.push_back({{"skill", l.skill.empty() ? nlohmann::json(nullptr) : nlohmann::json(l.skill)},
+                        {"level", l.level},
+                        {"levels", l.totals.levels},
+                        {"won", l.totals.won},
+                        {"winRate", l.totals.winRate},
+                        {"losses", losses},
+                        {"roadLosses", l.roadLosses},
+                        {"arenaLosses", l.arenaLosses},
+                        {"medianHealthWon", l.medianHealth},
+                        {"medianKills", l.medianKills},
+                        {"time", SpreadJson(l.totals.time)},
+                        {"coins", SpreadJson(l.totals.coins)}});
+    }
+    return list;
+}
+
 int RunBalance(const Options& o) {
     std::error_code ec;
     fs::path program = fs::read_symlink("/proc/self/exe", ec);
@@ -423,16 +521,27 @@ int RunBalance(const Options& o) {
     const bool complete = runner.Play();
     std::vector<BalanceRow> rows = runner.Rows();
     BalanceTotals totals = Totals(rows);
-    std::cout << FormatReport(rows, totals) << std::flush;
+    // Across levels or skills, a line a level; else a line a seed.
+    const bool perLevel = o.levelsFrom || o.skills.size() > 1;
+    std::vector<LevelTotals> levels = TotalsPerLevel(rows);
+    std::cout << (perLevel ? FormatLevelReport(levels) : FormatReport(rows, totals)) << std::flush;
     if (!complete) std::cout << "stopped: " << rows.size() << " of " << *o.balance << " levels played\n";
     fs::remove_all(root, ec);
 
     if (o.balanceOut) {
         std::ofstream out(*o.balanceOut, std::ios::binary | std::ios::trunc);
-        out << ReportJson(rows, totals).dump(2) << "\n";
+        nlohmann::json report = ReportJson(rows, totals);
+        report["levels"] = LevelReportJson(levels);
+        out << report.dump(2) << "\n";
         out.flush();
         if (!out) {
             std::cerr << "buzzline: cannot write the balance report to '" << *o.balanceOut << "'\n";
+            return 1;
+        }
+    }
+    if (o.balancePlot) {
+        if (std::string err = WriteBalancePlot(levels, *o.balancePlot); !err.empty()) {
+            std::cerr << "buzzline: cannot draw the balance plot: " << err << "\n";
             return 1;
         }
     }

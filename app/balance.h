@@ -18,6 +18,7 @@ namespace bz::app {
 struct BalanceRow {
     uint32_t seed = 0;
     int level = 1;
+    std::string skill;                        // the built-in player's (empty: its default)
     std::string result;                       // won, fell, cutDown, killed, unfinished (time ran out), error
     double time = 0.0;                        // seconds of the level, from its start to its end
     int64_t coins = 0;                        // earned in the level
@@ -42,9 +43,25 @@ struct BalanceTotals {
 };
 BalanceTotals Totals(const std::vector<BalanceRow>& rows);
 
+// One level (and skill) of a report across levels: how often it was won, where and how it
+// was lost, and what the levels were like.
+struct LevelTotals {
+    std::string skill;
+    int level = 1;
+    BalanceTotals totals;
+    int roadLosses = 0, arenaLosses = 0;  // fell or cut down on the road; killed in the arena
+    double medianHealth = 0.0;            // health left at the end of the levels won
+    double medianKills = 0.0;
+};
+// Rows grouped by skill (in order of first appearance) and level (ascending).
+std::vector<LevelTotals> TotalsPerLevel(const std::vector<BalanceRow>& rows);
+// One line a level and skill, as printed by --balance --levels.
+std::string FormatLevelReport(const std::vector<LevelTotals>& levels);
+
 // The table and the totals, as printed.
 std::string FormatReport(const std::vector<BalanceRow>& rows, const BalanceTotals& totals);
 nlohmann::json ReportJson(const std::vector<BalanceRow>& rows, const BalanceTotals& totals);
+nlohmann::json LevelReportJson(const std::vector<LevelTotals>& levels);
 
 // Runs the report for the options (--balance and its companions); the exit code: 0 done,
 // 1 a level could not be played, 130 stopped by Ctrl-C (after printing the rows so far).

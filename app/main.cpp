@@ -1,16 +1,23 @@
 // buzzline: plays the game in a window, or headless with a fixed frame time for tests.
 // Exit codes: 0 done, 1 the environment failed (data directory, display, summary file),
 // 2 bad command line or input script, 3 bad scene or asset files.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/balance.h"
+#include "app/designer_tools.h"
 #include "app/level_tools.h"
 #include "app/modules.h"
 #include "app/options.h"
@@ -82,6 +89,20 @@ int UsageError(const std::string& message) {
     return kExitUsage;
 }
 
+// Whether a file can be written at path (by a temporary file beside it and a rename, as the
+// recording is): tried at start, so that a run is not played to its end only to be lost.
+std::string CheckOutputFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return "it is a folder";
+    std::string probe = path + ".tmp";
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
 bool WriteSummary(const std::string& target, const nlohmann::json& summary) {
     std::string text = summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     if (target == "-") {
@@ -113,6 +134,10 @@ int Run(const bz::app::Options& o) {
         return kExitOk;
     }
 
+    if (o.validate && o.watch) {
+        InstallStopSignals();
+        return app::ValidateAndWatch(assetsDir, [] { return stopRequested != 0; });
+    }
     if (o.validate) {
         std::vector<std::string> problems = app::ValidateAssets(assetsDir);
         for (const std::string& p : problems) std::cout << p << "\n";
@@ -124,6 +149,9 @@ int Run(const bz::app::Options& o) {
         return kExitOk;
     }
 
+    // The inspector's drawing comes next; until then the option says so rather than do nothing.
+    if (o.inspect) return Fail(kExitUsage, "--inspect is not available yet in this build");
+
     const bool windowed = !o.headless && !o.screenshot;
     if (windowed && !HasDisplay())
         return Fail(kExitEnvironment,
@@ -132,6 +160,13 @@ int Run(const bz::app::Options& o) {
 
     fs::path dataDir = o.dataDir ? fs::path(*o.dataDir) : DataDir::Default();
     if (std::string err = DataDir::Prepare(dataDir); !err.empty()) return Fail(kExitEnvironment, err);
+
+    if (o.record)
+        if (std::string err = CheckOutputFile(*o.record); !err.empty())
+            return Fail(kExitEnvironment, "cannot write the recording to '" + *o.record + "': " + err);
+    if (o.summary && *o.summary != "-")
+        if (std::string err = CheckOutputFile(*o.summary); !err.empty())
+            return Fail(kExitEnvironment, "cannot write the summary to '" + *o.summary + "': " + err);
 
     std::unique_ptr<ScriptedInput> script;
     std::optional<RecordingHeader> recording;
@@ -212,10 +247,14 @@ int Run(const bz::app::Options& o) {
             return Fail(kExitEnvironment, "--render-audio: " + err);
     }
     app::WatchLevel(world);
+    // A window is where a designer looks at changes; a headless run keeps to its files
+    // unless told to watch them.
+    if (windowed || o.watch) app::StartHotReload(world);
     world.SetScenes(std::move(list.scenes));
     if (std::string err = world.LoadSceneNow(o.scene); !err.empty()) return Fail(kExitAssets, err);
 
-    if (o.autoplay) game::EnableAutoplay(world);
+    if (o.autoplay)
+        game::EnableAutoplay(world, o.skills.empty() ? game::Skill::Expert() : *game::Skill::Parse(o.skills.front()));
 
     RunLimits limits;
     if (o.frames) limits.frames = *o.frames;

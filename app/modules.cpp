@@ -36,6 +36,12 @@ void RegisterAssetKinds() {
         if (problem.empty()) out = m;
         return problem;
     };
+    // A changed materials.json recolours every renderer that shares the material.
+    materials.replace = [](Asset& loaded, Asset& fresh) {
+        const std::string name = loaded.name;
+        static_cast<Material&>(loaded) = static_cast<Material&>(fresh);
+        loaded.name = name;
+    };
     RegisterAssetLoader(Material::kAssetKind, materials);
     AssetKindLoader meshes;
     meshes.folder = "meshes";
@@ -85,6 +91,15 @@ void RegisterAssetKinds() {
         }
         out = clip;
         return std::string();
+    };
+    // A changed sound file plays from its next start (a playing one finishes as it was).
+    sounds.replace = [](Asset& loaded, Asset& fresh) {
+        auto& clip = static_cast<AudioClip&>(loaded);
+        auto& next = static_cast<AudioClip&>(fresh);
+        clip.channels = next.channels;
+        clip.sampleRate = next.sampleRate;
+        clip.samples = std::move(next.samples);
+        ++clip.revision;
     };
     RegisterAssetLoader(AudioClip::kAssetKind, sounds);
     RegisterSettingsFile("physics.json",

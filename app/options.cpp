@@ -1,12 +1,15 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "engine/platform/headless_platform.h"
+#include "game/levelrun/skill.h"
 
 namespace bz::app {
 
@@ -75,7 +78,8 @@ Setter Text(const char* name, const char* what, std::optional<std::string>& fiel
 
 Flags FlagOptions(Options& o) {
     return {{"--help", &o.help},         {"--headless", &o.headless},   {"--validate", &o.validate},
-            {"--autoplay", &o.autoplay}, {"--one-level", &o.oneLevel}, {"--mute", &o.mute}};
+            {"--autoplay", &o.autoplay}, {"--one-level", &o.oneLevel}, {"--mute", &o.mute},
+            {"--inspect", &o.inspect},   {"--watch", &o.watch}};
 }
 
 // How long the run is, how its frames are timed and seeded, and what it prints as it goes.
@@ -113,6 +117,31 @@ void AddBalanceOptions(Options& o, Valued& valued) {
     valued["--level"] = Whole("--level", 1, INT32_MAX, "a level number, 1 or more", o.level);
     valued["--jobs"] = Whole("--jobs", 1, kMaxJobs, "a number of processes from 1 to 256", o.jobs);
     valued["--balance-out"] = Text("--balance-out", "a file", o.balanceOut);
+    valued["--balance-plot"] = Text("--balance-plot", "a PNG file", o.balancePlot);
+    valued["--skill"] = [&o](const std::string& v) -> std::string {
+        std::vector<std::string> skills;
+        size_t from = 0;
+        while (true) {
+            const size_t comma = v.find(',', from);
+            std::string one = v.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+            if (!game::Skill::Parse(one)) return "--skill needs casual, good, expert or a number from 0 to 1 (a list with commas for --balance)";
+            skills.push_back(one);
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+        o.skills = std::move(skills);
+        return {};
+    };
+    valued["--levels"] = [&o](const std::string& v) -> std::string {
+        const size_t dash = v.find('-');
+        int a = 0, b = 0;
+        const bool ok = dash == std::string::npos ? ParseWhole(v, a) && (b = a, true)
+                                                  : ParseWhole(v.substr(0, dash), a) && ParseWhole(v.substr(dash + 1), b);
+        if (!ok || a < 1 || b < a || b - a >= kMaxBalanceLevels) return "--levels needs a range of level numbers A-B, 1 <= A <= B";
+        o.levelsFrom = a;
+        o.levelsTo = b;
+        return {};
+    };
 }
 
 // The screen: the screenshot, its time and size, and the insets the UI keeps clear of.
@@ -154,6 +183,12 @@ void AddSoundOptions(Options& o, Valued& valued) {
 // Reads every argument ("--name value" or "--name=value") into the options; the first
 // problem, or empty.
 std::string ReadArguments(const std::vector<std::string>& args, const Flags& flags, const Valued& valued) {
+    // A second --seed or --data-dir would silently win over the first: a script that builds a
+    // command line from parts must hear that two parts disagree.
+    std::set<std::string> given;
+    auto once = [&given](const std::string& name) {
+        return given.insert(name).second ? std::string() : name + " is given twice";
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -163,6 +198,7 @@ std::string ReadArguments(const std::vector<std::string>& args, const Flags& fla
         }
         if (auto f = flags.find(name); f != flags.end()) {
             if (inlineValue) return name + " takes no value";
+            if (std::string err = once(name); !err.empty()) return err;
             *f->second = true;
             continue;
         }
@@ -176,7 +212,12 @@ std::string ReadArguments(const std::vector<std::string>& args, const Flags& fla
             value = args[++i];
         else
             return name + " needs a value";
+        // "--record --headless" took the next option for a file name; a file or folder that
+        // really starts with -- is written ./--name.
+        if (value.rfind("--", 0) == 0)
+            return name + " needs a value, not the option '" + value + "' (write a file named so as ./" + value + ")";
         if (std::string err = v->second(value); !err.empty()) return err + " (got '" + value + "')";
+        if (std::string err = once(name); !err.empty()) return err;
     }
     return {};
 }
@@ -188,11 +229,22 @@ std::string CheckCombinations(const Options& o) {
     if (o.frames && o.seconds) return "give --frames or --seconds, not both";
     if (o.fps && o.dt) return "give --fps or --dt, not both";
     if ((o.at || o.width) && !o.screenshot) return "--at and --size go with --screenshot";
-    if ((o.level || o.jobs || o.balanceOut) && !o.balance) return "--level, --jobs and --balance-out go with --balance";
+    if ((o.level || o.levelsFrom || o.jobs || o.balanceOut || o.balancePlot) && !o.balance)
+        return "--level, --levels, --jobs, --balance-out and --balance-plot go with --balance";
+    if (o.level && o.levelsFrom) return "give --level or --levels, not both";
+    if (!o.skills.empty() && !o.autoplay && !o.balance) return "--skill goes with --autoplay or --balance";
+    if (o.skills.size() > 1 && !o.balance) return "--autoplay plays with one --skill";
+    if (o.balance && o.levelsFrom && static_cast<int64_t>(*o.levelsTo - *o.levelsFrom + 1) * *o.balance *
+                                             static_cast<int64_t>(std::max<size_t>(1, o.skills.size())) > kMaxBalanceLevels)
+        return "--balance with --levels and --skill asks for more than 100000 levels";
     if (o.balance && (o.inputFile || o.record || o.screenshot || o.validate))
         return "--balance plays its own levels: it takes no --input, --record, --screenshot or --validate";
     if ((o.renderAudio || o.renderAudioStems) && (!o.headless || o.screenshot || o.balance || o.validate))
         return "--render-audio and --render-audio-stems go with --headless (no --screenshot, --balance or --validate)";
+    if (o.watch && (o.balance || o.screenshot || o.describe))
+        return "--watch goes with --validate or a game run (no --balance, --screenshot or --describe)";
+    if (o.inspect && (o.balance || o.validate || o.describe || (o.headless && !o.screenshot)))
+        return "--inspect draws over the game: a window, or a --screenshot";
     if (o.seconds && *o.seconds / frameSeconds > kMaxRunFrames)
         return "--seconds is too long: more frames than a run can count";
     if (o.at && *o.at / frameSeconds > kMaxRunFrames) return "--at is too late: more frames than a run can count";
@@ -216,6 +268,9 @@ const char* Usage() {
            "  --assets DIR          the assets folder to load scenes from\n"
            "  --validate            check every scene and template, print each problem\n"
            "  --describe TYPE       list a component's or record's fields with their units\n"
+           "  --watch               with --validate: check again at every change of a file until\n"
+           "                        stopped; in a headless run: reload changed files as a window does\n"
+           "  --inspect             open the inspector over the game (F1 shows and hides it)\n"
            "  --autoplay            let a built-in player steer\n"
            "  --seed N              a deterministic level: the clock the game seeds from\n"
            "                        reads as a sequence from N (0 to 2^32-1)\n"
@@ -233,6 +288,10 @@ const char* Usage() {
            "  --level L             with --balance: the level number to play (default 1)\n"
            "  --jobs J              with --balance: levels played at once (default: one per core)\n"
            "  --balance-out FILE    with --balance: also write the rows and totals as JSON\n"
+           "  --levels A-B          with --balance: play each level from A to B (totals per level)\n"
+           "  --balance-plot FILE   with --balance: draw win rate and level time per level to a PNG\n"
+           "  --skill S             the built-in player's skill: casual, good, expert (default) or 0 to 1;\n"
+           "                        with --balance a list such as casual,good,expert\n"
            "  --screenshot FILE     render the frame at --at S (default 0) to a PNG and exit\n"
            "  --at S                time of the screenshot, seconds\n"
            "  --size WxH            size of the screenshot in pixels\n"

@@ -24,6 +24,8 @@ struct Options {
     bool autoplay = false;
     std::optional<uint32_t> seed;  // the clock reads as a sequence from it
     bool mute = false;  // no sound in a window
+    bool inspect = false;  // the inspector open from the start
+    bool watch = false;    // --validate: again at every change; a headless run: hot reload
     std::optional<std::string> renderAudio;       // headless: the mix as a WAV file
     std::optional<std::string> renderAudioStems;  // headless: a folder for the mix's parts apart
     std::optional<std::string> record;  // where to write the run's input
@@ -33,6 +35,11 @@ struct Options {
     std::optional<int> level;           // the level number the balance report plays
     std::optional<int> jobs;            // processes at once for the balance report
     std::optional<std::string> balanceOut;
+    // The built-in player's skills ("casual", "good", "expert" or 0 to 1), in the order given;
+    // --autoplay takes one, --balance one or more (a report for each).
+    std::vector<std::string> skills;
+    std::optional<int> levelsFrom, levelsTo;  // --levels A-B: one report row per level
+    std::optional<std::string> balancePlot;   // a PNG of win rate and level time per level
     std::optional<std::string> screenshot;
     std::optional<double> at;  // seconds
     std::optional<int> width, height;

@@ -36,6 +36,8 @@
 #include "game/ui/menu_manager.h"
 #include "game/ui/pause_menu.h"
 #include "game/ui/settings_menu.h"
+#include "game/ui/shop_menu.h"
+#include "game/progression/shop.h"
 
 namespace game {
 
@@ -86,6 +88,9 @@ void RegisterGameTypes() {
     bz::RegisterType<MenuManager>("MenuManager");
     bz::RegisterType<SettingsMenu>("SettingsMenu");
     bz::RegisterType<PauseMenu>("PauseMenu");
+    bz::RegisterEnum<SkinSlot>("SkinSlot", {{"Saw", SkinSlot::Saw}, {"Runner", SkinSlot::Runner}, {"Fx", SkinSlot::Fx}});
+    bz::RegisterType<Shop>("Shop");
+    bz::RegisterType<ShopMenu>("ShopMenu");
     bz::RegisterType<PlayerMovementController>("PlayerMovementController");
     bz::RegisterType<PlayerManager>("PlayerManager");
     bz::RegisterType<DynamicTiledSawController>("DynamicTiledSawController");

@@ -76,10 +76,10 @@ struct ArenaScene {
         world.MakeCurrent();
         const test::SawLayout layout{.chainLength = 1.84f, .toothSpacing = 0.25f, .mesh = bz::Mesh::Box()};
         world.BeginBatch();
-        bz::GameObject* managers = world.CreateObject("Managers");
-        gameManager = managers->AddComponent<GameManager>();
-        auto* menu = managers->AddComponent<MenuManager>();
-        enemies = managers->AddComponent<EnemyManager>();
+        const test::ManagerParts managers = test::MakeManagers(world);
+        gameManager = managers.gameManager;
+        MenuManager* menu = managers.menu;
+        enemies = managers.enemyManager;
         enemies->enemies = {Load("enemies/eye"), Load("enemies/brute"), Load("enemies/imp")};
         enemies->enemiesCount = enemiesCount;
         enemies->maxEyeEnemiesCount = 30;
@@ -88,9 +88,7 @@ struct ArenaScene {
         enemies->enemyColors = {bz::ColorRGBA(1.0f, 0.3f, 0.4f)};
         enemies->innerSlicedMats = {std::make_shared<bz::Material>(bz::ColorRGBA(0.9f, 0.1f, 0.2f))};
         enemies->EnemiesHolder = world.CreateObject("Enemies");
-        managers->AddComponent<MoneyManager>();
-        managers->AddComponent<EffectsManager>();
-        managers->AddComponent<RayFireBombManager>();
+        managers.managers->AddComponent<RayFireBombManager>();
         const test::RunnerParts parts = test::MakeRunner(world, tooth, layout);
         player = parts.player;
         runner = parts.runner;
@@ -102,12 +100,7 @@ struct ArenaScene {
         Step(2);
     }
 
-    void Step(int n) {
-        for (int i = 0; i < n; ++i) {
-            bz::Input::BeginFrame();
-            world.Step(kDt);
-        }
-    }
+    void Step(int n) { test::StepFrames(world, n); }
 
     // Lays the finish at z and asks for the arena's enemies, as the road does.
     bz::GameObject* LayFinish(float z) {

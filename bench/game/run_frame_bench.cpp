@@ -7,16 +7,10 @@
 
 #include "bench/support/heap_counter.h"
 #include "engine/core/world.h"
-#include "engine/input/input.h"
 #include "engine/render/mesh.h"
 #include "engine/services/analytics.h"
 #include "engine/services/settings.h"
-#include "game/core/game_manager.h"
-#include "game/enemies/enemy_manager.h"
 #include "game/player/dynamic_tiled_saw_controller.h"
-#include "game/presentation/effects_manager.h"
-#include "game/presentation/money_manager.h"
-#include "game/ui/menu_manager.h"
 #include "tests/support/game_scene.h"
 
 namespace {
@@ -38,12 +32,9 @@ struct RunScene {
         const test::SawLayout layout{.chainLength = 1.84f, .toothSpacing = 0.25f, .mesh = bz::Mesh::Box()};
 
         world.BeginBatch();
-        bz::GameObject* managers = world.CreateObject("Managers");
-        gameManager = managers->AddComponent<GameManager>();
-        auto* menu = managers->AddComponent<MenuManager>();
-        managers->AddComponent<EnemyManager>();
-        managers->AddComponent<MoneyManager>();
-        managers->AddComponent<EffectsManager>();
+        const test::ManagerParts managers = test::MakeManagers(world);
+        gameManager = managers.gameManager;
+        MenuManager* menu = managers.menu;
 
         const test::RunnerParts parts = test::MakeRunner(world, tooth, layout);
         parts.runner->moveBoundaries = {-3.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f};
@@ -56,12 +47,7 @@ struct RunScene {
         gameManager->StartGame();
         Step(2);
     }
-    void Step(int n) {
-        for (int i = 0; i < n; ++i) {
-            bz::Input::BeginFrame();
-            world.Step(kDt);
-        }
-    }
+    void Step(int n) { test::StepFrames(world, n); }
     // One frame, returning the heap allocations it made.
     long long CountedFrame() {
         const long long before = bz::bench::HeapAllocations();

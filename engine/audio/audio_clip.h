@@ -20,6 +20,8 @@ public:
     int channels = 1;           // 1 (can be placed in 3D) or 2
     int sampleRate = 44100;     // frames per second
     std::vector<int16_t> samples;  // interleaved by channel
+    // Counts changes of the samples in place (hot reload), so a device's copy is made again.
+    uint32_t revision = 0;
 
     int64_t frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
     // Seconds at pitch 1.

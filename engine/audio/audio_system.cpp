@@ -47,14 +47,21 @@ struct AudioSystem::Backend {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
-    std::map<const AudioClip*, ALuint> buffers;
+    struct Uploaded {
+        ALuint buffer = 0;
+        uint32_t revision = 0;  // of the clip's samples when uploaded
+    };
+    std::map<const AudioClip*, Uploaded> buffers;
+    // Copies of clips whose samples changed since; a source may still play one, so they go last.
+    std::vector<ALuint> retired;
     std::vector<std::shared_ptr<AudioClip>> uploaded;  // keeps the keys of `buffers` alive
     std::vector<ALuint> spare;
 
     ~Backend() {
         Bind();
         for (ALuint s : spare) alDeleteSources(1, &s);
-        for (auto& [clip, b] : buffers) alDeleteBuffers(1, &b);
+        for (auto& [clip, b] : buffers) alDeleteBuffers(1, &b.buffer);
+        for (ALuint b : retired) alDeleteBuffers(1, &b);
         alcMakeContextCurrent(nullptr);
         if (context) alcDestroyContext(context);
         if (device) alcCloseDevice(device);
@@ -67,12 +74,17 @@ struct AudioSystem::Backend {
 
     ALuint Buffer(const std::shared_ptr<AudioClip>& clip) {
         auto it = buffers.find(clip.get());
-        if (it != buffers.end()) return it->second;
+        if (it != buffers.end() && it->second.revision == clip->revision) return it->second.buffer;
         ALuint b = 0;
         alGenBuffers(1, &b);
         alBufferData(b, FormatOf(*clip), clip->samples.data(),
                      static_cast<ALsizei>(clip->samples.size() * sizeof(int16_t)), clip->sampleRate);
-        buffers.emplace(clip.get(), b);
+        if (it != buffers.end()) {
+            retired.push_back(it->second.buffer);
+            it->second = {b, clip->revision};
+            return b;
+        }
+        buffers.emplace(clip.get(), Uploaded{b, clip->revision});
         uploaded.push_back(clip);
         return b;
     }

@@ -98,7 +98,6 @@ private:
     friend class World;
     void MarkDirty();
     void UpdateWorld() const;
-    void SetWorldFromParentSpace();
 
     Vec3 localPosition_;
     Quat localRotation_;

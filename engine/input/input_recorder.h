@@ -49,7 +49,6 @@ private:
     void OnChange(const Input::Change& change);
     void NoteScreen();
     void NoteFocus();
-    void AddLine(const char* type, std::string fields);
 
     std::optional<int64_t> seed_;
     std::vector<float> frameTimes_;

@@ -124,7 +124,98 @@ bool ParseHeader(const nlohmann::json& obj, RecordingHeader& h, std::string& err
     return true;
 }
 
-bool ParseLine(const nlohmann::json& obj, InputEvent& e, std::string& error) {
+// The fields of each type of event. Each reads its own fields into e and adds their names to
+// `fields`; false with error set when one is missing or bad.
+using EventFields = std::vector<std::string>;
+using EventReader = bool (*)(const nlohmann::json& obj, InputEvent& e, EventFields& fields, std::string& error);
+
+bool ReadPointer(const nlohmann::json& obj, InputEvent& e, EventFields& fields, std::string& error) {
+    double x = 0.0, y = 0.0;
+    if (!ReadNumber(obj, "x", x, error) || !ReadNumber(obj, "y", y, error)) return false;
+    // Positions are floats: a double beyond their range would become infinity.
+    for (auto [name, v] : {std::pair{"x", x}, std::pair{"y", y}})
+        if (!detail::FitsFloat(v)) {
+            error = std::string("\"") + name + "\" is beyond the range of a screen position";
+            return false;
+        }
+    e.topLeft = {static_cast<float>(x), static_cast<float>(y)};
+    e.topY = y;
+    fields.insert(fields.end(), {"x", "y"});
+    return true;
+}
+
+bool ReadPress(const nlohmann::json& obj, InputEvent& e, EventFields& fields, std::string& error) {
+    auto control = obj.find("control");
+    if (control == obj.end() || !control->is_string() || control->get<std::string>().empty()) {
+        error = "\"press\" needs \"control\": the name of a UI control";
+        return false;
+    }
+    e.control = control->get<std::string>();
+    fields.push_back("control");
+    return true;
+}
+
+bool ReadKey(const nlohmann::json& obj, InputEvent& e, EventFields& fields, std::string& error) {
+    auto key = obj.find("key");
+    if (key == obj.end() || !key->is_string()) {
+        error = "\"key\" needs \"key\": a key name such as \"Left\"";
+        return false;
+    }
+    auto parsed = KeyFromName(key->get<std::string>());
+    if (!parsed) {
+        error = "unknown key \"" + key->get<std::string>() + "\"";
+        return false;
+    }
+    e.key = *parsed;
+    auto down = obj.find("down");
+    if (down == obj.end() || !down->is_boolean()) {
+        error = "\"key\" needs \"down\": true or false";
+        return false;
+    }
+    e.down = down->get<bool>();
+    fields.insert(fields.end(), {"key", "down"});
+    return true;
+}
+
+bool ReadScreen(const nlohmann::json& obj, InputEvent& e, EventFields& fields, std::string& error) {
+    int64_t w = 0, h = 0;
+    auto width = obj.find("width"), height = obj.find("height");
+    if (width == obj.end() || height == obj.end() || !ReadWhole(*width, 1, kMaxScreenSide, w) ||
+        !ReadWhole(*height, 1, kMaxScreenSide, h)) {
+        error = "\"screen\" needs \"width\" and \"height\": whole pixels, 1 or more";
+        return false;
+    }
+    e.width = static_cast<int>(w);
+    e.height = static_cast<int>(h);
+    fields.insert(fields.end(), {"width", "height"});
+    return true;
+}
+
+bool ReadFocus(const nlohmann::json& obj, InputEvent& e, EventFields& fields, std::string& error) {
+    auto focused = obj.find("focused");
+    if (focused == obj.end() || !focused->is_boolean()) {
+        error = "\"focus\" needs \"focused\": true or false";
+        return false;
+    }
+    e.focused = focused->get<bool>();
+    fields.push_back("focused");
+    return true;
+}
+
+struct EventType {
+    const char* name;
+    InputEvent::Type type;
+    EventReader read;
+};
+constexpr EventType kEventTypes[] = {
+    {"down", InputEvent::Type::Down, ReadPointer}, {"move", InputEvent::Type::Move, ReadPointer},
+    {"up", InputEvent::Type::Up, ReadPointer},     {"press", InputEvent::Type::Press, ReadPress},
+    {"key", InputEvent::Type::Key, ReadKey},       {"screen", InputEvent::Type::Screen, ReadScreen},
+    {"focus", InputEvent::Type::Focus, ReadFocus},
+};
+
+// The fields every event has: its time, its type and, in a recording, its frame.
+bool ReadEventHead(const nlohmann::json& obj, InputEvent& e, std::string& kind, std::string& error) {
     if (!ReadNumber(obj, "t", e.t, error)) return false;
     if (e.t < 0.0) {
         error = "\"t\" must not be negative";
@@ -141,76 +232,23 @@ bool ParseLine(const nlohmann::json& obj, InputEvent& e, std::string& error) {
             return false;
         }
     }
-    const std::string kind = type->get<std::string>();
-    std::vector<std::string> allowed = {"t", "frame", "type", "comment"};
-    if (kind == "down" || kind == "move" || kind == "up") {
-        e.type =
-            kind == "down" ? InputEvent::Type::Down : (kind == "move" ? InputEvent::Type::Move : InputEvent::Type::Up);
-        double x = 0.0, y = 0.0;
-        if (!ReadNumber(obj, "x", x, error) || !ReadNumber(obj, "y", y, error)) return false;
-        // Positions are floats: a double beyond their range would become infinity.
-        for (auto [name, v] : {std::pair{"x", x}, std::pair{"y", y}})
-            if (!detail::FitsFloat(v)) {
-                error = std::string("\"") + name + "\" is beyond the range of a screen position";
-                return false;
-            }
-        e.topLeft = {static_cast<float>(x), static_cast<float>(y)};
-        e.topY = y;
-        allowed.insert(allowed.end(), {"x", "y"});
-    } else if (kind == "press") {
-        e.type = InputEvent::Type::Press;
-        auto control = obj.find("control");
-        if (control == obj.end() || !control->is_string() || control->get<std::string>().empty()) {
-            error = "\"press\" needs \"control\": the name of a UI control";
-            return false;
-        }
-        e.control = control->get<std::string>();
-        allowed.push_back("control");
-    } else if (kind == "key") {
-        e.type = InputEvent::Type::Key;
-        auto key = obj.find("key");
-        if (key == obj.end() || !key->is_string()) {
-            error = "\"key\" needs \"key\": a key name such as \"Left\"";
-            return false;
-        }
-        auto parsed = KeyFromName(key->get<std::string>());
-        if (!parsed) {
-            error = "unknown key \"" + key->get<std::string>() + "\"";
-            return false;
-        }
-        e.key = *parsed;
-        auto down = obj.find("down");
-        if (down == obj.end() || !down->is_boolean()) {
-            error = "\"key\" needs \"down\": true or false";
-            return false;
-        }
-        e.down = down->get<bool>();
-        allowed.insert(allowed.end(), {"key", "down"});
-    } else if (kind == "screen") {
-        e.type = InputEvent::Type::Screen;
-        int64_t w = 0, h = 0;
-        auto width = obj.find("width"), height = obj.find("height");
-        if (width == obj.end() || height == obj.end() || !ReadWhole(*width, 1, kMaxScreenSide, w) ||
-            !ReadWhole(*height, 1, kMaxScreenSide, h)) {
-            error = "\"screen\" needs \"width\" and \"height\": whole pixels, 1 or more";
-            return false;
-        }
-        e.width = static_cast<int>(w);
-        e.height = static_cast<int>(h);
-        allowed.insert(allowed.end(), {"width", "height"});
-    } else if (kind == "focus") {
-        e.type = InputEvent::Type::Focus;
-        auto focused = obj.find("focused");
-        if (focused == obj.end() || !focused->is_boolean()) {
-            error = "\"focus\" needs \"focused\": true or false";
-            return false;
-        }
-        e.focused = focused->get<bool>();
-        allowed.push_back("focused");
-    } else {
+    kind = type->get<std::string>();
+    return true;
+}
+
+bool ParseLine(const nlohmann::json& obj, InputEvent& e, std::string& error) {
+    std::string kind;
+    if (!ReadEventHead(obj, e, kind, error)) return false;
+    const EventType* type = nullptr;
+    for (const EventType& t : kEventTypes)
+        if (kind == t.name) type = &t;
+    if (!type) {
         error = "unknown type \"" + kind + "\" (expected down, move, up, press or key)";
         return false;
     }
+    e.type = type->type;
+    EventFields allowed = {"t", "frame", "type", "comment"};
+    if (!type->read(obj, e, allowed, error)) return false;
     for (auto it = obj.begin(); it != obj.end(); ++it)
         if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end()) {
             error = "unknown field \"" + it.key() + "\" for type \"" + kind + "\"";

@@ -40,6 +40,10 @@ struct AssetKindLoader {
     std::string extension = ".json";
     AssetJsonLoader fromJson;
     AssetFileLoader fromFile;
+    // Gives a loaded asset the content of the same asset read again (hot reload), so that
+    // everything holding it sees the change; both are of the kind's class. Empty: the kind
+    // is read once, at start.
+    std::function<void(Asset& loaded, Asset& fresh)> replace;
 };
 
 // Replaces any earlier loader of the kind.

@@ -135,6 +135,65 @@ void FileBuilder::Build(const json& doc) {
     ReadPendingFields();
 }
 
+// The template a copy is made from (the root of it), or null with the problem added.
+const GameObject* FileBuilder::FindCopySource(const json& tmplKey, const std::string& where) {
+    if (!tmplKey.is_string() || tmplKey.get_ref<const std::string&>().empty()) {
+        Add(where, "template", "expected the name of a template");
+        return nullptr;
+    }
+    SceneFileLoader::Lookup found = loader_.FindAsset("template", tmplKey.get<std::string>());
+    if (found.brokenFile) {
+        AddAll(*found.brokenFile);
+        return nullptr;
+    }
+    if (!found.asset) {
+        Add(where, "template", found.problem);
+        return nullptr;
+    }
+    const auto* t = static_cast<const Template*>(found.asset.get());
+    if (!t->root()) Add(where, "template", "template \"" + tmplKey.get<std::string>() + "\" is empty");
+    return t->root();
+}
+
+// The object's own keys (layer, position, active, ...); isCopy: it copies a template.
+void FileBuilder::ApplyObjectKeys(GameObject* go, const json& j, bool isCopy, const std::string& path) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "name" || key == "template" || key == "components" || key == "children") continue;
+        if (key == "overrides") {
+            if (!isCopy) Add(path, key, "only a template copy has overrides");
+            continue;
+        }
+        if (!IsPropertyKey(key)) {
+            Add(path, key, std::string("unknown key; an object has ") + kObjectKeys);
+            continue;
+        }
+        ApplyProperty(go, key, it.value(), path);
+    }
+}
+
+// The object's components and children, in file order.
+void FileBuilder::BuildParts(GameObject* go, const json& j, const std::string& path, const std::string& childPrefix,
+                             int depth) {
+    if (auto comps = j.find("components"); comps != j.end()) {
+        if (!comps->is_array()) {
+            Add(path, "components", "expected a list [{\"type\": ...}, ...]");
+        } else {
+            for (size_t i = 0; i < comps->size(); ++i) BuildComponent(go, (*comps)[i], path, i);
+        }
+    }
+    if (auto kids = j.find("children"); kids != j.end()) {
+        if (!kids->is_array()) {
+            Add(path, "children", "expected a list [...]");
+        } else {
+            for (size_t i = 0; i < kids->size(); ++i)
+                BuildObject((*kids)[i], go->transform(),
+                            (childPrefix.empty() ? "" : childPrefix + "/") + "children[" + std::to_string(i) + "]",
+                            childPrefix, depth + 1);
+        }
+    }
+}
+
 GameObject* FileBuilder::BuildObject(const json& j, Transform* parent, const std::string& fallbackPath,
                                      const std::string& prefix, int depth) {
     if (!j.is_object()) {
@@ -160,26 +219,8 @@ GameObject* FileBuilder::BuildObject(const json& j, Transform* parent, const std
 
     const GameObject* source = nullptr;
     auto tmplKey = j.find("template");
-    if (tmplKey != j.end()) {
-        std::string where = nameGiven ? (prefix.empty() ? name : prefix + "/" + name) : fallbackPath;
-        if (!tmplKey->is_string() || tmplKey->get_ref<const std::string&>().empty()) {
-            Add(where, "template", "expected the name of a template");
-        } else {
-            SceneFileLoader::Lookup found = loader_.FindAsset("template", tmplKey->get<std::string>());
-            if (found.brokenFile) {
-                AddAll(*found.brokenFile);
-            } else if (!found.asset) {
-                Add(where, "template", found.problem);
-            } else {
-                const auto* t = static_cast<const Template*>(found.asset.get());
-                if (!t->root()) {
-                    Add(where, "template", "template \"" + tmplKey->get<std::string>() + "\" is empty");
-                } else {
-                    source = t->root();
-                }
-            }
-        }
-    }
+    if (tmplKey != j.end())
+        source = FindCopySource(*tmplKey, nameGiven ? (prefix.empty() ? name : prefix + "/" + name) : fallbackPath);
 
     if (!nameGiven) {
         // A template's root is named after its file ("fx/burst" gives "burst").
@@ -193,37 +234,8 @@ GameObject* FileBuilder::BuildObject(const json& j, Transform* parent, const std
     GameObject* go = source ? CopyHierarchyInto(staging_, *source, parent) : staging_.CreateObject(name, parent);
     go->SetName(name);
 
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
-        if (key == "name" || key == "template" || key == "components" || key == "children") continue;
-        if (key == "overrides") {
-            if (tmplKey == j.end()) Add(path, key, "only a template copy has overrides");
-            continue;
-        }
-        if (!IsPropertyKey(key)) {
-            Add(path, key, std::string("unknown key; an object has ") + kObjectKeys);
-            continue;
-        }
-        ApplyProperty(go, key, it.value(), path);
-    }
-
-    if (auto comps = j.find("components"); comps != j.end()) {
-        if (!comps->is_array()) {
-            Add(path, "components", "expected a list [{\"type\": ...}, ...]");
-        } else {
-            for (size_t i = 0; i < comps->size(); ++i) BuildComponent(go, (*comps)[i], path, i);
-        }
-    }
-    if (auto kids = j.find("children"); kids != j.end()) {
-        if (!kids->is_array()) {
-            Add(path, "children", "expected a list [...]");
-        } else {
-            for (size_t i = 0; i < kids->size(); ++i)
-                BuildObject((*kids)[i], go->transform(),
-                            (childPrefix.empty() ? "" : childPrefix + "/") + "children[" + std::to_string(i) + "]",
-                            childPrefix, depth + 1);
-        }
-    }
+    ApplyObjectKeys(go, j, tmplKey != j.end(), path);
+    BuildParts(go, j, path, childPrefix, depth);
     // Overrides go last, so they may change children added here too; a failed template
     // would only add noise, so its overrides are skipped.
     if (auto ov = j.find("overrides"); ov != j.end() && source) ApplyOverrides(go, *ov, path);

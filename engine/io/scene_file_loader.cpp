@@ -344,104 +344,115 @@ std::shared_ptr<Asset> FindAssetWhileLoading(std::string_view kind, std::string_
     return found.asset;
 }
 
+// Keeps an asset a loader made, or the problem of its file: the broken files met while it
+// loaded (an animator naming a bad clip reports the clip's file), else `where: problem`.
+void SceneFileLoader::KeepKindAsset(std::string_view kind, std::string_view name, size_t brokenBefore,
+                                    const std::string& where, std::string problem, std::shared_ptr<Asset> asset,
+                                    Cached& result) {
+    if (problem.empty() && !asset) problem = "the loader made no asset";
+    if (!problem.empty()) {
+        if (brokenWhileLoading_.size() > brokenBefore) {
+            result.brokenFile.assign(brokenWhileLoading_.begin() + static_cast<std::ptrdiff_t>(brokenBefore),
+                                     brokenWhileLoading_.end());
+        } else {
+            result.brokenFile.push_back(where + ": " + problem);
+        }
+        brokenWhileLoading_.resize(brokenBefore);
+        return;
+    }
+    brokenWhileLoading_.resize(brokenBefore);
+    asset->name = std::string(name);
+    result.asset = asset;
+    AssetRegistry::Get().Add(kind, asset);
+}
+
+bool SceneFileLoader::LoadFromTable(const AssetKindLoader& loader, std::string_view kind, std::string_view name,
+                                    Cached& result) {
+    if (loader.table.empty() || !loader.fromJson) return false;
+    const size_t brokenBefore = brokenWhileLoading_.size();
+    const ParsedFile& pf = Parse(loader.table);
+    std::error_code ec;
+    bool exists = pf.doc || fs::exists(assetsDir_ / loader.table, ec);
+    if (!pf.doc && exists) {
+        result.brokenFile.push_back(pf.problem);
+        return true;
+    }
+    if (!pf.doc) return false;
+    const json* description = nullptr;
+    if (pf.doc->is_object()) {
+        if (auto it = pf.doc->find(name); it != pf.doc->end()) description = &*it;
+    } else if (pf.doc->is_array()) {
+        for (const json& e : *pf.doc) {
+            auto n = e.is_object() ? e.find("name") : e.end();
+            if (e.is_object() && n != e.end() && n->is_string() && n->get_ref<const std::string&>() == name) {
+                description = &e;
+                break;
+            }
+        }
+    } else {
+        result.brokenFile.push_back(loader.table + ": expected {name: description, ...} or a list");
+        return true;
+    }
+    if (!description) return false;
+    std::shared_ptr<Asset> asset;
+    std::string problem;
+    try {
+        problem = loader.fromJson(*description, asset);
+    } catch (const std::exception& e) {
+        problem = "cannot be read: " + ExceptionText(e);
+    }
+    KeepKindAsset(kind, name, brokenBefore, loader.table + ": " + std::string(name), problem, asset, result);
+    return true;
+}
+
+bool SceneFileLoader::LoadFromFolder(const AssetKindLoader& loader, std::string_view kind, std::string_view name,
+                                     Cached& result) {
+    if (loader.folder.empty() || (!loader.fromJson && !loader.fromFile)) return false;
+    const size_t brokenBefore = brokenWhileLoading_.size();
+    std::string relative = loader.folder + "/" + std::string(name);
+    if (!EndsWith(relative, loader.extension)) relative += loader.extension;
+    std::string problem;
+    auto path = ResolveAssetPath(assetsDir_, relative, problem);
+    if (!path) {
+        result.problem = problem;
+        return true;
+    }
+    std::string notFile = RegularFileProblem(*path);
+    if (!notFile.empty() && notFile != "no such file") {
+        // A FIFO or a device in an asset folder is named, never opened (it could block).
+        result.brokenFile.push_back(relative + ": " + notFile);
+        return true;
+    }
+    if (!notFile.empty()) return false;
+    std::shared_ptr<Asset> asset;
+    try {
+        if (loader.extension == ".json" && loader.fromJson) {
+            const ParsedFile& pf = Parse(relative);
+            if (!pf.doc) {
+                result.brokenFile.push_back(pf.problem);
+                return true;
+            }
+            problem = loader.fromJson(*pf.doc, asset);
+        } else if (loader.fromFile) {
+            problem = loader.fromFile(*path, asset);
+            // Readers may start with the full path of the file; the message names it already.
+            if (std::string full = path->string() + ": "; problem.rfind(full, 0) == 0) problem.erase(0, full.size());
+        } else {
+            problem = "no loader reads " + loader.extension + " files";
+        }
+    } catch (const std::exception& e) {
+        problem = "cannot be read: " + ExceptionText(e);
+    }
+    KeepKindAsset(kind, name, brokenBefore, relative, problem, asset, result);
+    return true;
+}
+
+// A kind's table first, then its folder, then what the program put in the registry itself.
 SceneFileLoader::Cached SceneFileLoader::LoadKindAsset(std::string_view kind, std::string_view name) {
     Cached result;
     LoadingScope scope(this);
-    const AssetKindLoader* loader = FindAssetLoader(kind);
-    const size_t brokenBefore = brokenWhileLoading_.size();
-    auto finish = [&](const std::string& where, std::string problem, std::shared_ptr<Asset> asset) {
-        if (problem.empty() && !asset) problem = "the loader made no asset";
-        if (!problem.empty()) {
-            if (brokenWhileLoading_.size() > brokenBefore) {
-                result.brokenFile.assign(brokenWhileLoading_.begin() + static_cast<std::ptrdiff_t>(brokenBefore),
-                                         brokenWhileLoading_.end());
-            } else {
-                result.brokenFile.push_back(where + ": " + problem);
-            }
-            brokenWhileLoading_.resize(brokenBefore);
-            return;
-        }
-        brokenWhileLoading_.resize(brokenBefore);
-        asset->name = std::string(name);
-        result.asset = asset;
-        AssetRegistry::Get().Add(kind, asset);
-    };
-    if (loader && !loader->table.empty() && loader->fromJson) {
-        const ParsedFile& pf = Parse(loader->table);
-        std::error_code ec;
-        bool exists = pf.doc || fs::exists(assetsDir_ / loader->table, ec);
-        if (!pf.doc && exists) {
-            result.brokenFile.push_back(pf.problem);
-            return result;
-        }
-        if (pf.doc) {
-            const json* description = nullptr;
-            if (pf.doc->is_object()) {
-                if (auto it = pf.doc->find(name); it != pf.doc->end()) description = &*it;
-            } else if (pf.doc->is_array()) {
-                for (const json& e : *pf.doc) {
-                    auto n = e.is_object() ? e.find("name") : e.end();
-                    if (e.is_object() && n != e.end() && n->is_string() && n->get_ref<const std::string&>() == name) {
-                        description = &e;
-                        break;
-                    }
-                }
-            } else {
-                result.brokenFile.push_back(loader->table + ": expected {name: description, ...} or a list");
-                return result;
-            }
-            if (description) {
-                std::shared_ptr<Asset> asset;
-                std::string problem;
-                try {
-                    problem = loader->fromJson(*description, asset);
-                } catch (const std::exception& e) {
-                    problem = "cannot be read: " + ExceptionText(e);
-                }
-                finish(loader->table + ": " + std::string(name), problem, asset);
-                return result;
-            }
-        }
-    }
-    if (loader && !loader->folder.empty() && (loader->fromJson || loader->fromFile)) {
-        std::string relative = loader->folder + "/" + std::string(name);
-        if (!EndsWith(relative, loader->extension)) relative += loader->extension;
-        std::string problem;
-        auto path = ResolveAssetPath(assetsDir_, relative, problem);
-        if (!path) {
-            result.problem = problem;
-            return result;
-        }
-        std::string notFile = RegularFileProblem(*path);
-        if (!notFile.empty() && notFile != "no such file") {
-            // A FIFO or a device in an asset folder is named, never opened (it could block).
-            result.brokenFile.push_back(relative + ": " + notFile);
-            return result;
-        }
-        if (notFile.empty()) {
-            std::shared_ptr<Asset> asset;
-            try {
-                if (loader->extension == ".json" && loader->fromJson) {
-                    const ParsedFile& pf = Parse(relative);
-                    if (!pf.doc) {
-                        result.brokenFile.push_back(pf.problem);
-                        return result;
-                    }
-                    problem = loader->fromJson(*pf.doc, asset);
-                } else if (loader->fromFile) {
-                    problem = loader->fromFile(*path, asset);
-                    // Readers may start with the full path of the file; the message names it already.
-                    if (std::string full = path->string() + ": "; problem.rfind(full, 0) == 0)
-                        problem.erase(0, full.size());
-                } else {
-                    problem = "no loader reads " + loader->extension + " files";
-                }
-            } catch (const std::exception& e) {
-                problem = "cannot be read: " + ExceptionText(e);
-            }
-            finish(relative, problem, asset);
-            return result;
-        }
+    if (const AssetKindLoader* loader = FindAssetLoader(kind)) {
+        if (LoadFromTable(*loader, kind, name, result) || LoadFromFolder(*loader, kind, name, result)) return result;
     }
     result.asset = AssetRegistry::Get().Find(kind, name);
     return result;
@@ -602,16 +613,44 @@ void CheckOnePerScene(const Template& staged, const std::string& label, std::vec
 
 }  // namespace
 
-std::vector<std::string> SceneFileLoader::ValidateAll() {
-    std::vector<std::string> problems;
-    auto addLookup = [&](const Lookup& l, const std::string& where) {
-        if (l.brokenFile) {
-            problems.insert(problems.end(), l.brokenFile->begin(), l.brokenFile->end());
-        } else if (!l.asset) {
-            problems.push_back(where + ": " + (l.problem.empty() ? "cannot be loaded" : l.problem));
-        }
-    };
+namespace {
 
+// A reference's problem, or the problems of the file it names.
+void AddLookup(std::vector<std::string>& problems, const SceneFileLoader::Lookup& l, const std::string& where) {
+    if (l.brokenFile) {
+        problems.insert(problems.end(), l.brokenFile->begin(), l.brokenFile->end());
+    } else if (!l.asset) {
+        problems.push_back(where + ": " + (l.problem.empty() ? "cannot be loaded" : l.problem));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> SceneFileLoader::FilesIn(const std::string& folder, const std::string& extension,
+                                                  std::vector<std::string>& problems) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::path dir = assetsDir_ / folder;
+    if (!fs::is_directory(dir, ec)) return names;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        fs::path rel = it->path().lexically_relative(dir);
+        std::string s = rel.generic_string();
+        if (!EndsWith(s, extension) || it->is_directory(ec)) continue;
+        if (!it->is_regular_file(ec)) {
+            // Named, not opened: reading a FIFO would block the check for ever.
+            if (std::string notFile = RegularFileProblem(it->path()); !notFile.empty())
+                problems.push_back(folder + "/" + s + ": " + notFile);
+            continue;
+        }
+        names.push_back(s.substr(0, s.size() - extension.size()));
+    }
+    if (ec) problems.push_back(folder + ": cannot be listed: " + ec.message());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void SceneFileLoader::ValidateScenes(std::vector<std::string>& problems) {
     std::string listError;
     LoadSceneList(listError);
     if (!listError.empty()) problems.push_back(listError);
@@ -626,76 +665,63 @@ std::vector<std::string> SceneFileLoader::ValidateAll() {
                 CheckOnePerScene(*staged, file->get<std::string>(), problems);
         }
     }
-
-    // Every file under a folder with an extension, as asset names (relative, no extension).
-    auto namesIn = [&](const std::string& folder, const std::string& extension) {
-        std::vector<std::string> names;
-        std::error_code ec;
-        fs::path dir = assetsDir_ / folder;
-        if (!fs::is_directory(dir, ec)) return names;
-        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
-            fs::path rel = it->path().lexically_relative(dir);
-            std::string s = rel.generic_string();
-            if (!EndsWith(s, extension) || it->is_directory(ec)) continue;
-            if (!it->is_regular_file(ec)) {
-                // Named, not opened: reading a FIFO would block the check for ever.
-                if (std::string notFile = RegularFileProblem(it->path()); !notFile.empty())
-                    problems.push_back(folder + "/" + s + ": " + notFile);
-                continue;
-            }
-            names.push_back(s.substr(0, s.size() - extension.size()));
-        }
-        if (ec) problems.push_back(folder + ": cannot be listed: " + ec.message());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-
     // Scene files the list does not name yet (a designer's draft) are checked too.
-    for (const std::string& name : namesIn("scenes", ".json")) {
+    for (const std::string& name : FilesIn("scenes", ".json", problems)) {
         std::string file = "scenes/" + name + ".json";
         if (file == kIndexFile) continue;
         if (auto staged = StageScene(file, problems)) CheckOnePerScene(*staged, file, problems);
     }
+}
 
-    for (const std::string& name : namesIn(kTemplateFolder, ".json")) {
+void SceneFileLoader::ValidateTemplates(std::vector<std::string>& problems) {
+    for (const std::string& name : FilesIn(kTemplateFolder, ".json", problems)) {
         const std::string file = std::string(kTemplateFolder) + "/" + name + ".json";
         Lookup l = FindAsset(Template::kAssetKind, name);
-        addLookup(l, file);
+        AddLookup(problems, l, file);
         if (auto* t = dynamic_cast<Template*>(l.asset.get()); t && t->root())
             CheckPlacements(*t->root(), file, t->root()->name(), problems);
     }
+}
 
-    for (const auto& [kind, loader] : AssetLoaders()) {
-        if (!loader.table.empty() && loader.fromJson) {
-            std::error_code ec;
-            if (fs::exists(assetsDir_ / loader.table, ec)) {
-                const ParsedFile& pf = Parse(loader.table);
-                if (!pf.doc) {
-                    problems.push_back(pf.problem);
-                } else if (pf.doc->is_object()) {
-                    for (auto it = pf.doc->begin(); it != pf.doc->end(); ++it)
-                        addLookup(FindAsset(kind, it.key()), loader.table + ": " + it.key());
-                } else if (pf.doc->is_array()) {
-                    for (size_t i = 0; i < pf.doc->size(); ++i) {
-                        const json& e = (*pf.doc)[i];
-                        auto n = e.is_object() ? e.find("name") : e.end();
-                        if (!e.is_object() || n == e.end() || !n->is_string() || n->get<std::string>().empty()) {
-                            problems.push_back(loader.table + ": [" + std::to_string(i) + "]: needs a \"name\"");
-                            continue;
-                        }
-                        addLookup(FindAsset(kind, n->get<std::string>()), loader.table + ": " + n->get<std::string>());
-                    }
-                } else {
-                    problems.push_back(loader.table + ": expected {name: description, ...} or a list");
-                }
+void SceneFileLoader::ValidateKindTable(const std::string& kind, const AssetKindLoader& loader,
+                                        std::vector<std::string>& problems) {
+    std::error_code ec;
+    if (!fs::exists(assetsDir_ / loader.table, ec)) return;
+    const ParsedFile& pf = Parse(loader.table);
+    if (!pf.doc) {
+        problems.push_back(pf.problem);
+    } else if (pf.doc->is_object()) {
+        for (auto it = pf.doc->begin(); it != pf.doc->end(); ++it)
+            AddLookup(problems, FindAsset(kind, it.key()), loader.table + ": " + it.key());
+    } else if (pf.doc->is_array()) {
+        for (size_t i = 0; i < pf.doc->size(); ++i) {
+            const json& e = (*pf.doc)[i];
+            auto n = e.is_object() ? e.find("name") : e.end();
+            if (!e.is_object() || n == e.end() || !n->is_string() || n->get<std::string>().empty()) {
+                problems.push_back(loader.table + ": [" + std::to_string(i) + "]: needs a \"name\"");
+                continue;
             }
+            AddLookup(problems, FindAsset(kind, n->get<std::string>()), loader.table + ": " + n->get<std::string>());
         }
-        if (!loader.folder.empty())
-            for (const std::string& name : namesIn(loader.folder, loader.extension))
-                addLookup(FindAsset(kind, name), loader.folder + "/" + name + loader.extension);
+    } else {
+        problems.push_back(loader.table + ": expected {name: description, ...} or a list");
     }
+}
 
+void SceneFileLoader::ValidateAssetKinds(std::vector<std::string>& problems) {
+    for (const auto& [kind, loader] : AssetLoaders()) {
+        if (!loader.table.empty() && loader.fromJson) ValidateKindTable(kind, loader, problems);
+        if (!loader.folder.empty())
+            for (const std::string& name : FilesIn(loader.folder, loader.extension, problems))
+                AddLookup(problems, FindAsset(kind, name), loader.folder + "/" + name + loader.extension);
+    }
+}
+
+std::vector<std::string> SceneFileLoader::ValidateAll() {
+    std::vector<std::string> problems;
+    ValidateScenes(problems);
+    ValidateTemplates(problems);
+    ValidateAssetKinds(problems);
     LoadLayers();
     if (!layersProblem_.empty()) problems.push_back(layersProblem_);
     for (std::string& p : LoadSettingsFiles()) problems.push_back(std::move(p));

@@ -26,6 +26,8 @@
 
 namespace bz {
 
+struct AssetKindLoader;
+
 class SceneFileLoader : public std::enable_shared_from_this<SceneFileLoader> {
 public:
     static std::shared_ptr<SceneFileLoader> Create(std::filesystem::path assetsDir);
@@ -116,6 +118,21 @@ private:
     std::shared_ptr<Template> BuildTemplate(std::string_view name, const std::string& relative, const nlohmann::json& doc,
                                             std::vector<std::string>& problems);
     Cached LoadKindAsset(std::string_view kind, std::string_view name);
+    // The two places a kind's asset comes from: true when the place decided (the asset, or
+    // its problem, is in result), false when it has no such asset.
+    bool LoadFromTable(const AssetKindLoader& loader, std::string_view kind, std::string_view name, Cached& result);
+    bool LoadFromFolder(const AssetKindLoader& loader, std::string_view kind, std::string_view name, Cached& result);
+    // The parts of ValidateAll: the scene files, the templates, every kind's assets.
+    void ValidateScenes(std::vector<std::string>& problems);
+    void ValidateTemplates(std::vector<std::string>& problems);
+    void ValidateAssetKinds(std::vector<std::string>& problems);
+    void ValidateKindTable(const std::string& kind, const AssetKindLoader& loader, std::vector<std::string>& problems);
+    // Every file under a folder with an extension, as asset names (relative, no extension);
+    // what cannot be listed or is no regular file goes to problems.
+    std::vector<std::string> FilesIn(const std::string& folder, const std::string& extension,
+                                     std::vector<std::string>& problems) const;
+    void KeepKindAsset(std::string_view kind, std::string_view name, size_t brokenBefore, const std::string& where,
+                       std::string problem, std::shared_ptr<Asset> asset, Cached& result);
     const ParsedFile& Parse(std::string_view relative);
     void LoadLayers();
 

@@ -19,8 +19,6 @@ public:
     // Ticks of a calendar date and time (no time zone is applied).
     static int64_t TicksFromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
-    // Replaces the real clock; an empty function restores it.
-    static void SetSource(std::function<int64_t()> source) { source_ = std::move(source); }
     // Fixes the clock at ticks.
     static void SetFixed(int64_t ticks) {
         source_ = [ticks] { return ticks; };

@@ -25,7 +25,6 @@ struct SlicePlane {
         Vec3 n = normal.Normalized();
         return {n, Dot(n, point)};
     }
-    float SignedDistance(const Vec3& p) const { return Dot(normal, p) - distance; }
 };
 
 struct SliceOptions {

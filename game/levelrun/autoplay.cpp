@@ -11,6 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/collider.h"
+#include "engine/services/random.h"
 #include "engine/ui/button.h"
 #include "game/core/game_manager.h"
 #include "game/core/layers.h"
@@ -41,9 +42,15 @@ constexpr float kGateSeconds = 1.2f;      // gates this close in time are steere
 constexpr float kLookAhead = 30.0f;       // units ahead that matter at all
 constexpr float kJumpCaution = 16.0f;     // units before a trampoline where scenery is left whole
 constexpr float kBurstRadius = 5.0f;      // units: how far a burst of cut scenery shoves the runner
-constexpr int kScanFrames = 6;            // frames between looks at the road ahead
+constexpr double kScanSeconds = 0.1;      // between looks at the road ahead
 constexpr float kInitialGain = 0.008f;    // runner units per pixel of drag, until measured
-constexpr float kMaxStepPerFrame = 0.4f;  // runner units of sideways travel asked in one frame
+constexpr float kMaxStepSpeed = 24.0f;    // runner units of sideways travel asked per second
+// The drag closes the gap to the chosen lane with this time constant, and the measured
+// forward speed and drag gain follow the runner with theirs, so the player acts alike at
+// any frame rate.
+constexpr float kCatchUpSeconds = 0.018f;
+constexpr float kSpeedSmoothSeconds = 0.075f;
+constexpr float kGainSmoothSeconds = 0.047f;
 constexpr float kFingerHeight = 0.3f;     // of the screen height, where the finger rests
 constexpr float kFingerEdge = 0.12f;      // of the screen width: the finger is lifted and put
                                           // back in the middle beyond this
@@ -58,6 +65,19 @@ constexpr float kTooClose = 1.5f;       // units: an enemy this near the body is
 constexpr int kHuntBelow = 3;           // with this many left or fewer, each is hunted down
 constexpr double kCircleSeconds = 5.0;  // circling without a kill this long turns to the hunt
 constexpr double kSideSeconds = 3.0;    // a hunt without a kill this long swaps saws
+constexpr double kSteerHoldSeconds = 0.5;  // a fight steering error lasts this long before the next
+
+// The fraction of the way a smoothed value moves towards a new reading in a frame of dt.
+float Follow(float dt, float seconds) {
+    return 1.0f - std::exp(-dt / seconds);
+}
+
+// A draw from the normal distribution of mean 0 and deviation 1 (Box-Muller: two draws).
+float Normal(bz::RandomStream& random) {
+    const float u1 = std::max(random.value(), 1e-7f);
+    const float u2 = random.value();
+    return std::sqrt(-2.0f * std::log(u1)) * std::cos(6.2831853f * u2);
+}
 
 // Every button of the world, shown or not, in creation order: the bot looks for its
 // controls every frame, and a walk over every component of the world to find them was a
@@ -150,6 +170,11 @@ struct Seen {
     float speedX = 0.0f;
     float reach = 0.0f;  // Sweeping hazards: the largest |x| seen
     bool seenBefore = false;
+    // The player's own view of it, drawn when it is first met: how long it takes to act on
+    // it once it is in view, and how far off sideways it judges it to be.
+    float reaction = 0.0f;
+    float aimError = 0.0f;
+    double inViewSince = -1.0;  // game time it came into view; below 0 not yet
 };
 
 // What a gate's sign is worth to a player with saws of this size and speed: size first
@@ -182,7 +207,7 @@ float GateValue(const PortalController& gate, float size, float speed) {
 
 class AutoplayInput final : public bz::InputSource {
 public:
-    explicit AutoplayInput(bz::World& world) : world_(world) {}
+    AutoplayInput(bz::World& world, const Skill& skill) : world_(world), skill_(skill) {}
 
     void Apply(double time) override {
         // A tap lifts the finger the frame after it went down, where it went down.
@@ -235,7 +260,11 @@ private:
         shownSince_ = -1.0;
         pressedName_ = {};
         seen_.clear();
-        scanCountdown_ = 0;
+        nextScan_ = -1.0;
+        // The player's lookahead varies a little from level to level, as a person's does.
+        lookahead_ = skill_.lookaheadSeconds > 0.0f ? skill_.lookaheadSeconds * (0.9f + 0.2f * Random().value()) : 0.0f;
+        nextSteerDraw_ = -1.0;
+        steerError_ = 0.0f;
         haveLast_ = false;
         inArena_ = false;
         aliveSeen_ = -1;
@@ -275,13 +304,19 @@ private:
     void Scan(float runnerZ) {
         std::vector<Seen> fresh;
         auto keep = [&](Seen s) {
+            bool known = false;
             for (const Seen& old : seen_)
                 if (old.box.id() == s.box.id()) {
                     s.lastX = old.lastX;
                     s.speedX = old.speedX;
                     s.reach = old.reach;
                     s.seenBefore = old.seenBefore;
+                    s.reaction = old.reaction;
+                    s.aimError = old.aimError;
+                    s.inViewSince = old.inViewSince;
+                    known = true;
                 }
+            if (!known) Judge(s);
             fresh.push_back(s);
         };
         for (bz::BoxCollider* box : world_.FindObjectsOfType<bz::BoxCollider>()) {
@@ -294,13 +329,16 @@ private:
             if (layer == Layers::obstacle || layer == Layers::lethalObstacles) {
                 s.kind = Seen::Kind::Hazard;
                 if (const ObstacleController* o = go->GetComponent<ObstacleController>()) {
-                    s.spins = !o->spikes;
-                    s.sweeps = o->groundSpinner;
+                    const ObstacleController::Motion motion = o->motion();
+                    s.spins = motion.turns;
+                    s.sweeps = motion.sweeps;
                 }
                 keep(s);
             } else if (layer == Layers::bluePortal || layer == Layers::redPortal) {
+                // A gate starts sinking as soon as the runner is past its middle, while the
+                // runner's body still overlaps it: it is kept in sight until it is passed.
                 const PortalController* gate = go->GetComponent<PortalController>();
-                if (!gate || gate->didFade) continue;
+                if (!gate) continue;
                 s.kind = Seen::Kind::Gate;
                 keep(s);
             } else if (layer == Layers::groundTrampoline) {
@@ -316,24 +354,44 @@ private:
         seen_ = std::move(fresh);
     }
 
+    // A thing met for the first time: the player's reaction to it and its aim at it, from
+    // the player's own stream (three draws each, whatever the skill).
+    void Judge(Seen& s) {
+        bz::RandomStream& random = Random();
+        s.reaction = skill_.reactionSeconds * (0.7f + 0.6f * random.value());
+        s.aimError = skill_.aimNoise * Normal(random);
+    }
+
+    // True once the player acts on the thing: it has come within the lookahead and the
+    // reaction time has passed since.
+    bool Noticed(Seen& s, float arrive) {
+        if (s.inViewSince < 0.0) {
+            if (lookahead_ > 0.0f && arrive > lookahead_) return false;
+            s.inViewSince = time_;
+        }
+        return time_ - s.inViewSince >= s.reaction;
+    }
+
+    static bz::RandomStream& Random() { return bz::Random::Stream("autoplay"); }
+
     // The runner phase: picks the lane that is safe and worth most, and drags towards it.
     void Run(const PlayerMovementController& runner) {
         const bz::Vec3 p = runner.transform()->position();
         const float dt = std::max(bz::Time::deltaTime, 1e-4f);
         if (haveLast_) {
             const float vz = (p.z - lastZ_) / dt;
-            if (vz > 0.5f) forwardSpeed_ = 0.8f * forwardSpeed_ + 0.2f * vz;
+            if (vz > 0.5f) forwardSpeed_ += Follow(dt, kSpeedSmoothSeconds) * (vz - forwardSpeed_);
             // How far the runner went sideways for the last frame's drag.
             if (std::fabs(lastDrag_) > 2.0f && std::fabs(p.x) < kLaneMax - 0.05f &&
                 std::fabs(lastX_) < kLaneMax - 0.05f) {
                 const float g = (p.x - lastX_) / lastDrag_;
                 if (g > 0.0f && std::isfinite(g))
-                    gain_ = 0.7f * gain_ + 0.3f * std::clamp(g, gain_ * 0.25f, gain_ * 4.0f);
+                    gain_ += Follow(dt, kGainSmoothSeconds) * (std::clamp(g, gain_ * 0.25f, gain_ * 4.0f) - gain_);
             }
         }
-        if (--scanCountdown_ <= 0) {
+        if (time_ >= nextScan_) {
             Scan(p.z);
-            scanCountdown_ = kScanFrames;
+            nextScan_ = time_ + kScanSeconds;
         }
         for (Seen& s : seen_) {
             if (!s.sweeps || !s.box.get()) continue;
@@ -344,7 +402,7 @@ private:
             s.seenBefore = true;
         }
         const float target = PickLane(p, runner);
-        Steer(p.x, target);
+        Steer(p.x, target, dt);
         lastX_ = p.x;
         lastZ_ = p.z;
         haveLast_ = true;
@@ -373,15 +431,18 @@ private:
             const float x = kLaneMin + kLaneStep * static_cast<float>(i);
             cost[i] = 0.05f * std::fabs(x - p.x) + 0.01f * x * x;
         }
-        for (const Seen& s : seen_) {
+        for (Seen& s : seen_) {
             const bz::BoxCollider* box = s.box.get();
             if (!box || !box->gameObject()->activeInHierarchy() || !box->enabled()) continue;
-            const Extent e = BoxExtent(*box, s.spins);
+            Extent e = BoxExtent(*box, s.spins);
             const float nearEdge = e.z - e.halfZ - kBodyRadius;
             const float farEdge = e.z + e.halfZ + kBodyRadius;
             if (farEdge < p.z) continue;  // passed
             const float arrive = std::max(0.0f, (nearEdge - p.z) / vz);
             const float leave = (farEdge - p.z) / vz;
+            if (!Noticed(s, arrive)) continue;
+            // Where the player judges it to be.
+            e.x += s.aimError;
             switch (s.kind) {
                 case Seen::Kind::Hazard: {
                     if (arrive > kPlanSeconds) break;
@@ -395,7 +456,7 @@ private:
                             // back and forth within the widest place it was seen at.
                             const float reach = std::max(s.reach, 1.0f);
                             for (float t = arrive - 0.1f; t <= leave + 0.1f && !hit; t += 0.05f)
-                                hit = std::fabs(x - SweepAt(s.lastX, s.speedX, reach, std::max(t, 0.0f))) < clear;
+                                hit = std::fabs(x - s.aimError - SweepAt(s.lastX, s.speedX, reach, std::max(t, 0.0f))) < clear;
                         } else {
                             hit = std::fabs(x - e.x) < clear;
                         }
@@ -450,7 +511,7 @@ private:
     }
 
     // Drags the finger so that the runner moves towards x = target.
-    void Steer(float x, float target) {
+    void Steer(float x, float target, float dt) {
         const float width = static_cast<float>(bz::Screen::width);
         const float height = static_cast<float>(bz::Screen::height);
         lastDrag_ = 0.0f;
@@ -459,7 +520,8 @@ private:
             return;
         }
         const bz::Vec3 at = bz::Input::mousePosition();
-        const float step = std::clamp((target - x) * 0.6f, -kMaxStepPerFrame, kMaxStepPerFrame);
+        const float step =
+            std::clamp((target - x) * Follow(dt, kCatchUpSeconds), -kMaxStepSpeed * dt, kMaxStepSpeed * dt);
         float drag = std::fabs(step) < 0.01f ? 0.0f : step / gain_;
         drag = std::clamp(drag, -width * 0.25f, width * 0.25f);
         const float nx = at.x + drag;
@@ -566,6 +628,7 @@ private:
                 dirZ = tz - side_ * tx / len * sideOffset;
             }
         }
+        SteerAstray(now, dirX, dirZ);
         const float len = std::sqrt(dirX * dirX + dirZ * dirZ);
         bz::Vec2 to = stickAnchor_;
         if (len > 1e-3f)
@@ -580,7 +643,26 @@ private:
         return std::clamp(0.6f + 0.5f * blade, 0.8f, 2.5f);
     }
 
+    // The fight's steering error: a fresh angle from the player's stream every
+    // kSteerHoldSeconds of game time, turning the direction it means to walk.
+    void SteerAstray(double now, float& dirX, float& dirZ) {
+        if (skill_.steerErrorDegrees <= 0.0f) return;
+        if (nextSteerDraw_ < 0.0) nextSteerDraw_ = now;
+        while (now >= nextSteerDraw_) {
+            steerError_ = skill_.steerErrorDegrees * 0.017453293f * Normal(Random());
+            nextSteerDraw_ += kSteerHoldSeconds;
+        }
+        const float c = std::cos(steerError_), s = std::sin(steerError_);
+        const float x = dirX * c - dirZ * s, z = dirX * s + dirZ * c;
+        dirX = x;
+        dirZ = z;
+    }
+
     bz::World& world_;
+    Skill skill_;
+    float lookahead_ = 0.0f;  // seconds; 0: all it can see
+    double nextSteerDraw_ = -1.0;
+    float steerError_ = 0.0f;  // radians
     bz::ObjectId scene_;
     double time_ = 0.0;
     ButtonList buttons_;
@@ -595,7 +677,7 @@ private:
     bool tapping_ = false;
 
     std::vector<Seen> seen_;
-    int scanCountdown_ = 0;
+    double nextScan_ = -1.0;
     float gain_ = kInitialGain;
     float forwardSpeed_ = 9.0f;
     float lastDrag_ = 0.0f;
@@ -612,8 +694,8 @@ private:
 
 }  // namespace
 
-void EnableAutoplay(bz::World& world) {
-    bz::InputSystem::Of(world).AddSource<AutoplayInput>(world);
+void EnableAutoplay(bz::World& world, const Skill& skill) {
+    bz::InputSystem::Of(world).AddSource<AutoplayInput>(world, skill);
 }
 
 }  // namespace game

@@ -12,10 +12,13 @@
 #pragma once
 
 #include "engine/core/world.h"
+#include "game/levelrun/skill.h"
 
 namespace game {
 
-// Adds the built-in player to the world's input step.
-void EnableAutoplay(bz::World& world);
+// Adds the built-in player to the world's input step, playing with the given skill (its
+// delays and errors drawn from the random stream "autoplay", which every scene load of a
+// seeded run starts again).
+void EnableAutoplay(bz::World& world, const Skill& skill = Skill::Expert());
 
 }  // namespace game

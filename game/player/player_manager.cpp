@@ -1,10 +1,12 @@
 #include "game/player/player_manager.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/core/time.h"
 #include "engine/services/log.h"
 #include "engine/services/random.h"
+#include "engine/services/log.h"
 #include "engine/services/settings.h"
 #include "engine/services/vibration.h"
 #include "game/core/game_manager.h"
@@ -186,6 +188,12 @@ void PlayerManager::UpdateCoins(int value) {
     lastCoinsTime_ = bz::Time::time;
     ShowCoins();
     if (value > 0) GameAudio::Play(SoundType::Coin);
+}
+
+void PlayerManager::ReloadCoins() {
+    currentCoins_ = std::max(bz::Settings::GetInt(kCoinsKey, 0), 0);
+    coinsAtStart_ = currentCoins_;
+    ShowCoins();
 }
 
 void PlayerManager::ToggleBladeType(BladeAction actionType) {

@@ -50,6 +50,9 @@ public:
     // Adds to the coin total (saturating at the 32-bit limit, never below 0), saves and shows it. The save
     // is deferred: written with the next settings save, or when the rig goes (scene load, quit).
     void UpdateCoins(int value);
+    // Takes the coin total from the saved settings again and shows it: after a purchase
+    // in the shop, which saves the lower total itself.
+    void ReloadCoins();
     void ToggleBladeType(BladeAction actionType);
     void DeactivateBlades();
     // Throws every saw off the runner (once each): at every loss, so that no saw hangs in

@@ -6,7 +6,9 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "game/core/game_manager.h"
+#include "game/player/player_manager.h"
 #include "game/player/player_movement_controller.h"
+#include "game/presentation/game_audio.h"
 
 namespace game {
 
@@ -20,6 +22,9 @@ void SawSoundController::Reflect(bz::TypeBuilder<SawSoundController>& t) {
         .Field("cutSeconds", &SawSoundController::cutSeconds, bz::Range(0, 5, "s"))
         .Field("pitchSmoothing", &SawSoundController::pitchSmoothing, bz::Range(0, 100, "1/s"))
         .Field("dieSeconds", &SawSoundController::dieSeconds, bz::Range(0, 10, "s"))
+        .Field("sizePitch", &SawSoundController::sizePitch, bz::Range(-1, 1, "×"))
+        .Field("sizeVolume", &SawSoundController::sizeVolume, bz::Range(0, 2, "×"))
+        .Field("maxSizeVolume", &SawSoundController::maxSizeVolume, bz::Range(1, 4, "×"))
         .Method("Rev", &SawSoundController::Rev);
 }
 
@@ -40,8 +45,18 @@ float SawSoundController::SpeedLevel() const {
     return r ? std::max(r->sawSpeed(), 1.0f) : 1.0f;
 }
 
+float SawSoundController::SizeLevel() const {
+    const PlayerManager* rig = PlayerManager::instance();
+    return rig ? std::max(rig->scaleLevel, 1.0f) : 1.0f;
+}
+
+float SawSoundController::TargetVolume() const {
+    return startVolume_ * std::min(1.0f + sizeVolume * std::log(SizeLevel()), maxSizeVolume);
+}
+
 float SawSoundController::TargetPitch() const {
-    float p = basePitch * detune * (1.0f + speedPitch * std::log(SpeedLevel()));
+    float p = basePitch * detune * (1.0f + speedPitch * std::log(SpeedLevel())) *
+              std::max(1.0f + sizePitch * std::log(SizeLevel()), 0.25f);
     p = std::min(p, maxPitch);
     if (isCutting()) p *= cutPitch;
     return p;
@@ -65,6 +80,9 @@ void SawSoundController::Update() {
     // Exponential approach: the same glide at any frame rate.
     const float k = 1.0f - std::exp(-pitchSmoothing * dt);
     s->SetPitch(s->pitch + (TargetPitch() - s->pitch) * k);
+    // Stepping back at once when a one-shot wants the room, coming back smoothly.
+    const float volume = TargetVolume() * GameAudio::DuckGain();
+    s->SetVolume(volume < s->volume ? volume : s->volume + (volume - s->volume) * k);
 }
 
 }  // namespace game

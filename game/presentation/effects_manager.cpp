@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/core/world.h"
+#include "engine/fx/particle_burst.h"
 #include "engine/render/world_text.h"
 #include "engine/services/vibration.h"
 
@@ -46,6 +47,48 @@ void EffectsManager::Awake() {
     }
 }
 
+void EffectsManager::SetEffectColor(EffectType type, const bz::ColorRGBA& color) {
+    tints_[type] = color;
+    auto it = spawnedEffects.find(type);
+    if (it == spawnedEffects.end()) return;
+    for (const PooledEffect& e : it->second)
+        if (bz::GameObject* copy = e.obj.get()) Tint(copy, type);
+}
+
+void EffectsManager::ClearEffectColors() {
+    std::vector<EffectType> tinted;
+    for (const auto& [type, color] : tints_) tinted.push_back(type);
+    tints_.clear();
+    for (EffectType type : tinted) {
+        auto it = spawnedEffects.find(type);
+        if (it == spawnedEffects.end()) continue;
+        for (const PooledEffect& e : it->second)
+            if (bz::GameObject* copy = e.obj.get()) Tint(copy, type);
+    }
+}
+
+void EffectsManager::Tint(bz::GameObject* copy, EffectType type) const {
+    bz::ParticleBurst* burst = copy->GetComponent<bz::ParticleBurst>();
+    if (!burst) return;
+    auto it = tints_.find(type);
+    if (it != tints_.end()) {
+        // The template's fade stays: only the colour changes.
+        const bz::ColorRGBA& c = it->second;
+        burst->startColor = bz::ColorRGBA(c.r, c.g, c.b, burst->startColor.a);
+        burst->endColor = bz::ColorRGBA(c.r * 0.85f, c.g * 0.85f, c.b * 0.85f, burst->endColor.a);
+        return;
+    }
+    // No tint: the template's own colours.
+    for (const EffectModel& model : effectModels) {
+        if (model.effectType != type || !model.obj || !model.obj->root()) continue;
+        if (const bz::ParticleBurst* own = model.obj->root()->GetComponent<bz::ParticleBurst>()) {
+            burst->startColor = own->startColor;
+            burst->endColor = own->endColor;
+        }
+        return;
+    }
+}
+
 const std::vector<PooledEffect>& EffectsManager::Pool(EffectType type) const {
     static const std::vector<PooledEffect> kNone;
     auto it = spawnedEffects.find(type);
@@ -59,6 +102,7 @@ PooledEffect* EffectsManager::Grow(EffectType type, std::vector<PooledEffect>& p
         bz::GameObject* copy = world()->Instantiate(*model.obj, transform());
         if (!copy) return nullptr;
         copy->SetActive(false);
+        Tint(copy, type);
         pool.push_back({type, copy});
         return &pool.back();
     }

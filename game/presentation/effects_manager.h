@@ -59,6 +59,11 @@ public:
 
     // The pool of a kind (empty when the kind has no template).
     const std::vector<PooledEffect>& Pool(EffectType type) const;
+    // Gives every copy of a kind (pooled now or made later) particles of this colour, fading
+    // out as the template's do: the cut effects' skin. Effects carry their burst at the root.
+    void SetEffectColor(EffectType type, const bz::ColorRGBA& color);
+    // Every kind back to its template's colours.
+    void ClearEffectColors();
 
     static void Reflect(bz::TypeBuilder<EffectsManager>& t);
 
@@ -69,7 +74,10 @@ protected:
 private:
     PooledEffect* Grow(EffectType type, std::vector<PooledEffect>& pool);
 
+    void Tint(bz::GameObject* copy, EffectType type) const;
+
     std::map<EffectType, std::vector<PooledEffect>> spawnedEffects;
+    std::map<EffectType, bz::ColorRGBA> tints_;
     static inline bz::Ref<EffectsManager> instance_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/ref.h"
 #include "engine/core/template.h"
 #include "engine/core/transform.h"
 #include "engine/core/type_info.h"
@@ -319,7 +320,8 @@ std::vector<std::string> ValidateLevelTable(bz::SceneFileLoader& loader) {
 
 struct TemplateRestore::Kept {
     std::shared_ptr<bz::Template> owner;
-    bz::Component* target = nullptr;
+    // A handle: a template read again from its file (hot reload) drops its old objects.
+    bz::Ref<bz::Component> target;
     const bz::FieldInfo* field = nullptr;
     std::unique_ptr<bz::Component> value;
 };
@@ -329,7 +331,7 @@ TemplateRestore::~TemplateRestore() = default;
 
 void TemplateRestore::Keep(std::shared_ptr<bz::Template> owner, bz::Component& target, const bz::FieldInfo& field) {
     for (const auto& k : kept_)
-        if (k->target == &target && k->field == &field) return;
+        if (k->target.get() == &target && k->field == &field) return;
     if (!target.type() || !target.type()->create) return;
     auto k = std::make_unique<Kept>();
     k->owner = std::move(owner);
@@ -342,7 +344,8 @@ void TemplateRestore::Keep(std::shared_ptr<bz::Template> owner, bz::Component& t
 
 void TemplateRestore::RestoreAll() {
     // Newest first, so a field kept twice ends with its oldest value.
-    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) (*it)->field->copy(*(*it)->value, *(*it)->target, SameObjects{});
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+        if (bz::Component* target = (*it)->target.get()) (*it)->field->copy(*(*it)->value, *target, SameObjects{});
     kept_.clear();
 }
 

@@ -36,9 +36,9 @@ void ObstacleController::ShakeCamera() {
 }
 
 void ObstacleController::Start() {
-    if (spikes) return;
-    StartRoutine(Rotate());
-    if (groundSpinner) StartRoutine(Move());
+    const Motion m = motion();
+    if (m.turns) StartRoutine(Rotate());
+    if (m.sweeps) StartRoutine(Move());
 }
 
 void ObstacleController::Update() {

@@ -20,6 +20,14 @@ public:
     float fadeOut = 0.5f;        // seconds
     float restDistance = 30.0f;  // units behind the runner at which it stops; 0: never
 
+    // How the obstacle moves, for whatever has to foresee it (the built-in player reads this,
+    // never the flags, so a new kind of obstacle only has to say how it moves).
+    struct Motion {
+        bool turns = false;   // turns in place over time (its reach is that of any turn)
+        bool sweeps = false;  // sweeps from side to side across the road
+    };
+    Motion motion() const { return {!spikes, !spikes && groundSpinner}; }
+
     // Shakes the main camera once with magn, rough, fadeIn and fadeOut.
     void ShakeCamera();
 

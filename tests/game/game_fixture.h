@@ -74,12 +74,7 @@ protected:
     bz::GameObject* Obj(std::string name, bz::GameObject* parent = nullptr) {
         return world.CreateObject(std::move(name), parent ? parent->transform() : nullptr);
     }
-    void Step(int frames = 1, float dt = kDt) {
-        for (int i = 0; i < frames; ++i) {
-            bz::Input::BeginFrame();
-            world.Step(dt);
-        }
-    }
+    void Step(int frames = 1, float dt = kDt) { StepFrames(world, frames, dt); }
     // One frame with the primary pointer at x (pixels), held or not.
     void PointerFrame(float x, bool down, float dt = kDt) {
         bz::Input::BeginFrame();
@@ -96,12 +91,13 @@ class LevelTest : public GameTest {
 protected:
     void BuildLevel(bool withGravity = false) {
         world.BeginBatch();
-        managers = Obj("Managers");
-        gameManager = managers->AddComponent<GameManager>();
-        menu = managers->AddComponent<MenuManager>();
-        enemyManager = managers->AddComponent<EnemyManager>();
-        money = managers->AddComponent<MoneyManager>();
-        effects = managers->AddComponent<EffectsManager>();
+        const ManagerParts m = MakeManagers(world);
+        managers = m.managers;
+        gameManager = m.gameManager;
+        menu = m.menu;
+        enemyManager = m.enemyManager;
+        money = m.money;
+        effects = m.effects;
         bz::GameObject* canvas = Obj("Canvas");
         menuPanel = Obj("MenuPanel", canvas);
         gamePlayPanel = Obj("GamePlayPanel", canvas);

@@ -26,8 +26,8 @@ class BotLevel {
 public:
     static constexpr float kDt = 1.0f / 60.0f;
 
-    // level: the saved level number the scene starts with.
-    explicit BotLevel(uint32_t seed, int level = 1) {
+    // level: the saved level number the scene starts with; skill: the built-in player's.
+    explicit BotLevel(uint32_t seed, int level = 1, const game::Skill& skill = game::Skill::Expert()) {
         app::RegisterModuleTypes();
         Settings::OpenInMemory();
         Analytics::OpenInMemory();
@@ -44,7 +44,7 @@ public:
         std::string error;
         world.SetScenes(LoadSceneList(BUZZLINE_ASSETS_DIR, error));
         loadError = error.empty() ? world.LoadSceneNow(0) : error;
-        if (loadError.empty()) game::EnableAutoplay(world);
+        if (loadError.empty()) game::EnableAutoplay(world, skill);
     }
     ~BotLevel() {
         world.Quit();
@@ -55,11 +55,11 @@ public:
 
     // Steps until done() holds or maxSeconds of game time have passed; true when it held.
     template <class F>
-    bool StepUntil(F done, double maxSeconds) {
+    bool StepUntil(F done, double maxSeconds, float dt = kDt) {
         const double end = Time::time + maxSeconds;
         while (!done()) {
             if (Time::time >= end) return false;
-            world.Step(kDt);
+            world.Step(dt);
         }
         return true;
     }

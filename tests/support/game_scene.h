@@ -1,6 +1,6 @@
 // Pieces of the game's scenes built in code, shared by the game's tests and benchmarks:
-// type registration (the program's module list), the tooth template and a saw blade laid out
-// like the player's.
+// type registration (the program's module list), the step of the game loop, the managers, the
+// tooth template, a saw blade laid out like the player's and a runner with two of them.
 // No test framework here, so benchmarks can use it too.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "app/modules.h"
 #include "engine/core/template.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/material.h"
@@ -16,11 +17,16 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/slicing/slice_blade.h"
 #include "engine/spline/spline.h"
+#include "game/core/game_manager.h"
+#include "game/enemies/enemy_manager.h"
 #include "game/player/dynamic_tiled_saw_controller.h"
 #include "game/player/example_sower.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement_controller.h"
 #include "game/player/saw_spike_controller.h"
+#include "game/presentation/effects_manager.h"
+#include "game/presentation/money_manager.h"
+#include "game/ui/menu_manager.h"
 
 namespace game::test {
 
@@ -29,6 +35,36 @@ inline constexpr float kDt = 1.0f / 60.0f;
 // Every module's types, as the program registers them (app/modules.h).
 inline void RegisterAllTypes() {
     bz::app::RegisterModuleTypes();
+}
+
+// Frames of the game loop: each begins the input's frame, then steps the world by dt.
+inline void StepFrames(bz::World& w, int frames, float dt = kDt) {
+    for (int i = 0; i < frames; ++i) {
+        bz::Input::BeginFrame();
+        w.Step(dt);
+    }
+}
+
+// The level's managers on one "Managers" object, as the level scene has them (panels and
+// references are the caller's to wire).
+struct ManagerParts {
+    bz::GameObject* managers = nullptr;
+    GameManager* gameManager = nullptr;
+    MenuManager* menu = nullptr;
+    EnemyManager* enemyManager = nullptr;
+    MoneyManager* money = nullptr;
+    EffectsManager* effects = nullptr;
+};
+
+inline ManagerParts MakeManagers(bz::World& w) {
+    ManagerParts m;
+    m.managers = w.CreateObject("Managers");
+    m.gameManager = m.managers->AddComponent<GameManager>();
+    m.menu = m.managers->AddComponent<MenuManager>();
+    m.enemyManager = m.managers->AddComponent<EnemyManager>();
+    m.money = m.managers->AddComponent<MoneyManager>();
+    m.effects = m.managers->AddComponent<EffectsManager>();
+    return m;
 }
 
 // The pieces of one saw blade, as the player's template lays them out: base (renderer of

@@ -49,6 +49,12 @@ private:
 
     GameObject* BuildObject(const nlohmann::json& j, Transform* parent, const std::string& fallbackPath,
                             const std::string& prefix, int depth);
+    // The parts of BuildObject: the template a copy is made from, the object's own keys, its
+    // components and children.
+    const GameObject* FindCopySource(const nlohmann::json& tmplKey, const std::string& where);
+    void ApplyObjectKeys(GameObject* go, const nlohmann::json& j, bool isCopy, const std::string& path);
+    void BuildParts(GameObject* go, const nlohmann::json& j, const std::string& path, const std::string& childPrefix,
+                    int depth);
     void BuildComponent(GameObject* go, const nlohmann::json& c, const std::string& path, size_t index);
     void QueueFields(Component* c, const TypeInfo& type, const nlohmann::json& fields, const std::string& path);
     void ApplyOverrides(GameObject* instance, const nlohmann::json& overrides, const std::string& path);

@@ -114,9 +114,23 @@ TEST_F(AppTest, BadCommandLinesPrintTheUsageAndExit2) {
         {{"--hash-every", "0"}, "--hash-every needs a whole number of frames"},
         {{"--record", ""}, "--record needs a file"},
         {{"--balance", "0"}, "--balance needs a number of levels"},
-        {{"--jobs", "2"}, "--level, --jobs and --balance-out go with --balance"},
+        {{"--jobs", "2"}, "--level, --levels, --jobs, --balance-out and --balance-plot go with --balance"},
+        {{"--levels", "1-2"}, "go with --balance"},
+        {{"--balance", "2", "--levels", "3-1"}, "--levels needs a range of level numbers"},
+        {{"--balance", "2", "--levels", "0-4"}, "--levels needs a range of level numbers"},
+        {{"--balance", "2", "--level", "2", "--levels", "1-2"}, "give --level or --levels, not both"},
+        {{"--autoplay", "--skill", "fast"}, "--skill needs casual, good, expert or a number from 0 to 1"},
+        {{"--autoplay", "--skill", "1.5"}, "--skill needs casual, good, expert or a number from 0 to 1"},
+        {{"--skill", "good"}, "--skill goes with --autoplay or --balance"},
+        {{"--autoplay", "--skill", "good,casual"}, "--autoplay plays with one --skill"},
         {{"--balance", "2", "--jobs", "0"}, "--jobs needs a number of processes"},
         {{"--balance", "2", "--input", "x.jsonl"}, "--balance plays its own levels"},
+        // The second of two would win silently; an option is not another option's value.
+        {{"--seed", "3", "--frames", "1", "--seed", "4"}, "--seed is given twice"},
+        {{"--mute", "--frames", "1", "--mute"}, "--mute is given twice"},
+        {{"--frames=1", "--frames", "2"}, "--frames is given twice"},
+        {{"--record", "--frames", "5"}, "--record needs a value, not the option '--frames'"},
+        {{"--frames", "1", "--summary=--x"}, "--summary needs a value, not the option '--x' (write a file named so as ./--x)"},
     };
     for (const Case& c : cases) {
         RunResult r = RunProgram(Headless(c.args));
@@ -125,6 +139,35 @@ TEST_F(AppTest, BadCommandLinesPrintTheUsageAndExit2) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << "\n" << r.err;
         EXPECT_NE(r.err.find("usage: buzzline"), std::string::npos) << shown;
     }
+}
+
+// A recording or a summary that cannot be written is found before the run is played, not
+// after it: nothing of the run happens (no state hash is printed).
+TEST_F(AppTest, OutputFilesThatCannotBeWrittenStopTheRunAtStart) {
+    const fs::path folder = data.path() / "out";
+    fs::create_directories(folder);
+    struct Case {
+        const char* option;
+        std::string path, message;
+    };
+    const Case cases[] = {
+        {"--record", (data.path() / "none" / "rec.jsonl").string(), "cannot write the recording to '"},
+        {"--record", folder.string(), "': it is a folder"},
+        {"--summary", (data.path() / "none" / "s.json").string(), "cannot write the summary to '"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunProgram(Headless({"--autoplay", "--frames", "30", "--hash-every", "1", c.option, c.path}));
+        EXPECT_EQ(r.exitCode, 1) << c.path << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.path), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("stateHash"), std::string::npos) << c.path << ": the run was played first";
+    }
+    // The probe leaves nothing behind beside a file that can be written.
+    RunResult ok = RunProgram(Headless({"--frames", "2", "--record", (folder / "rec.jsonl").string()}));
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"rec.jsonl"});
 }
 
 TEST_F(AppTest, DataDirThatCannotBeMadeExits1AndNamesIt) {

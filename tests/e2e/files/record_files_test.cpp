@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -40,14 +41,34 @@ private:
     std::shared_ptr<bz::SceneFileLoader> loader_;
 };
 
-// A file's number and its float as written compare as floats; the rest exactly.
+// A colour the file writes as "#rrggbb" or "#rrggbbaa", as the four floats it reads to.
+std::optional<json> HexColor(const json& v) {
+    if (!v.is_string()) return std::nullopt;
+    const std::string s = v.get<std::string>();
+    if (s.empty() || s[0] != '#' || (s.size() != 7 && s.size() != 9)) return std::nullopt;
+    json out = json::array();
+    for (size_t i = 1; i + 1 < s.size(); i += 2) out.push_back(std::stoi(s.substr(i, 2), nullptr, 16) / 255.0f);
+    if (out.size() == 3) out.push_back(1.0f);
+    return out;
+}
+
+// A file's number and its float as written compare as floats, a hex colour as its floats,
+// objects member by member (a record inside a record); the rest exactly.
 bool SameAsFloats(const json& file, const json& written) {
     if (file.is_number() && written.is_number())
         return static_cast<float>(file.get<double>()) == static_cast<float>(written.get<double>());
+    if (std::optional<json> color = HexColor(file); color && written.is_array()) return SameAsFloats(*color, written);
     if (file.is_array() && written.is_array()) {
         if (file.size() != written.size()) return false;
         for (size_t i = 0; i < file.size(); ++i)
             if (!SameAsFloats(file[i], written[i])) return false;
+        return true;
+    }
+    if (file.is_object() && written.is_object()) {
+        for (auto it = file.begin(); it != file.end(); ++it) {
+            auto w = written.find(it.key());
+            if (w == written.end() || !SameAsFloats(it.value(), *w)) return false;
+        }
         return true;
     }
     return file == written;
@@ -153,7 +174,7 @@ TEST(RecordFiles, EveryShippedRecordWritesWhatItsFileSaysAndReadsItBack) {
         EXPECT_EQ(c.field->write(*again).dump(), c.written.dump()) << c.where;
     }
     // The walk found every record type the shipped files use.
-    EXPECT_EQ(kinds, (std::set<std::string>{"EffectModel", "SawNodeOffsets", "SoundEntry", "SplineNode"}));
+    EXPECT_EQ(kinds, (std::set<std::string>{"EffectModel", "SawNodeOffsets", "ShopItem", "SoundEntry", "SplineNode"}));
 }
 
 // Each record type of the game and the engine reads its file forms and writes exactly the

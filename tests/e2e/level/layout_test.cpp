@@ -1,6 +1,6 @@
 // The real level's screens at the shapes players hold: a classic 9:16 phone, a tall 9:19.5
 // phone with a notch (90 px top inset), a 3:4 tablet and a landscape window, bare and with
-// insets. On the menu,
+// insets. On the menu, the shop (each tab),
 // the settings panel, the run and the pause panel nothing drawn lies in an inset, off the
 // screen or over another control, and the steering hint leaves the runner in sight; the end
 // panels too.
@@ -92,7 +92,22 @@ TEST_P(LayoutTest, MenuSettingsRunPauseAndEndPanelsKeepClearOfInsetsAndOfEachOth
     level.Step(2);
     ExpectClearOfTheInsets("Canvas/MenuPanel");
     ExpectApart("Canvas/MenuPanel",
-                {"Title", "Tagline", "LevelBadge", "CoinPill", "PlayButton", "PlayHint", "SettingsButton"});
+                {"Title", "Tagline", "LevelBadge", "CoinPill", "PlayButton", "PlayHint", "ShopButton", "SettingsButton"});
+
+    // The shop, on each of its tabs.
+    ASSERT_TRUE(level.Press("MenuPanel/ShopButton"));
+    ASSERT_TRUE(level.Active("Canvas/ShopPanel"));
+    for (const char* tab : {"SawTab", "RunnerTab", "FxTab"}) {
+        SCOPED_TRACE(tab);
+        ASSERT_TRUE(level.Press(tab));
+        ExpectClearOfTheInsets("Canvas/ShopPanel");
+        ExpectApart("Canvas/ShopPanel/Card", {"Title", "Coins", "SawTab", "RunnerTab", "FxTab", "Items", "DoneButton"});
+        ExpectApart("Canvas/ShopPanel/Card/Items", {"Item0", "Item1", "Item2", "Item3", "Item4", "Item5"});
+        for (int i = 0; i < 6; ++i)
+            ExpectApart("Canvas/ShopPanel/Card/Items/Item" + std::to_string(i), {"Swatch", "Name", "Price"});
+    }
+    ASSERT_TRUE(level.Press("ShopPanel/Card/DoneButton"));
+    EXPECT_FALSE(level.Active("Canvas/ShopPanel"));
 
     ASSERT_TRUE(level.Press("MenuPanel/SettingsButton"));
     ASSERT_TRUE(level.Active("Canvas/SettingsPanel"));

@@ -1,4 +1,4 @@
-// Writes pictures of the level at phone size: the menu, the countdown, the run with both
+// Writes pictures of the level at phone size: the menu, the shop, the countdown, the run with both
 // saws, a drag to the side, the loss. Run under Xvfb: level_shots <out-dir> [width height].
 #include <cstdio>
 #include <string>
@@ -25,6 +25,20 @@ int main(int argc, char** argv) {
     };
     lv.StepSeconds(1.0);
     shot("menu.png");
+    // The shop, with coins for a few items, on two of its tabs.
+    bz::Settings::SetInt("key_coins", 640);
+    lv.playerManager()->ReloadCoins();
+    lv.Press("ShopButton");
+    lv.Press("Item1");
+    lv.Step(2);
+    shot("shop.png");
+    lv.Press("RunnerTab");
+    lv.Press("Item4");
+    lv.Step(2);
+    shot("shop_outfits.png");
+    lv.Press("DoneButton");
+    lv.Step(2);
+    shot("menu_skinned.png");
     lv.Press("PlayButton");
     lv.StepSeconds(0.7);
     shot("countdown_3.png");

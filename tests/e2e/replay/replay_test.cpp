@@ -309,6 +309,60 @@ TEST_F(ReplayTest, BalanceRowsFollowTheSeedAndLevel) {
     for (const auto& row : ra.rows) EXPECT_EQ(row[1], "4") << a.out;
 }
 
+TEST_F(ReplayTest, BalanceAcrossLevelsAndSkillsPrintsALineALevelWithItsTotalsAndDrawsThem) {
+    RunResult r = bz::testing::RunProgram(
+        BUZZLINE_BIN, {"--balance", "2", "--seed", "7", "--levels", "2-3", "--skill", "casual,expert", "--jobs", "4",
+                       "--balance-out", Path("levels.json"), "--balance-plot", Path("levels.png")});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    nlohmann::json j = Summary("levels.json");
+    ASSERT_TRUE(j.is_object()) << ReadFile(Path("levels.json"));
+    ASSERT_EQ(j["rows"].size(), 8u) << "two seeds, two levels, two skills";
+    ASSERT_EQ(j["levels"].size(), 4u);
+    const std::pair<const char*, int> order[] = {{"casual", 2}, {"casual", 3}, {"expert", 2}, {"expert", 3}};
+    std::istringstream printed(r.out);
+    std::string header, line;
+    std::getline(printed, header);
+    EXPECT_EQ(header.rfind("skill", 0), 0u) << r.out;
+    for (size_t i = 0; i < 4; ++i) {
+        const nlohmann::json& level = j["levels"][i];
+        EXPECT_EQ(level["skill"], order[i].first);
+        EXPECT_EQ(level["level"], order[i].second);
+        // The level's totals are its rows' own.
+        int played = 0, won = 0, road = 0, arena = 0;
+        for (const auto& row : j["rows"]) {
+            if (row["skill"] != order[i].first || row["level"] != order[i].second) continue;
+            ++played;
+            won += row["result"] == "won";
+            road += row["result"] == "fell" || row["result"] == "cutDown";
+            arena += row["result"] == "killed";
+        }
+        EXPECT_EQ(level["levels"], played);
+        EXPECT_EQ(level["won"], won);
+        EXPECT_EQ(level["roadLosses"], road);
+        EXPECT_EQ(level["arenaLosses"], arena);
+        EXPECT_DOUBLE_EQ(level["winRate"].get<double>(), won / 2.0);
+        ASSERT_TRUE(std::getline(printed, line)) << r.out;
+        std::istringstream cells(line);
+        std::string skill, levelNumber, playedText, wonText;
+        cells >> skill >> levelNumber >> playedText >> wonText;
+        EXPECT_EQ(skill, order[i].first) << line;
+        EXPECT_EQ(levelNumber, std::to_string(order[i].second)) << line;
+        EXPECT_EQ(playedText, std::to_string(played)) << line;
+        EXPECT_EQ(wonText, std::to_string(won)) << line;
+    }
+    // The picture is a PNG of the plot's size.
+    const std::string png = ReadFile(Path("levels.png"));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto be32 = [&](size_t at) {
+        return (static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8) | static_cast<uint8_t>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 1000u);
+    EXPECT_EQ(be32(20), 1100u);
+}
+
 TEST_F(ReplayTest, CtrlCStopsTheBalanceWithTheRowsSoFar) {
     fs::path out = io.path() / "out", err = io.path() / "err";
     posix_spawn_file_actions_t actions;

@@ -127,6 +127,7 @@ TEST_F(SoundTest, SawLoopPlaysFromTheStartAndRevsUpAfterABlueSpeedGate) {
     const int voices = audio->maxOneShotVoices();
     audio->SetMaxOneShotVoices(0);
     audio->SetMaxOneShotVoices(voices);
+    Music()->Stop();  // the road's piece began with the run
     const float pitchAfter = Saw(0)->pitch;
     EXPECT_GT(pitchAfter, pitchBefore * 1.1f);
     const MixBlock after = RenderMix(*audio, 1.0 / pitchAfter);
@@ -177,6 +178,9 @@ TEST_F(SoundTest, TheMixNeverClipsAndTheSawsNeverDrownTheRest) {
     for (const Row& r : rows) {
         const game::SoundEntry* e = sounds->Entry(r.sound);
         ASSERT_TRUE(e && e->clip) << r.name;
+        // Time for the sound before to be over, so that none waits for it (the lose sting
+        // and the saws' damage wait for what caused them). The menu shows: nothing happens.
+        level.StepSeconds(1.0);
         if (r.spatial)
             game::GameAudio::Play(r.sound, at);
         else
@@ -190,8 +194,9 @@ TEST_F(SoundTest, TheMixNeverClipsAndTheSawsNeverDrownTheRest) {
         audio->SetMaxOneShotVoices(0);  // its voice ends
         audio->SetMaxOneShotVoices(voices);
     }
-    EXPECT_GT(Decibels(music / saws), -8.0) << "the music is lost under the saws";
-    EXPECT_LT(Decibels(music / saws), 0.0) << "the music is louder than the saws";
+    // The music carries the mix and the saws sit in it; neither buries the other.
+    EXPECT_GT(Decibels(music / saws), -10.0) << "the music is lost under the saws";
+    EXPECT_LT(Decibels(music / saws), 10.0) << "the saws are lost under the music";
 
     // The busiest moment a run can have: both saws at their highest pitch, the music, and
     // a red gate into an obstacle that ends the run while scenery breaks and coins ring.

@@ -131,6 +131,37 @@ TEST_F(RigTest, CoinsAreSavedAtOnceShownShortAndSaturate) {
     EXPECT_EQ(coins->text(), "$2.15B");
 }
 
+// A negative total in the settings (a damaged or hand-edited file) is read as 0, with a
+// warning that names the key. Each row in a fresh level.
+struct SavedCoinsCase {
+    int saved, shown;
+    const char* text;
+    bool warns;
+};
+void PrintTo(const SavedCoinsCase& c, std::ostream* os) { *os << "saved " << c.saved; }
+
+class SavedCoinsTest : public LevelTest, public ::testing::WithParamInterface<SavedCoinsCase> {};
+
+TEST_P(SavedCoinsTest, ANegativeSavedTotalIsReadAsNothing) {
+    const SavedCoinsCase& c = GetParam();
+    bz::Settings::SetInt(PlayerManager::kCoinsKey, c.saved);
+    bz::Log::Capture log;
+    BuildLevel();
+    Step();
+    EXPECT_EQ(rig->currentCoins(), c.shown);
+    EXPECT_EQ(coins->text(), c.text);
+    EXPECT_EQ(log.Contains(bz::LogLevel::Warning, "key_coins was " + std::to_string(c.saved) + ", below 0; the coin total starts from 0"),
+              c.warns);
+    rig->UpdateCoins(5);
+    EXPECT_EQ(rig->currentCoins(), c.shown + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(RigTest, SavedCoinsTest,
+                         ::testing::Values(SavedCoinsCase{-50, 0, "$0", true},
+                                           SavedCoinsCase{-2147483647 - 1, 0, "$0", true},
+                                           SavedCoinsCase{0, 0, "$0", false},
+                                           SavedCoinsCase{1500, 1500, "$1.5k", false}));
+
 TEST_F(RigTest, BladeModesAndArenaPose) {
     saws[1].controller->canSlice = false;
     rig->ToggleBladeType(bz::BladeActionType::Demolish);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -154,6 +155,37 @@ TEST_F(ObstacleTest, SpikesStaySpinnersTurnAboutYGroundSpinnersAboutZAndSweep) {
     StepSeconds(2.0f);
     EXPECT_NEAR(ground->position().x, 1.8f, 0.1f);
     EXPECT_NEAR(ground->position().z, 200.0f, 1e-3f);
+}
+
+// The motion an obstacle reports is the motion it makes: the built-in player foresees
+// obstacles by it alone.
+TEST_F(ObstacleTest, TheMotionAnObstacleReportsIsTheMotionItMakes) {
+    struct Case {
+        const char* name;
+        bool groundSpinner, spikes;
+        bool turns, sweeps;
+    };
+    const Case cases[] = {
+        {"spikes", false, true, false, false},
+        {"spinner", false, false, true, false},
+        {"ground spinner", true, false, true, true},
+        {"spikes flagged as a ground spinner", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        obstacles->obstacles = {ObstacleTemplate(c.name, c.groundSpinner, c.spikes, 1.8f)};
+        bz::GameObject* o = world.Instantiate(*obstacles->obstacles[0], obstacleHolder->transform());
+        o->transform()->SetPositionAndRotation({0.0f, 0.0f, 200.0f}, bz::Quat::Identity());
+        bz::Transform* part = o->transform()->GetChild(0);
+        const ObstacleController::Motion m = part->GetComponent<ObstacleController>()->motion();
+        EXPECT_EQ(m.turns, c.turns) << c.name;
+        EXPECT_EQ(m.sweeps, c.sweeps) << c.name;
+        const bz::Vec3 at = part->position();
+        StepSeconds(0.5f);
+        EXPECT_EQ(part->rotation() != bz::Quat::Identity(), c.turns) << c.name;
+        EXPECT_EQ(std::fabs(part->position().x - at.x) > 0.1f, c.sweeps) << c.name;
+        world.Destroy(o);
+        Step();
+    }
 }
 
 TEST_F(ObstacleTest, RunnerContactHalvesTheSawsOnceAndTheObstacleVanishes) {
