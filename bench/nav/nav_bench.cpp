@@ -167,6 +167,19 @@ Vec3 ChaseTarget(float t) {
     return {5.0f * std::cos(0.8f * t), 0.0f, 5.0f * std::sin(0.8f * t)};
 }
 
+// 90 frames to get going, then the frames measured, with their allocations and the time
+// per agent.
+template <class Frame>
+void MeasureChase(benchmark::State& state, int agents, Frame& frame) {
+    for (int i = 0; i < 90; ++i) frame();
+    const long long before = bench::HeapAllocations();
+    for (auto _ : state) frame();
+    state.counters["allocs_per_frame"] = static_cast<double>(bench::HeapAllocations() - before) /
+                                         static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["us_per_agent"] = benchmark::Counter(static_cast<double>(state.iterations()) * agents,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // DetourCrowd alone, set up as the engine sets up its crowd (the same avoidance and agent
 // settings); the chased point is found on the mesh once a frame and every agent asked to go
 // there (requestMoveTarget: this DetourCrowd has no call that slides a target).
@@ -210,13 +223,7 @@ void BM_ChaseRawDetourCrowd(benchmark::State& state) {
         for (int i = 0; i < n; ++i) crowd->requestMoveTarget(i, ref, nearest);
         crowd->update(kChaseDt, nullptr);
     };
-    for (int i = 0; i < 90; ++i) frame();
-    const long long before = bench::HeapAllocations();
-    for (auto _ : state) frame();
-    state.counters["allocs_per_frame"] = static_cast<double>(bench::HeapAllocations() - before) /
-                                         static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-    state.counters["us_per_agent"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    MeasureChase(state, n, frame);
     dtFreeCrowd(crowd);
 }
 BENCHMARK(BM_ChaseRawDetourCrowd)->ArgName("agents")->Arg(30)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
@@ -249,13 +256,7 @@ void BM_ChaseEngineAgents(benchmark::State& state) {
         for (NavMeshAgent* a : agents) a->SetDestination(target);
         world.Step(kChaseDt);
     };
-    for (int i = 0; i < 90; ++i) frame();
-    const long long before = bench::HeapAllocations();
-    for (auto _ : state) frame();
-    state.counters["allocs_per_frame"] = static_cast<double>(bench::HeapAllocations() - before) /
-                                         static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-    state.counters["us_per_agent"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    MeasureChase(state, n, frame);
 }
 BENCHMARK(BM_ChaseEngineAgents)->ArgName("agents")->Arg(30)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
