@@ -333,10 +333,15 @@ int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz
     summary["stateHash"] = app::StateHashText(world);
     RunSummary::Collect(summary);
     world.Quit();
+    // After the quit hooks, which write what was still waiting (the last coins).
+    summary["saved"] = !Settings::lastSaveFailed();
 
     if (o.summary && !WriteSummary(*o.summary, summary))
         return Fail(kExitEnvironment, "cannot write the summary to '" + *o.summary + "'");
-    return kExitOk;
+    // A player in a window saw the notice; a headless run (a test, a balance level) must not
+    // pass for one whose progress was kept.
+    if (!o.headless || !Settings::lastSaveFailed()) return kExitOk;
+    return Fail(kExitEnvironment, "progress was not saved: " + Settings::lastSaveError());
 }
 
 }  // namespace

@@ -35,7 +35,10 @@
 #include "game/levelrun/summary.h"
 #include "game/ui/menu_manager.h"
 #include "game/ui/pause_menu.h"
+#include "game/ui/save_notice.h"
 #include "game/ui/settings_menu.h"
+#include "game/ui/hint_fade.h"
+#include "game/ui/pop_text.h"
 #include "game/ui/shop_menu.h"
 #include "game/progression/shop.h"
 
@@ -88,9 +91,12 @@ void RegisterGameTypes() {
     bz::RegisterType<MenuManager>("MenuManager");
     bz::RegisterType<SettingsMenu>("SettingsMenu");
     bz::RegisterType<PauseMenu>("PauseMenu");
+    bz::RegisterType<SaveNotice>("SaveNotice");
     bz::RegisterEnum<SkinSlot>("SkinSlot", {{"Saw", SkinSlot::Saw}, {"Runner", SkinSlot::Runner}, {"Fx", SkinSlot::Fx}});
     bz::RegisterType<Shop>("Shop");
     bz::RegisterType<ShopMenu>("ShopMenu");
+    bz::RegisterType<PopText>("PopText");
+    bz::RegisterType<HintFade>("HintFade");
     bz::RegisterType<PlayerMovementController>("PlayerMovementController");
     bz::RegisterType<PlayerManager>("PlayerManager");
     bz::RegisterType<DynamicTiledSawController>("DynamicTiledSawController");

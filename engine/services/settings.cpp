@@ -27,6 +27,8 @@ struct Store {
     fs::path file;  // empty in memory mode
     bool persistent = false;
     bool pending = false;  // changes kept in memory, not yet written
+    std::string lastError;     // of the last save; empty once one succeeds
+    std::string injectedError; // tests: every save fails so
 };
 
 Store& store() {
@@ -139,6 +141,7 @@ std::string Settings::Open(const fs::path& dataDir) {
     Store& s = store();
     s.values.clear();
     s.pending = false;
+    s.lastError.clear();
     s.file = dataDir / kFileName;
     s.persistent = true;
 
@@ -180,6 +183,7 @@ void Settings::OpenInMemory() {
     Store& s = store();
     s.values.clear();
     s.pending = false;
+    s.lastError.clear();
     s.file.clear();
     s.persistent = false;
 }
@@ -239,7 +243,14 @@ size_t Settings::count() {
 
 std::string Settings::Save() {
     Store& s = store();
+    if (!s.injectedError.empty()) {
+        s.pending = true;
+        s.lastError = s.injectedError;
+        Log::Warning("settings not saved: " + s.lastError);
+        return s.lastError;
+    }
     s.pending = false;
+    s.lastError.clear();
     if (!s.persistent) return {};
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : s.values) doc[key] = value;
@@ -260,9 +271,24 @@ std::string Settings::Save() {
         fs::remove(tmp, ec);
     }
     if (!err.empty()) {
+        // Kept waiting: the next save tries again with everything since.
+        s.pending = true;
+        s.lastError = err;
         Log::Warning("settings not saved: " + err);
     }
     return err;
+}
+
+bool Settings::lastSaveFailed() {
+    return !store().lastError.empty();
+}
+
+const std::string& Settings::lastSaveError() {
+    return store().lastError;
+}
+
+void Settings::FailSavesForTests(std::string error) {
+    store().injectedError = std::move(error);
 }
 
 fs::path Settings::filePath() {

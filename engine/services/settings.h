@@ -40,7 +40,14 @@ public:
     static size_t count();
 
     // Writes the file now (changes are already written as they happen). Empty on success.
+    // A failed save (a full disk) keeps the changes waiting, so the next Save, SetInt or Flush
+    // writes them again.
     static std::string Save();
+    // Whether the last save failed (and nothing has been saved since), and why.
+    static bool lastSaveFailed();
+    static const std::string& lastSaveError();
+    // Tests: every save fails with this error (empty: saves work again), in memory mode too.
+    static void FailSavesForTests(std::string error);
     // The file in use, or empty in memory mode.
     static std::filesystem::path filePath();
     static bool isPersistent();

@@ -8,6 +8,7 @@
 #include "game/enemies/enemy_manager.h"
 #include "game/player/player_manager.h"
 #include "game/presentation/game_audio.h"
+#include "game/presentation/haptics.h"
 #include "game/ui/menu_manager.h"
 
 namespace game {
@@ -76,6 +77,7 @@ void GameManager::GameFinished() {
     MenuManager::instance()->HideTutorials();
     GameAudio::Play(SoundType::Win);
     MenuManager::instance()->TogglePanel(PanelType::GameFinished, true);
+    StartRoutine(Haptics::WinPattern());
     bz::Analytics::LevelEvent(bz::LevelEventKind::Complete, currentLevel);
     // A saved level number at the top of the range stays there instead of overflowing.
     if (currentLevel < INT32_MAX) currentLevel = currentLevel + 1;

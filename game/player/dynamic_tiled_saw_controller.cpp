@@ -1,5 +1,7 @@
 #include "game/player/dynamic_tiled_saw_controller.h"
 
+#include <cmath>
+
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/math/mathf.h"
@@ -20,6 +22,9 @@ void DynamicTiledSawController::Reflect(bz::TypeBuilder<DynamicTiledSawControlle
         .Field("maxLength", &DynamicTiledSawController::maxLength, bz::Range(5, 20, "units"))
         .Field("scaleSpeed", &DynamicTiledSawController::scaleSpeed, bz::Unit("1/s"))
         .Field("flashSpeed", &DynamicTiledSawController::flashSpeed, bz::Unit("1/s"))
+        .Field("punchSeconds", &DynamicTiledSawController::punchSeconds, bz::Range(0, 2, "s"))
+        .Field("punchGrow", &DynamicTiledSawController::punchGrow, bz::Range(1, 3, "×"))
+        .Field("punchShrink", &DynamicTiledSawController::punchShrink, bz::Range(0.2, 1, "×"))
         .Field("defaultBladeColor", &DynamicTiledSawController::defaultBladeColor)
         .Field("defaultStrokeColor", &DynamicTiledSawController::defaultStrokeColor)
         .Field("positiveScaleColor", &DynamicTiledSawController::positiveScaleColor)
@@ -44,6 +49,30 @@ void DynamicTiledSawController::UpdateSawLength(float newLength, SignType signTy
     if (IsRunning(scaleCor)) StopRoutine(scaleCor);
     scaleCor = StartRoutine(ScaleSaw(target));
     FlashEffect(signType);
+    if (!isLost_) {
+        if (IsRunning(punchCor)) StopRoutine(punchCor);
+        const bool gain = signType == SignType::Add || signType == SignType::Multiply;
+        punchCor = StartRoutine(Punch(gain ? punchGrow : punchShrink));
+    }
+}
+
+bz::Routine DynamicTiledSawController::Punch(float peak) {
+    if (punchRest_.empty())
+        for (bz::Transform* part : {transform()->Find("Motor"), sawTipTr.get()})
+            if (part) punchRest_.push_back({part, part->localScale()});
+    auto scaleAll = [this](float k) {
+        for (const auto& [part, rest] : punchRest_)
+            if (bz::Transform* t = part.get()) t->SetLocalScale(rest * k);
+    };
+    float t = punchSeconds > 0.0f ? 0.0f : 1.0f;
+    while (t < 1.0f) {
+        // At the peak at once, then back with a little spring past rest.
+        const float u = 1.0f - t;
+        scaleAll(1.0f + (peak - 1.0f) * u * u * std::cos(t * 7.0f));
+        co_await bz::NextFrame{};
+        t += bz::Time::deltaTime / punchSeconds;
+    }
+    scaleAll(1.0f);
 }
 
 void DynamicTiledSawController::ApplyLength(float baseScaleY) {

@@ -60,12 +60,19 @@ public:
 
     bool isScaling() const { return IsRunning(scaleCor); }
     bool isFlashing() const { return IsRunning(flashCor); }
+    bool isPunching() const { return IsRunning(punchCor); }
+    // The motor and the tip swell (a gain) or squash (a loss) and spring back over punchSeconds,
+    // so that a change reads at a glance; only drawn parts, never a collider, change size.
+    float punchSeconds = 0.3f;
+    float punchGrow = 1.45f;    // peak scale of a gain
+    float punchShrink = 0.7f;   // lowest scale of a loss
 
     static void Reflect(bz::TypeBuilder<DynamicTiledSawController>& t);
 
 private:
     bz::Routine ScaleSaw(float targetLength);
     bz::Routine SawFlash(SignType _signType);
+    bz::Routine Punch(float peak);
     void ApplyLength(float baseScaleY);
     void Deactivate();
     bz::SliceBlade* Blade();
@@ -73,6 +80,8 @@ private:
 
     bz::RoutineHandle scaleCor;
     bz::RoutineHandle flashCor;
+    bz::RoutineHandle punchCor;
+    std::vector<std::pair<bz::Ref<bz::Transform>, bz::Vec3>> punchRest_;  // each part's scale at rest
     std::vector<std::shared_ptr<bz::Material>> bladeBaseMat;
     std::vector<std::shared_ptr<bz::Material>> bladeTipMat;
     bool materialsFetched_ = false;

@@ -14,6 +14,7 @@
 #include "game/player/player_movement_controller.h"
 #include "game/presentation/effects_manager.h"
 #include "game/presentation/game_audio.h"
+#include "game/presentation/haptics.h"
 #include "game/presentation/money_manager.h"
 #include "game/ui/menu_manager.h"
 
@@ -147,7 +148,7 @@ void PlayerManager::SpeedChainsaws(float multiplier, SignType signType) {
 }
 
 void PlayerManager::SawDamageEffect() {
-    if (bz::Vibration::IsMobilePlatform()) bz::Vibration::Vibrate(100);
+    Haptics::Strong();
     GameAudio::Play(SoundType::SawDamage, transform()->position());
     EffectsManager* effects = EffectsManager::Instance();
     for (size_t i = 0; i < chainsaws.size(); ++i) {

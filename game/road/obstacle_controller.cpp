@@ -14,6 +14,8 @@
 #include "game/player/player_movement_controller.h"
 #include "game/presentation/camera_controller.h"
 #include "game/road/obstacle_manager.h"
+#include "game/road/portal_controller.h"
+#include "game/ui/menu_manager.h"
 
 namespace game {
 
@@ -82,6 +84,7 @@ void ObstacleController::OnTriggerEnter(bz::Collider& other) {
     if (GameManager::instance()->gameState() != GameState::Started) return;
     ++ObstacleManager::instance()->obstaclesHit;
     GameAudio::Play(SoundType::ObstacleHit, other.transform()->position());
+    MenuManager::instance()->ShowPop(PortalController::ValueText(SignType::Divide, 2.0f) + " Size", false);
     PlayerManager::instance()->ResizeChainsaws(2.0f, SignType::Divide, LossCause::Obstacle);
     CameraController::instance()->FOVSpring(false);
     gameObject()->SetActive(false);

@@ -15,6 +15,8 @@
 #include "game/presentation/camera_controller.h"
 #include "game/presentation/effects_manager.h"
 #include "game/road/portal_manager.h"
+#include "game/presentation/haptics.h"
+#include "game/ui/menu_manager.h"
 
 namespace game {
 
@@ -151,6 +153,11 @@ void PortalController::OnTriggerEnter(bz::Collider& other) {
     CameraController::instance()->FOVSpring(bluePortal);
     GameAudio::Play(bluePortal ? SoundType::GateBlue : SoundType::GateRed, runner->position());
     ++PortalManager::instance()->gatesPassed;
+    // The change in words where the player looks, and a light tap for a good one (a red
+    // gate's buzz comes with the saws' damage).
+    MenuManager::instance()->ShowPop(ValueText(signType, multiplier) + (multiplierType == MultiplierType::Speed ? " Speed" : " Size"),
+                                     bluePortal);
+    if (bluePortal) Haptics::Tap();
     if (multiplierType == MultiplierType::Speed)
         PlayerManager::instance()->SpeedChainsaws(multiplier, signType);
     else

@@ -40,6 +40,7 @@ void MenuManager::Reflect(bz::TypeBuilder<MenuManager>& t) {
         .Field("enemyKillSlider", &MenuManager::enemyKillSlider)
         .Field("coinsTMP", &MenuManager::coinsTMP)
         .Field("levelText", &MenuManager::levelText)
+        .Field("popText", &MenuManager::popText)
         .Field("menuLevelText", &MenuManager::menuLevelText)
         .Field("menuCoinsText", &MenuManager::menuCoinsText)
         .Field("lossHeadlineText", &MenuManager::lossHeadlineText)
@@ -214,6 +215,10 @@ void MenuManager::UpdateEnemiesLeft(int value, int target) {
 void MenuManager::UpdateCoinsUI(const std::string& value) {
     if (bz::Text* text = coinsTMP.get()) text->SetText(value);
     if (bz::Text* text = menuCoinsText.get()) text->SetText(value);
+}
+
+void MenuManager::ShowPop(const std::string& text, bool good) {
+    if (PopText* pop = popText.get()) pop->Pop(text, good);
 }
 
 std::string MenuManager::VisiblePanelName() const {

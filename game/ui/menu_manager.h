@@ -15,6 +15,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/core/mono_singleton.h"
+#include "game/ui/pop_text.h"
 
 namespace game {
 
@@ -39,6 +40,7 @@ public:
     bz::Ref<bz::Text> coinsTMP;
     bz::Ref<bz::Text> levelText;  // the HUD's level badge: the level being played, set at the first frame
     // The menu's level and coin total.
+    bz::Ref<PopText> popText;  // the HUD's pop number
     bz::Ref<bz::Text> menuLevelText;
     bz::Ref<bz::Text> menuCoinsText;
     // The loss panel: the cause in words and how far the level got.
@@ -70,6 +72,8 @@ public:
     // "value/target" and the slider at value / target, never below a tenth.
     void UpdateEnemiesLeft(int value, int target);
     void UpdateCoinsUI(const std::string& value);
+    // A gate's or an obstacle's change in words on the HUD ("+25 Size", "/2 Size").
+    void ShowPop(const std::string& text, bool good);
     // Fills the end panels from the level's state; TogglePanel does it as they open.
     void ShowLossReport();
     void ShowWinReport();

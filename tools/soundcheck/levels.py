@@ -7,8 +7,10 @@ past the end panel to the next level's start (the built-in player taps on; the l
 
     tools/soundcheck/levels.py BUZZLINE OUTDIR [--seed-win 3] [--seed-road 2] [--check]
         [--spectrogram NAME]   (draw that level's spectrogram to OUTDIR/NAME.png)
+        [--keep]               (keep the rendered stems; by default only their log stays)
 
-Writes OUTDIR/<level>/ (the stems), OUTDIR/<level>.json (the figures) and prints the tables.
+Writes OUTDIR/<level>.json (the figures), OUTDIR/<level>/oneshots.jsonl and prints the
+tables. Exit 0, 1 when --check finds a problem, 2 when a level cannot be played or read.
 """
 import argparse
 import json
@@ -95,6 +97,7 @@ def main():
     parser.add_argument("--seed-road", type=int, default=2)
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--spectrogram", help="the level whose spectrogram to draw (win, road or arena)")
+    parser.add_argument("--keep", action="store_true", help="keep the rendered WAV files")
     args = parser.parse_args()
     failed = []
     try:
@@ -114,6 +117,10 @@ def main():
             for p in soundcheck.problems_of(report):
                 print("FAIL " + p)
                 failed.append(f"{name}: {p}")
+            if not args.keep:
+                # A minute of stems is some 70 MB.
+                for stem in soundcheck.STEMS:
+                    os.remove(os.path.join(stems, stem + ".wav"))
     except (RuntimeError, OSError, ValueError) as e:
         print(f"levels: {e}", file=sys.stderr)
         return 2

@@ -140,10 +140,15 @@ def write_png(path, rgb):
                 chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def spectrogram_png(path, rate, mix, events, height=400, top_hz=12000.0, floor_db=-100.0):
-    """Time left to right, frequency bottom to top on a log scale from 50 Hz; one column
-    every 1024 samples; the one-shots' starts as ticks along the top, a line at 300 Hz."""
+def spectrogram_png(path, rate, mix, events, height=400, top_hz=12000.0, floor_db=-100.0, width=1400):
+    """Time left to right (at most `width` columns, each the mean power of its stretch),
+    frequency bottom to top on a log scale from 50 Hz; a green line at 300 Hz, grey dotted
+    lines at 100 Hz, 1, 3 and 10 kHz, the one-shots' starts as white ticks along the top."""
     f, t, s = measure.spectrogram_db(mix, rate)
+    if s.shape[1] > width:
+        edges = np.linspace(0, s.shape[1], width + 1).astype(int)
+        power = 10.0 ** (s / 10.0)
+        s = measure.db(np.stack([power[:, a:b].mean(axis=1) for a, b in zip(edges[:-1], edges[1:])], axis=1))
     rows = np.geomspace(50.0, top_hz, height)[::-1]
     index = np.clip(np.searchsorted(f, rows), 0, len(f) - 1)
     level = np.clip((s[index] - floor_db) / -floor_db, 0.0, 1.0)
@@ -153,12 +158,13 @@ def spectrogram_png(path, rate, mix, events, height=400, top_hz=12000.0, floor_d
     lo = np.floor(pos).astype(int).clip(0, len(stops) - 2)
     frac = (pos - lo)[..., None]
     rgb = stops[lo] * (1 - frac) + stops[lo + 1] * frac
-    y300 = int(np.argmin(np.abs(rows - 300.0)))
-    rgb[y300, ::4] = [90, 255, 90]
-    hop = len(mix) / max(len(t), 1)
+    for hz in (100.0, 1000.0, 3000.0, 10000.0):
+        rgb[int(np.argmin(np.abs(rows - hz))), ::6] = [170, 170, 170]
+    rgb[int(np.argmin(np.abs(rows - 300.0))), :] = [90, 255, 90]
+    columns = rgb.shape[1]
     for e in events:
-        x = int(e["frame"] / hop)
-        if 0 <= x < rgb.shape[1]:
+        x = int(e["frame"] / len(mix) * columns)
+        if 0 <= x < columns:
             rgb[:12, x] = [255, 255, 255]
     write_png(path, rgb)
 

@@ -198,7 +198,7 @@ def saw_idle():
     tick = sos_filter(grit, "bandpass", [2200.0, 3600.0], 2)[n:] * (np.sin(TAU * 80.0 * t) > 0.9)
     whine = tone(1200.0, seconds, ((1, 1.0), (2, 0.4), (3, 0.15)), vibrato=0.003, vib_rate=2.0)
     motor = sos_filter(np.concatenate([motor, motor]), "highpass", 180.0, 2)[n:]
-    x = stroke * 0.55 * motor + 1.1 * teeth * chain + 0.6 * tick + 0.16 * whine
+    x = stroke * 0.55 * motor + 1.1 * teeth * chain + 0.6 * tick + 0.08 * whine
     # Nothing above 7 kHz: the motor is played up to 2.2 times faster, and what would pass
     # the output's upper limit then would only fold back down as hiss.
     return sos_filter(np.concatenate([x, x]), "lowpass", 7000.0, 6)[n:]

@@ -1,5 +1,7 @@
 // The program seen from outside: exit codes, messages and the summary.
 
+#include <sys/mount.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -168,6 +170,48 @@ TEST_F(AppTest, OutputFilesThatCannotBeWrittenStopTheRunAtStart) {
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"rec.jsonl"});
+}
+
+// A full disk under the data folder: a tiny file system of its own, filled up. Mounting
+// needs the right to mount; without it the test is skipped (and says so).
+class FullDisk {
+public:
+    FullDisk() {
+        if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=16k,nr_inodes=64") != 0) return;
+        mounted_ = true;
+        std::ofstream filler(dir_.path() / "filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
+    }
+    ~FullDisk() {
+        if (mounted_) ::umount(dir_.path().c_str());
+    }
+    bool mounted() const { return mounted_; }
+    fs::path path() const { return dir_.path(); }
+
+private:
+    bz::testing::TempDir dir_{"buzzline-full"};
+    bool mounted_ = false;
+};
+
+// The win's save fails on a full disk: the summary says the progress was not kept, and the
+// headless run exits 1 instead of passing for a run whose progress was saved.
+TEST_F(AppTest, AWinWhoseSaveFailsIsNotReportedAsSaved) {
+    FullDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs the right to mount)";
+    RunResult r = RunProgram(
+        {"--headless", "--autoplay", "--one-level", "--seed", "3", "--data-dir", disk.path().string(), "--summary", "-"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("progress was not saved: cannot write " + disk.path().string()), std::string::npos) << r.err;
+    nlohmann::json summary = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << r.out;
+    EXPECT_EQ(summary["result"], "won") << "the seed's level is won by the built-in player";
+    EXPECT_EQ(summary["saved"], false);
+
+    // With room on the disk the same run saves, says so and exits 0.
+    RunResult ok = RunProgram(Headless({"--autoplay", "--one-level", "--seed", "3", "--summary", "-"}));
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(nlohmann::json::parse(ok.out, nullptr, false)["saved"], true) << ok.out;
 }
 
 TEST_F(AppTest, DataDirThatCannotBeMadeExits1AndNamesIt) {

@@ -219,6 +219,42 @@ TEST_F(SettingsTest, FailedSaveWarnsAndKeepsValuesInMemory) {
     EXPECT_EQ(Settings::GetInt("key_lvl", 1), 4);
 }
 
+// A save that cannot reach the disk leaves everything waiting; the next save, of any key,
+// writes it all once the disk takes it again.
+TEST_F(SettingsTest, AFailedSaveIsRetriedByTheNextOne) {
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    Settings::SetInt("key_lvl", 3);
+    const fs::path moved = dir.path().string() + "-away";
+    fs::rename(dir.path(), moved);
+    Log::Capture log;
+    Settings::SetInt("key_lvl", 4);
+    Settings::SetIntDeferred("key_coins", 90);
+    EXPECT_NE(Settings::Flush(), "");
+    EXPECT_TRUE(Settings::lastSaveFailed());
+    EXPECT_NE(Settings::lastSaveError().find("cannot create a temporary file"), std::string::npos)
+        << Settings::lastSaveError();
+    EXPECT_TRUE(Settings::hasPendingChanges());
+
+    fs::rename(moved, dir.path());
+    EXPECT_EQ(ReadFile(file()), "{\n  \"key_lvl\": 3\n}\n") << "the failed saves wrote nothing";
+    EXPECT_EQ(Settings::Flush(), "") << "waiting changes are written by the next flush";
+    EXPECT_FALSE(Settings::lastSaveFailed());
+    EXPECT_FALSE(Settings::hasPendingChanges());
+    ASSERT_EQ(Settings::Open(dir.path()), "");
+    EXPECT_EQ(Settings::GetInt("key_lvl", 1), 4);
+    EXPECT_EQ(Settings::GetInt("key_coins", 0), 90);
+
+    // Tests can make every save fail, in memory too.
+    Settings::OpenInMemory();
+    Settings::FailSavesForTests("No space left on device");
+    Settings::SetInt("key_lvl", 5);
+    EXPECT_TRUE(Settings::lastSaveFailed());
+    EXPECT_EQ(Settings::lastSaveError(), "No space left on device");
+    Settings::FailSavesForTests("");
+    EXPECT_EQ(Settings::Save(), "");
+    EXPECT_FALSE(Settings::lastSaveFailed());
+}
+
 // Links planted in the data directory under the names a save or the write check would use
 // must never lead a write into another file.
 TEST_F(SettingsTest, PlantedLinksAreNeverWrittenThrough) {

@@ -110,6 +110,27 @@ TEST_F(SawBladeTest, FlashEndsOnTheDefaultColoursAndPicksItsColourBySign) {
     EXPECT_GT(BaseColor(0).b, 0.8f) << "positive colour for Multiply";
 }
 
+TEST_F(SawBladeTest, AChangePunchesTheDrawnPartsAndTheyComeBackToRest) {
+    // A gain swells the tip, a loss squashes it; after punchSeconds it is at rest again.
+    const bz::Vec3 rest = parts.tip->localScale();
+    struct Case {
+        SignType sign;
+        bool swells;
+    };
+    for (const Case& c : {Case{S::Add, true}, Case{S::Multiply, true}, Case{S::Substract, false}, Case{S::Divide, false}}) {
+        saw->UpdateSawLength(3.0f, c.sign);
+        Step();
+        EXPECT_TRUE(saw->isPunching());
+        if (c.swells)
+            EXPECT_GT(parts.tip->localScale().x, rest.x * 1.2f) << static_cast<int>(c.sign);
+        else
+            EXPECT_LT(parts.tip->localScale().x, rest.x * 0.85f) << static_cast<int>(c.sign);
+        StepSeconds(saw->punchSeconds + 0.05f);
+        EXPECT_FALSE(saw->isPunching());
+        EXPECT_EQ(parts.tip->localScale(), rest);
+    }
+}
+
 TEST_F(SawBladeTest, SwitchBladeKeepsSliceWhenTheBladeCannotDemolish) {
     saw->canSlice = false;
     saw->SwitchBlade(bz::BladeActionType::Demolish);

@@ -1,6 +1,7 @@
 #include <set>
 #include <string>
 
+#include "game/presentation/haptics.h"
 #include "tests/game/road/road_fixture.h"
 
 namespace game::test {
@@ -240,6 +241,74 @@ TEST_F(GateTest, SingleGateIsBlueWithoutADrawOnlyWhereOnlyPositive) {
     }
     EXPECT_GT(blue, 8);
     EXPECT_LT(blue, 32);
+}
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+// What the player sees and feels at each kind of gate: the change in words on the HUD, in
+// the colour of a gain or a loss, and a light tap at a blue gate or the saws' strong buzz
+// at a red one; nothing buzzes with the vibration switched off.
+TEST_F(GateTest, APassedGatePopsItsChangeAndTapsOrBuzzes) {
+    struct Case {
+        bool blue;
+        MultiplierType type;
+        SignType sign;
+        float value;
+        const char* pop;
+        std::vector<int> buzz;  // milliseconds
+    };
+    const Case cases[] = {
+        {true, MultiplierType::Size, SignType::Add, 25.0f, "+25 Size", {Haptics::kTapMs}},
+        {true, MultiplierType::Speed, SignType::Multiply, 3.0f, "x3 Speed", {Haptics::kTapMs}},
+        {false, MultiplierType::Size, SignType::Substract, -40.0f, "-40 Size", {Haptics::kStrongMs}},
+        {false, MultiplierType::Size, SignType::Divide, 2.0f, "/2 Size", {Haptics::kStrongMs}},
+        {false, MultiplierType::Speed, SignType::Divide, 2.0f, "/2 Speed", {Haptics::kStrongMs}},
+    };
+    PopText* pop = AddPop();
+    bz::Vibration::SetMobilePlatformForTests(true);
+    for (bool hapticsOn : {true, false}) {
+        bz::Vibration::SetEnabled(hapticsOn);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.pop);
+            PortalController* gate = Lay(c.blue);
+            Step();
+            gate->multiplierType = c.type;
+            gate->signType = c.sign;
+            gate->multiplier = c.value;
+            rig->scaleLevel = 50.0f;
+            rig->speedLevel = 50.0f;
+            bz::Vibration::Reset();
+            bz::Vibration::SetMobilePlatformForTests(true);
+            bz::Vibration::SetEnabled(hapticsOn);
+            Enter(gate);
+            EXPECT_TRUE(pop->gameObject()->activeSelf());
+            EXPECT_EQ(pop->GetComponent<bz::Text>()->text(), c.pop);
+            const bz::ColorRGBA shown = pop->GetComponent<bz::Text>()->color();
+            const bz::ColorRGBA want = c.blue ? pop->goodColor : pop->badColor;
+            EXPECT_EQ(shown, want);
+            EXPECT_EQ(bz::Vibration::calls(), hapticsOn ? c.buzz : std::vector<int>{});
+            ClearGates();
+            Step();
+        }
+    }
+    // The pop goes by itself.
+    StepSeconds(pop->seconds + 0.1f);
+    EXPECT_FALSE(pop->gameObject()->activeSelf());
+    EXPECT_FLOAT_EQ(pop->GetComponent<bz::Text>()->fontSize, 90.0f) << "back to its own size";
+    bz::Vibration::Reset();
+}
+
+TEST_F(GateTest, TheWinBuzzesAShortPattern) {
+    bz::Vibration::SetMobilePlatformForTests(true);
+    gameManager->GameFinished();
+    EXPECT_EQ(bz::Vibration::calls(), (std::vector<int>{Haptics::kWinPattern[0]}));
+    StepSeconds(2.0f * Haptics::kWinPatternGap + 0.05f);
+    EXPECT_EQ(bz::Vibration::calls(), (std::vector<int>(std::begin(Haptics::kWinPattern), std::end(Haptics::kWinPattern))));
+    bz::Vibration::Reset();
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "engine/render/world_text.h"
 #include "engine/services/clock.h"
 #include "game/core/layers.h"
+#include "game/ui/pop_text.h"
+#include "engine/ui/ui_rect.h"
 #include "engine/slicing/breakable.h"
 #include "game/presentation/ray_fire_bomb_manager.h"
 #include "game/road/environment_rf_controller.h"
@@ -88,6 +90,16 @@ protected:
     std::shared_ptr<bz::Material> glowMat = std::make_shared<bz::Material>(bz::ColorRGBA{0.6f, 0.6f, 0.6f, 1.0f});
     std::shared_ptr<bz::Material> panelMat = std::make_shared<bz::Material>(bz::ColorRGBA{0.7f, 0.7f, 0.7f, 0.5f});
 
+    // The HUD's pop number, as the scene has it: hidden until a gate or an obstacle pops it.
+    PopText* AddPop() {
+        bz::GameObject* go = Obj("Pop", gamePlayPanel);
+        go->AddComponent<bz::UiRect>();
+        go->AddComponent<bz::Text>()->fontSize = 90.0f;
+        PopText* pop = go->AddComponent<PopText>();
+        go->SetActive(false);
+        menu->popText = pop;
+        return pop;
+    }
     PortalManager* portals = nullptr;
     ObstacleManager* obstacles = nullptr;
     bz::GameObject* portalHolder = nullptr;
