@@ -42,7 +42,7 @@ BENCHMARK(BM_LayoutText)->Unit(benchmark::kMicrosecond);
 void BM_LoadFont(benchmark::State& state) {
     for (auto _ : state) {
         auto font = Font::Load(FontLibrary::fontDirectory() + "/DejaVuSans.ttf");
-        benchmark::DoNotOptimize(font.get());
+        benchmark::DoNotOptimize(font.value_or(nullptr).get());
     }
 }
 BENCHMARK(BM_LoadFont)->Unit(benchmark::kMillisecond);

@@ -86,11 +86,8 @@ bool InUnitSquare(float u, float v) {
 Font::Font() : impl_(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
-std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
-    auto fail = [&](const std::string& why) -> std::shared_ptr<Font> {
-        if (error) *error = path + ": " + why;
-        return nullptr;
-    };
+Result<std::shared_ptr<Font>> Font::Load(const std::string& path) {
+    auto fail = [&](const std::string& why) -> Result<std::shared_ptr<Font>> { return Error{path, "", "", why}; };
     std::string bytes, problem;
     // DejaVu Sans is 0.7 MB; a font with every script of the world stays under 32 MB.
     if (!ReadFileCapped(path, {32 * kMiB, "a font file"}, bytes, problem))

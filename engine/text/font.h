@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/asset.h"
+#include "engine/core/result.h"
 #include "engine/math/vec.h"
 
 namespace bz {
@@ -52,9 +53,9 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    // Loads a .ttf file (metrics only; nothing is baked). Null with error set when the file
+    // Loads a .ttf file (metrics only; nothing is baked); the error names the file when it
     // is missing or not a font.
-    static std::shared_ptr<Font> Load(const std::string& path, std::string* error = nullptr);
+    static Result<std::shared_ptr<Font>> Load(const std::string& path);
 
     // Vertical metrics for text of pixel size `size` (size = ascent - descent).
     float Ascent(float size) const;     // baseline to top, positive

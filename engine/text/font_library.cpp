@@ -51,7 +51,7 @@ std::shared_ptr<Font> FontLibrary::GetShared(std::string_view name) {
     if (it != lib.fonts.end()) return it->second;
     std::shared_ptr<Font> font;
     if (!name.empty() && name.find('/') == std::string_view::npos && name.find("..") == std::string_view::npos)
-        font = Font::Load(lib.directory + "/" + std::string(name) + ".ttf");
+        font = Font::Load(lib.directory + "/" + std::string(name) + ".ttf").value_or(nullptr);
     if (font) {
         font->name = std::string(name);
         AssetRegistry::Get().Add<Font>(font);

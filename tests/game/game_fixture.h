@@ -87,17 +87,11 @@ protected:
 };
 
 // A level in code: the managers with their panels, the runner with two saws, a camera.
-class LevelTest : public GameTest {
+class LevelTest : public GameTest, protected ManagerParts {
 protected:
     void BuildLevel(bool withGravity = false) {
         world.BeginBatch();
-        const ManagerParts m = MakeManagers(world);
-        managers = m.managers;
-        gameManager = m.gameManager;
-        menu = m.menu;
-        enemyManager = m.enemyManager;
-        money = m.money;
-        effects = m.effects;
+        static_cast<ManagerParts&>(*this) = MakeManagers(world);
         bz::GameObject* canvas = Obj("Canvas");
         menuPanel = Obj("MenuPanel", canvas);
         gamePlayPanel = Obj("GamePlayPanel", canvas);
@@ -165,12 +159,6 @@ protected:
         world.EndBatch();
     }
 
-    bz::GameObject* managers = nullptr;
-    GameManager* gameManager = nullptr;
-    MenuManager* menu = nullptr;
-    EnemyManager* enemyManager = nullptr;
-    MoneyManager* money = nullptr;
-    EffectsManager* effects = nullptr;
     bz::GameObject *menuPanel = nullptr, *gamePlayPanel = nullptr, *gameOverPanel = nullptr,
                    *gameFinishedPanel = nullptr;
     bz::GameObject *slide = nullptr, *infinite = nullptr, *enemiesUI = nullptr, *hp = nullptr;

@@ -248,19 +248,22 @@ def saw_damage():
 
 
 def scenery_break():
-    """Wood giving way: a sharp crack, a 420 Hz body, then a crumble of small knocks."""
+    """Wood giving way: a sharp crack, a 420 Hz body and a burst of splinters at once, then a
+    crumble of small knocks."""
     seconds = 0.7
     out = np.zeros(n_of(seconds))
     mix_into(out, click(19, 0.012, 1800.0, 9000.0), gain=2.0)
-    mix_into(out, body(((420.0, 1.0), (910.0, 0.6), (1650.0, 0.3)), 0.4, 0.05, seed=21, strike=1.0), gain=0.9)
+    mix_into(out, body(((420.0, 1.0), (910.0, 0.6), (1650.0, 0.3)), 0.4, 0.07, seed=21, strike=1.0), gain=1.0)
     rng = np.random.Generator(np.random.PCG64(23))
-    t = 0.03
+    t = 0.0
     while t < 0.55:
         size = 0.02 + 0.02 * rng.random()
         m = n_of(size)
         grain = bandpass(noise(int(rng.integers(1 << 30)), m), 700.0 + 1600.0 * rng.random(), 2.5)
-        mix_into(out, grain * env_exp(m, 0.0005, size / 4), at=t, gain=1.4 * (1.0 - t / 0.7))
-        t += 0.02 + 0.035 * rng.random()
+        # Dense in the first tenth of a second, where the ear judges the break.
+        gain = 1.6 if t < 0.1 else 1.4 * (1.0 - t / 0.7)
+        mix_into(out, grain * env_exp(m, 0.0005, size / 4), at=t, gain=gain)
+        t += (0.008 + 0.012 * rng.random()) if t < 0.1 else (0.02 + 0.035 * rng.random())
     return out
 
 
@@ -538,7 +541,7 @@ def music_arena():
 
 ONE_SHOT_LOUDNESS = 10.0 ** (-7.5 / 20.0)  # loudest-100 ms RMS of every one-shot
 MUSIC_LOUDNESS = 10.0 ** (-12.0 / 20.0)
-PEAK = 10.0 ** (-3.0 / 20.0)  # the most any sample may reach (true peak)
+PEAK = 10.0 ** (-3.3 / 20.0)  # the most any sample may reach (true peak)
 
 # name: (maker, loops?)
 SOUNDS = {

@@ -14,18 +14,19 @@ namespace bz {
 namespace {
 
 TEST(FontTest, LoadFailuresNameTheFile) {
-    std::string error;
-    EXPECT_EQ(Font::Load("/nonexistent/Nope.ttf", &error), nullptr);
-    EXPECT_NE(error.find("/nonexistent/Nope.ttf"), std::string::npos) << error;
+    auto missing = Font::Load("/nonexistent/Nope.ttf");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().file, "/nonexistent/Nope.ttf");
+    EXPECT_EQ(missing.error().message(), "/nonexistent/Nope.ttf: cannot open the font file");
 
     auto junk = std::filesystem::temp_directory_path() / "bz_font_test_junk.ttf";
     {
         std::ofstream out(junk, std::ios::binary);
         out << "this is not a font, only some text that is long enough";
     }
-    error.clear();
-    EXPECT_EQ(Font::Load(junk.string(), &error), nullptr);
-    EXPECT_NE(error.find("not a TrueType font"), std::string::npos) << error;
+    auto notFont = Font::Load(junk.string());
+    ASSERT_FALSE(notFont.ok());
+    EXPECT_EQ(notFont.error().message(), junk.string() + ": not a TrueType font");
     std::filesystem::remove(junk);
 }
 
@@ -95,9 +96,9 @@ TEST(FontTest, GlyphsNeededLaterAreBakedAndBumpTheVersion) {
 // Loading and laying out rasterise nothing (headless runs never pay for glyphs); the
 // metrics before baking are the baked glyph's, so text lays out the same either way.
 TEST(FontTest, LoadingBakesNothingAndMetricsNeedNoBaking) {
-    std::string error;
-    auto font = Font::Load(FontLibrary::fontDirectory() + "/DejaVuSans.ttf", &error);
-    ASSERT_NE(font, nullptr) << error;
+    auto loaded = Font::Load(FontLibrary::fontDirectory() + "/DejaVuSans.ttf");
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message();
+    std::shared_ptr<Font> font = *loaded;
     EXPECT_EQ(font->atlas().version, 0u);
     struct Before {
         char32_t c;
@@ -150,12 +151,12 @@ const std::string kRegularFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.tt
 const std::string kBoldFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 TEST(FontBakesTest, AFreshFontTakesSavedGlyphsAndPacksAfterThem) {
-    auto baked = Font::Load(kRegularFile);
+    auto baked = Font::Load(kRegularFile).value_or(nullptr);
     ASSERT_NE(baked, nullptr);
     ASSERT_EQ(baked->Prepare("Hello, 123 $"), 9);  // a repeated letter and spaces cost nothing
     const std::string bytes = baked->SaveBakes();
 
-    auto fresh = Font::Load(kRegularFile);
+    auto fresh = Font::Load(kRegularFile).value_or(nullptr);
     ASSERT_TRUE(fresh->LoadBakes(bytes));
     EXPECT_EQ(fresh->atlas().pixels, baked->atlas().pixels);
     EXPECT_GT(fresh->atlas().version, 0u) << "the renderer must upload the taken atlas";
@@ -181,8 +182,8 @@ TEST(FontBakesTest, AFreshFontTakesSavedGlyphsAndPacksAfterThem) {
 }
 
 TEST(FontBakesTest, BytesOfAnotherFontOrDamagedOnesAreRefusedAndChangeNothing) {
-    auto regular = Font::Load(kRegularFile);
-    auto bold = Font::Load(kBoldFile);
+    auto regular = Font::Load(kRegularFile).value_or(nullptr);
+    auto bold = Font::Load(kBoldFile).value_or(nullptr);
     ASSERT_NE(regular, nullptr);
     ASSERT_NE(bold, nullptr);
     regular->Prepare("Size x3");
@@ -216,7 +217,7 @@ TEST(FontBakesTest, BytesOfAnotherFontOrDamagedOnesAreRefusedAndChangeNothing) {
         {"an advance that is not a number", with(header + 4, std::numeric_limits<float>::quiet_NaN())},
     };
     for (const auto& c : kCases) {
-        auto fresh = Font::Load(kRegularFile);
+        auto fresh = Font::Load(kRegularFile).value_or(nullptr);
         EXPECT_FALSE(fresh->LoadBakes(c.bytes)) << c.what;
         EXPECT_TRUE(fresh->atlas().pixels.empty()) << c.what;
         EXPECT_EQ(fresh->atlas().version, 0u) << c.what;
@@ -226,8 +227,8 @@ TEST(FontBakesTest, BytesOfAnotherFontOrDamagedOnesAreRefusedAndChangeNothing) {
     // The two glyph tables are read the same way: a duplicated codepoint is refused too.
     std::string twice = good;
     std::memcpy(twice.data() + header + glyph, twice.data() + header, 4);
-    EXPECT_FALSE(Font::Load(kRegularFile)->LoadBakes(twice));
-    EXPECT_TRUE(Font::Load(kRegularFile)->LoadBakes(good)) << "the unchanged bytes load";
+    EXPECT_FALSE(Font::Load(kRegularFile).value_or(nullptr)->LoadBakes(twice));
+    EXPECT_TRUE(Font::Load(kRegularFile).value_or(nullptr)->LoadBakes(good)) << "the unchanged bytes load";
 }
 
 // The library keeps what fonts baked in its cache folder and gives it to a font loaded later;
