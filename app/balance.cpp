@@ -437,15 +437,17 @@ std::vector<LevelTotals> TotalsPerLevel(const std::vector<BalanceRow>& rows) {
             t.skill = skill;
             t.level = level;
             t.totals = Totals(group);
-            std::vector<double> health, kills;
+            std::vector<double> health, kills, timeWon;
             for (const BalanceRow& r : group) {
                 if (r.result == "fell" || r.result == "cutDown") ++t.roadLosses;
                 if (r.result == "killed") ++t.arenaLosses;
                 if (r.result == "won" && r.health) health.push_back(*r.health);
+                if (r.result == "won") timeWon.push_back(r.time);
                 if (r.kills) kills.push_back(static_cast<double>(*r.kills));
             }
             t.medianHealth = SpreadOf(health).median;
             t.medianKills = SpreadOf(kills).median;
+            t.medianTimeWon = SpreadOf(timeWon).median;
             out.push_back(std::move(t));
         }
     }
@@ -456,7 +458,7 @@ std::string FormatLevelReport(const std::vector<LevelTotals>& levels) {
     const Column columns[] = {{"skill", 7, false},  {"level", 5, true},  {"played", 6, true}, {"won", 5, true},
                               {"win%", 6, true},    {"road", 5, true},   {"fell", 5, true},   {"cut", 5, true},
                               {"arena", 5, true},   {"unfin", 5, true},  {"error", 5, true},  {"health", 6, true},
-                              {"kills", 5, true},   {"coins", 6, true},  {"time", 6, true},   {"time q1-q3", 11, true}};
+                              {"kills", 5, true},   {"coins", 6, true},  {"time", 6, true},   {"won in", 6, true}};
     std::string out;
     auto line = [&](const std::vector<std::string>& cells) { out += TableLine(columns, cells); };
     std::vector<std::string> head;
@@ -473,11 +475,10 @@ std::string FormatLevelReport(const std::vector<LevelTotals>& levels) {
               std::to_string(t.won), Fixed(100.0 * t.winRate, 1), std::to_string(l.roadLosses),
               std::to_string(loss(t, "fell")), std::to_string(loss(t, "cutDown")), std::to_string(l.arenaLosses),
               std::to_string(loss(t, "unfinished")), std::to_string(loss(t, "error")), Fixed(l.medianHealth, 0),
-              Fixed(l.medianKills, 0), Fixed(t.coins.median, 0), Fixed(t.time.median, 1),
-              Fixed(t.time.lowerQuartile, 1) + "-" + Fixed(t.time.upperQuartile, 1)});
+              Fixed(l.medianKills, 0), Fixed(t.coins.median, 0), Fixed(t.time.median, 1), Fixed(l.medianTimeWon, 1)});
     }
     out += "road: fell or cut down on the road; arena: killed in the fight; health: median left in the levels won;\n"
-           "kills, coins, time (s): medians of every level played\n";
+           "kills, coins, time (s): medians of every level played; won in (s): median time of the levels won\n";
     return out;
 }
 
@@ -496,6 +497,7 @@ nlohmann::json LevelReportJson(const std::vector<LevelTotals>& levels) {
                         {"arenaLosses", l.arenaLosses},
                         {"medianHealthWon", l.medianHealth},
                         {"medianKills", l.medianKills},
+                        {"medianTimeWon", l.medianTimeWon},
                         {"time", SpreadJson(l.totals.time)},
                         {"coins", SpreadJson(l.totals.coins)}});
     }

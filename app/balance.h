@@ -52,6 +52,7 @@ struct LevelTotals {
     int roadLosses = 0, arenaLosses = 0;  // fell or cut down on the road; killed in the arena
     double medianHealth = 0.0;            // health left at the end of the levels won
     double medianKills = 0.0;
+    double medianTimeWon = 0.0;  // seconds of the levels won: how long the level is
 };
 // Rows grouped by skill (in order of first appearance) and level (ascending).
 std::vector<LevelTotals> TotalsPerLevel(const std::vector<BalanceRow>& rows);

@@ -196,7 +196,7 @@ Picture DrawBalancePlot(const std::vector<LevelTotals>& levels) {
     for (const LevelTotals& l : levels) {
         firstLevel = std::min(firstLevel, l.level);
         lastLevel = std::max(lastLevel, l.level);
-        longest = std::max(longest, l.totals.time.median);
+        longest = std::max(longest, l.medianTimeWon);
     }
     c.Text(kLeft, 24, "balance: win rate and level time by level", kInk, 3);
     // Legend: one swatch per skill.
@@ -214,9 +214,9 @@ Picture DrawBalancePlot(const std::vector<LevelTotals>& levels) {
     Panel win{"win rate (%)", 0.0, 100.0, 10.0, 85.0, 100.0, ""};
     DrawPanel(c, kLeft, 180, kPanelWidth, kPanelHeight, win, levels, firstLevel, lastLevel,
               [](const LevelTotals& l) { return 100.0 * l.totals.winRate; });
-    Panel time{"level time, median (s)", 0.0, std::ceil(longest / 15.0) * 15.0, 15.0, 35.0, 75.0, ""};
+    Panel time{"level time of the levels won, median (s)", 0.0, std::ceil(longest / 15.0) * 15.0, 15.0, 35.0, 75.0, ""};
     DrawPanel(c, kLeft, 640, kPanelWidth, kPanelHeight, time, levels, firstLevel, lastLevel,
-              [](const LevelTotals& l) { return l.totals.time.median; });
+              [](const LevelTotals& l) { return l.medianTimeWon; });
     const std::string axis = "level";
     c.Text(kLeft + kPanelWidth / 2 - Canvas::TextWidth(axis) / 2, 640 + kPanelHeight + 40, axis, kInk, 2);
     return c.Take();

@@ -28,7 +28,8 @@ void BM_SoundCheckOfLevels(benchmark::State& state) {
         bz::testing::TempDir out("buzzline-soundcheck");
         const bz::testing::RunResult r = bz::testing::RunProgram(
             BUZZLINE_SOURCE_DIR "/tools/soundcheck/levels.py",
-            {BUZZLINE_BIN, out.path().string(), "--seed-win", seedWin, "--seed-road", seedRoad, "--check"});
+            {BUZZLINE_BIN, out.path().string(), "--seed-win", seedWin, "--seed-road", seedRoad, "--check",
+             "--scene-as-written", BUZZLINE_SOURCE_DIR "/assets"});
         if (r.exitCode != 0 && r.exitCode != 1) {
             state.SkipWithError(("levels.py failed: " + r.err).c_str());
             return;

@@ -45,6 +45,7 @@ constexpr float kBurstRadius = 5.0f;      // units: how far a burst of cut scene
 constexpr double kScanSeconds = 0.1;      // between looks at the road ahead
 constexpr float kInitialGain = 0.008f;    // runner units per pixel of drag, until measured
 constexpr float kMaxStepSpeed = 24.0f;    // runner units of sideways travel asked per second
+constexpr float kSidewaysSpeed = 8.0f;    // units/s the runner is counted on to cross the road at
 // The drag closes the gap to the chosen lane with this time constant, and the measured
 // forward speed and drag gain follow the runner with theirs, so the player acts alike at
 // any frame rate.
@@ -462,6 +463,7 @@ private:
                         }
                         if (hit) cost[i] += weight;
                     }
+                    if (!s.sweeps) Unreachable(cost, p.x, e.x - clear, e.x + clear, arrive, leave);
                     break;
                 }
                 case Seen::Kind::Gate: {
@@ -477,6 +479,7 @@ private:
                         if (value > 0.0f && d < inside) cost[i] -= value;
                         if (value <= 0.0f && d < outside) cost[i] += value < -kDeadly ? kDeadly : 5.0f - value;
                     }
+                    if (value < -kDeadly) Unreachable(cost, p.x, e.x - outside, e.x + outside, arrive, leave);
                     break;
                 }
                 case Seen::Kind::Scenery: {
@@ -500,6 +503,20 @@ private:
         for (int i = 1; i < kLanes; ++i)
             if (cost[i] < cost[best]) best = i;
         return kLaneMin + kLaneStep * static_cast<float>(best);
+    }
+
+    // Lanes beyond a deadly thing that the runner would cross sideways while it is level
+    // with it: the best lane is no use if the way there runs through the thing.
+    template <size_t N>
+    static void Unreachable(float (&cost)[N], float x, float lo, float hi, float arrive, float leave) {
+        if (x >= lo && x <= hi) return;  // inside already: any way out is as good
+        const float toNear = x < lo ? lo - x : x - hi;
+        const float enters = toNear / kSidewaysSpeed, clears = (toNear + hi - lo) / kSidewaysSpeed;
+        if (enters >= leave || clears <= arrive) return;  // passed before, or crossed before it comes
+        for (size_t i = 0; i < N; ++i) {
+            const float lane = kLaneMin + kLaneStep * static_cast<float>(i);
+            if ((x < lo && lane > lo) || (x > hi && lane < hi)) cost[i] += kDeadly;
+        }
     }
 
     // x of a side-to-side sweeper t seconds from now, bouncing at ±reach.

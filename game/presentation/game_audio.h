@@ -75,7 +75,7 @@ public:
     // obstacle, a hit), and the saws' damage this long after the red gate or the obstacle
     // that did it, so each is heard (and their peaks do not add up).
     float loseWaitSeconds = 0.7f;
-    float damageWaitSeconds = 0.35f;
+    float damageWaitSeconds = 0.4f;
     // A sound asked for again this soon after it started is not started twice (several
     // enemies cut in one sweep make one cut's sound, not a smear in which none is heard).
     float repeatSeconds = 0.15f;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/level_tools.h"
@@ -19,6 +20,7 @@
 #include "engine/services/settings.h"
 #include "game/levelrun/autoplay.h"
 #include "game/levelrun/level_watch.h"
+#include "game/progression/level_table.h"
 
 namespace bz::testing {
 
@@ -26,8 +28,10 @@ class BotLevel {
 public:
     static constexpr float kDt = 1.0f / 60.0f;
 
-    // level: the saved level number the scene starts with; skill: the built-in player's.
-    explicit BotLevel(uint32_t seed, int level = 1, const game::Skill& skill = game::Skill::Expert()) {
+    // level: the saved level number the scene starts with; skill: the built-in player's;
+    // table: the level table instead of assets/levels.json (an empty one plays the scene as written).
+    explicit BotLevel(uint32_t seed, int level = 1, const game::Skill& skill = game::Skill::Expert(),
+                      std::optional<game::LevelTable> table = std::nullopt) {
         app::RegisterModuleTypes();
         Settings::OpenInMemory();
         Analytics::OpenInMemory();
@@ -40,6 +44,7 @@ public:
         world.MakeCurrent();
         InputSystem::Of(world);
         app::InstallModuleSystems(world);
+        if (table) game::LevelTableSystem::Of(world).SetTable(std::move(*table));
         app::WatchLevel(world);
         std::string error;
         world.SetScenes(LoadSceneList(BUZZLINE_ASSETS_DIR, error));

@@ -15,6 +15,7 @@ tables. Exit 0, 1 when --check finds a problem, 2 when a level cannot be played 
 import argparse
 import json
 import os
+import shutil
 import subprocess
 import sys
 
@@ -25,8 +26,11 @@ PANEL_WAIT = 8.0  # seconds from a loss to the press of the end panel's button
 AFTER_PRESS = 3.0  # seconds rendered after it
 
 
+ASSETS = []  # ["--assets", DIR] when the levels are played from another assets folder
+
+
 def run(buzzline, args, data):
-    cmd = [buzzline, "--headless", "--data-dir", data] + args
+    cmd = [buzzline, "--headless", "--data-dir", data] + ASSETS + args
     done = subprocess.run(cmd, capture_output=True, text=True)
     if done.returncode != 0:
         raise RuntimeError(" ".join(cmd) + f": exit {done.returncode}: {done.stderr.strip()}")
@@ -98,7 +102,17 @@ def main():
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--spectrogram", help="the level whose spectrogram to draw (win, road or arena)")
     parser.add_argument("--keep", action="store_true", help="keep the rendered WAV files")
+    parser.add_argument("--scene-as-written", metavar="ASSETS",
+                        help="play the level scene as written: a copy of ASSETS with an empty level table "
+                             "(the mix is measured on the levels it was tuned on, whatever levels.json makes of them)")
     args = parser.parse_args()
+    if args.scene_as_written:
+        copy = os.path.join(args.out, "assets")
+        shutil.rmtree(copy, ignore_errors=True)
+        shutil.copytree(args.scene_as_written, copy)
+        with open(os.path.join(copy, "levels.json"), "w") as f:
+            f.write('{"entries": []}\n')
+        ASSETS[:] = ["--assets", copy]
     failed = []
     try:
         plan = levels(args.buzzline, args.out, args.seed_win, args.seed_road)

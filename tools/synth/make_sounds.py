@@ -216,12 +216,12 @@ def gate_blue():
 
 def gate_red():
     """A falling, grating buzz: a square wave from G4 down a fifth, its edge in 1-3 kHz, on a
-    hard knock."""
-    seconds = 0.6
+    hard knock; it dies away quickly, so the saws' damage that may follow it is heard."""
+    seconds = 0.4
     n = n_of(seconds)
-    buzz = tone(392.0, seconds, square_harmonics(10), glide=lambda t: 1.0 - 0.33 * np.minimum(t / 0.45, 1.0))
-    rasp = tone(392.0 * 1.06, seconds, square_harmonics(6), glide=lambda t: 1.0 - 0.36 * np.minimum(t / 0.45, 1.0))
-    x = sos_filter(0.7 * buzz + 0.4 * rasp, "lowpass", 3500.0, 2) * env_adsr(n, 0.005, 0.1, 0.75, 0.15)
+    buzz = tone(392.0, seconds, square_harmonics(10), glide=lambda t: 1.0 - 0.33 * np.minimum(t / 0.3, 1.0))
+    rasp = tone(392.0 * 1.06, seconds, square_harmonics(6), glide=lambda t: 1.0 - 0.36 * np.minimum(t / 0.3, 1.0))
+    x = sos_filter(0.7 * buzz + 0.4 * rasp, "lowpass", 3500.0, 2) * env_exp(n, 0.005, 0.07)
     mix_into(x, click(5, 0.006, 1500.0, 6000.0), gain=1.2)
     return x
 
@@ -624,7 +624,7 @@ def saturate(x, drive=2.0):
 # How hard each sound is rounded off (saturate's drive) where the default 2 leaves it held
 # down by its peaks: clicks, cracks and the saws' rattle.
 DRIVE = {"saw_idle": 3.0, "scenery_break": 4.0, "enemy_cut": 4.0, "ui_click": 4.0, "obstacle_hit": 3.0,
-         "enemy_hit": 3.0, "chest_land": 3.0, "saw_damage": 3.0}
+         "enemy_hit": 3.0, "chest_land": 3.0, "saw_damage": 4.0}
 
 
 def make(name):

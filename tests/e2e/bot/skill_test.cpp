@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/core/game_manager.h"
+#include "game/progression/level_table.h"
 #include "game/player/player_movement_controller.h"
 #include "tests/support/bot_level.h"
 
@@ -23,7 +24,9 @@ struct Track {
 };
 
 Track Follow(uint32_t seed, const Skill& skill, float dt, double seconds) {
-    BotLevel level(seed, 1, skill);
+    // The scene as written, whatever the level table makes of level 1: its first plane
+    // brings something to steer for at every seed.
+    BotLevel level(seed, 1, skill, game::LevelTable{});
     EXPECT_EQ(level.loadError, "");
     Track track;
     auto* gm = level.world.FindObjectOfType<game::GameManager>();

@@ -1,5 +1,5 @@
-// The level through the program itself: a scripted tap on the play control, then the run
-// to its loss, read back from the summary and the analytics file.
+// The level through the program itself: a scripted tap on the play control, then the run,
+// read back from the summary and the analytics file.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,11 @@ int RunProgram(const std::vector<std::string>& args, const fs::path& dir) {
 
 std::string Read(const fs::path& p) { return bz::testing::ReadFile(p); }
 
-TEST(LevelProgramTest, TapToPlayThenRunIntoTheFirstObstacleIsOneLostLevelOne) {
+// Level 1 of the level table lays blue gates in the runner's path and only obstacles that
+// leave a lane free (assets/levels.json): a player who taps play and never steers goes on
+// running and growing the saws. (The scene as written, where the first obstacle ends such a
+// run, is LevelTest.RunningIntoAnObstacleAtLevelOneLosesAndShowsGameOverLater.)
+TEST(LevelProgramTest, TapToPlayThenNeverSteerAtLevelOneStillRunsWithGrownSaws) {
     bz::testing::TempDir data("buzzline-level"), io("buzzline-level");
     std::ofstream(io.path() / "input.jsonl") << R"({"t": 0.5, "type": "press", "control": "PlayButton"})" << "\n";
     ASSERT_EQ(RunProgram({"--headless", "--seconds", "24", "--seed", "3", "--data-dir", data.path().string(), "--input",
@@ -39,13 +43,14 @@ TEST(LevelProgramTest, TapToPlayThenRunIntoTheFirstObstacleIsOneLostLevelOne) {
     ASSERT_TRUE(summary.is_object()) << Read(io.path() / "summary.json");
     EXPECT_EQ(summary.value("inputProblems", nlohmann::json::array()), nlohmann::json::array());
     EXPECT_EQ(summary["scene"], 0);
-    EXPECT_EQ(summary["gameState"], "GameOver");
-    EXPECT_EQ(summary["visiblePanel"], "GameOver");
+    EXPECT_EQ(summary["gameState"], "Started");
+    EXPECT_EQ(summary["visiblePanel"], "GamePlay");
     EXPECT_EQ(summary["currentLevel"], 1);
     EXPECT_EQ(summary["coins"], 0);
     EXPECT_EQ(summary["seed"], 3);
-    EXPECT_EQ(summary["obstaclesHit"], 1);
-    EXPECT_EQ(summary["gatesPassed"], 0);
+    EXPECT_EQ(summary["obstaclesHit"], 0);
+    EXPECT_GT(summary["gatesPassed"].get<int>(), 0);
+    EXPECT_GT(summary["sawSize"].get<double>(), 1.0);
 
     std::vector<std::pair<std::string, int>> events;
     std::istringstream lines(Read(data.path() / "analytics.jsonl"));
@@ -53,7 +58,7 @@ TEST(LevelProgramTest, TapToPlayThenRunIntoTheFirstObstacleIsOneLostLevelOne) {
         nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
         if (e.is_object()) events.emplace_back(e.value("event", ""), e.value("level", 0));
     }
-    EXPECT_EQ(events, (std::vector<std::pair<std::string, int>>{{"start", 1}, {"fail", 1}}));
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, int>>{{"start", 1}}));
 }
 
 // Plays a level without steering for 30 s with the given seed; the summary.

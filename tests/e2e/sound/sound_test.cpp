@@ -12,6 +12,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
+#include "game/player/player_manager.h"
 #include "game/player/saw_sound_controller.h"
 #include "game/presentation/game_audio.h"
 #include "game/road/portal_controller.h"
@@ -212,6 +213,62 @@ TEST_F(SoundTest, TheMixNeverClipsAndTheSawsNeverDrownTheRest) {
     const MixBlock busiest = RenderMix(*audio, 1.0);
     std::printf("%-14s peak %6.1f dBFS\n", "all at once", Decibels(busiest.Peak()));
     EXPECT_LT(Decibels(busiest.Peak()), -1.0) << "the mix comes too near clipping";
+}
+
+// A red gate that cuts the saws below their minimum ends the run in the frame it is passed:
+// the gate's buzz, the saws' damage and the lose sting are all asked for at once. Heard
+// frame by frame through the real mix, each starts after the one before has been heard,
+// and each stands out of what sounded just before it.
+TEST_F(SoundTest, ARedGateThatEndsTheRunIsHeardBeforeTheDamageAndTheSting) {
+    ASSERT_TRUE(level.StartLevel());
+    level.StepSeconds(1.0);
+    const int rate = bz::AudioSystem::kLoopbackRate;
+    std::vector<float> mix;
+    std::vector<std::pair<std::string, size_t>> starts;  // clip, first sample frame
+    audio->onOneShot = [&](const bz::AudioSystem::OneShot& o) { starts.push_back({o.clip->name, mix.size() / 2}); };
+    auto stepAndRender = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            level.Step();
+            const MixBlock b = RenderMix(*audio, 1.0 / 60.0);
+            mix.insert(mix.end(), b.samples.begin(), b.samples.end());
+        }
+    };
+    stepAndRender(30);  // the 300 ms before
+    // What a red size gate does when the saws are short (portal_controller.cpp).
+    game::GameAudio::Play(SoundType::GateRed, level.playerPosition());
+    level.playerManager()->ResizeChainsaws(-100.0f, game::SignType::Substract);
+    ASSERT_EQ(level.state(), GameState::GameOver);
+    stepAndRender(150);
+    audio->onOneShot = nullptr;
+    auto startOf = [&](const std::string& clip) -> double {
+        for (const auto& [name, frame] : starts)
+            if (name == clip) return static_cast<double>(frame) / rate;
+        return -1.0;
+    };
+    const double gate = startOf("gate_red.ogg"), damage = startOf("saw_damage.ogg"), sting = startOf("lose.ogg");
+    std::printf("red gate at %.2f s, damage at %.2f s, lose sting at %.2f s\n", gate, damage, sting);
+    ASSERT_GE(gate, 0.0);
+    ASSERT_GE(damage, 0.0);
+    ASSERT_GE(sting, 0.0);
+    EXPECT_GE(damage - gate, 0.3) << "the damage covers the gate's buzz";
+    EXPECT_GE(sting - damage, 0.5) << "the sting covers the damage";
+    // Each one's loudest 100 ms against the 300 ms before it.
+    auto over = [&](double at) {
+        const size_t from = static_cast<size_t>(at * rate);
+        MixBlock before, during;
+        before.samples.assign(mix.begin() + 2 * (from - rate * 3 / 10), mix.begin() + 2 * from);
+        during.samples.assign(mix.begin() + 2 * from, mix.begin() + 2 * std::min(mix.size() / 2, from + rate / 2));
+        return Decibels(during.LoudestRms() / before.Rms());
+    };
+    struct Row {
+        const char* what;
+        double at;
+    } rows[] = {{"red gate", gate}, {"damage", damage}, {"lose sting", sting}};
+    for (const Row& r : rows) {
+        const double db = over(r.at);
+        std::printf("%-10s %+.1f dB over the 300 ms before\n", r.what, db);
+        EXPECT_GT(db, 6.0) << r.what << " is not heard over what sounded before it";
+    }
 }
 
 // A missing or broken sound is a problem that names it, in --validate's list.
