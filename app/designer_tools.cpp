@@ -6,6 +6,7 @@
 #include "app/modules.h"
 #include "engine/inspect/file_watcher.h"
 #include "engine/inspect/hot_reload.h"
+#include "engine/inspect/inspector.h"
 #include "engine/io/scene_file_loader.h"
 #include "game/progression/level_table.h"
 
@@ -26,6 +27,20 @@ void StartHotReload(World& world) {
         if (world.activeSceneIndex() >= 0) world.LoadScene(world.activeSceneIndex());
         return problems;
     });
+}
+
+void InstallInspector(World& world, const std::filesystem::path& assetsDir, bool open) {
+    inspect::InspectorSystem::Of(world, assetsDir).inspector().SetOpen(open);
+}
+
+std::function<void()> InspectorOverlay(World& world) {
+    auto* system = world.FindSystem<inspect::InspectorSystem>();
+    if (!system || !system->inspector().isOpen()) return {};
+    return [system] {
+        // The screenshot's context goes after this picture: so do the inspector's GL objects.
+        system->inspector().Draw(true);
+        system->inspector().ReleaseGl();
+    };
 }
 
 int ValidateAndWatch(const std::filesystem::path& assetsDir, const std::function<bool()>& stop) {

@@ -149,9 +149,6 @@ int Run(const bz::app::Options& o) {
         return kExitOk;
     }
 
-    // The inspector's drawing comes next; until then the option says so rather than do nothing.
-    if (o.inspect) return Fail(kExitUsage, "--inspect is not available yet in this build");
-
     const bool windowed = !o.headless && !o.screenshot;
     if (windowed && !HasDisplay())
         return Fail(kExitEnvironment,
@@ -287,6 +284,8 @@ int Run(const bz::app::Options& o) {
         if (recording && !o.dt) headless->SetFrameTimes(recording->frameTimes);
         platform = std::move(headless);
     }
+    // The inspector goes with every window (F1), and over a screenshot when asked for.
+    if (windowed || o.inspect) app::InstallInspector(world, assetsDir, o.inspect);
 
     InstallStopSignals();
     auto step = [session, o] {
@@ -322,7 +321,9 @@ int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz
         if (std::string err = capture->Close(); !err.empty()) return Fail(kExitEnvironment, "--render-audio: " + err);
     }
     if (o.screenshot) {
-        if (std::string err = RenderScreenshot(world, *o.screenshot, Screen::width, Screen::height); !err.empty())
+        if (std::string err = RenderScreenshot(world, *o.screenshot, Screen::width, Screen::height,
+                                               app::InspectorOverlay(world));
+            !err.empty())
             return Fail(kExitEnvironment, "cannot write the screenshot '" + *o.screenshot + "': " + err);
     }
 

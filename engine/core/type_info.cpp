@@ -198,6 +198,12 @@ const EnumInfo* TypeRegistry::FindEnum(std::type_index type) const {
     return it == enums_.end() ? nullptr : &it->second;
 }
 
+const EnumInfo* TypeRegistry::FindEnum(std::string_view name) const {
+    for (const auto& [_, e] : enums_)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
 RecordInfo& TypeRegistry::AddRecord(std::string name, std::type_index type) {
     auto info = std::make_unique<RecordInfo>();
     info->name = name;

@@ -168,6 +168,8 @@ public:
 
     void AddEnum(std::type_index type, EnumInfo info);
     const EnumInfo* FindEnum(std::type_index type) const;
+    // By the enumeration's registered name ("SignType"), for an inspector's choice of values.
+    const EnumInfo* FindEnum(std::string_view name) const;
 
     // Records (RegisterRecord in reflect.h); by name and by type.
     RecordInfo& AddRecord(std::string name, std::type_index type);

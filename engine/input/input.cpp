@@ -33,6 +33,7 @@ struct InputState {
     float verticalFeed = 0.0f;
     Input::ControlLocator locator;
     Input::ChangeListener listener;
+    bool pointerCaptured = false;
 };
 
 InputState& state() {
@@ -45,8 +46,13 @@ const ButtonState* KeyState(Key key) {
     return i > 0 && i < state().keys.size() ? &state().keys[i] : nullptr;
 }
 
-const ButtonState* MouseState(int b) {
+const ButtonState* RawMouseState(int b) {
     return b >= 0 && b < Input::kMouseButtons ? &state().mouse[static_cast<size_t>(b)] : nullptr;
+}
+
+const ButtonState* MouseState(int b) {
+    if (b == 0 && state().pointerCaptured) return nullptr;
+    return RawMouseState(b);
 }
 
 float RawHorizontal() {
@@ -89,7 +95,17 @@ Vec3 Input::mousePosition() {
     return {state().pointer.x, state().pointer.y, 0.0f};
 }
 
+void Input::SetPointerCaptured(bool captured) { state().pointerCaptured = captured; }
+bool Input::pointerCaptured() { return state().pointerCaptured; }
+bool Input::GetMouseButtonRaw(int b) {
+    return RawMouseState(b) && RawMouseState(b)->held;
+}
+bool Input::GetMouseButtonDownRaw(int b) {
+    return RawMouseState(b) && RawMouseState(b)->down;
+}
+
 int Input::touchCount() {
+    if (state().pointerCaptured) return 0;
     const ButtonState& p = state().mouse[0];
     return p.held || p.up ? 1 : 0;
 }

@@ -53,6 +53,13 @@ struct Input {
     // holds until set again (0 when the finger lets go). Other names are ignored.
     static void SetAxisFeed(std::string_view name, float value);
 
+    // While captured (a tool's window is under the pointer), the primary pointer reads as
+    // not there: no button 0, no touch 0. The tool reads it through the Raw calls.
+    static void SetPointerCaptured(bool captured);
+    static bool pointerCaptured();
+    static bool GetMouseButtonRaw(int b);
+    static bool GetMouseButtonDownRaw(int b);
+
     // Feeding, for the platform and scripted input.
     static void BeginFrame();
     static void SetPointer(Vec2 pixels, bool down);

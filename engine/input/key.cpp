@@ -15,6 +15,7 @@ constexpr std::array<std::string_view, static_cast<size_t>(Key::Count)> kNames =
     "Left", "Right", "Up", "Down",
     "Space", "Enter", "Escape", "Tab", "Backspace",
     "LeftShift", "RightShift", "LeftControl", "RightControl",
+    "Period", "Comma", "Minus", "F1",
 };
 // clang-format on
 

@@ -14,6 +14,7 @@ enum class Key {
     Left, Right, Up, Down,
     Space, Enter, Escape, Tab, Backspace,
     LeftShift, RightShift, LeftControl, RightControl,
+    Period, Comma, Minus, F1,
     Count
 };
 // clang-format on

@@ -176,7 +176,8 @@ std::string WriteFileAtomically(const fs::path& file, const std::string& text) {
 }  // namespace
 
 std::vector<std::string> SaveEdits(const fs::path& assetsDir, const std::vector<EditHistory::Pending>& pending,
-                                   const TemplateFacts& facts, const FileCheck& check) {
+                                   const TemplateFacts& facts, const FileCheck& check,
+                                   std::vector<WrittenFile>* written) {
     std::vector<std::string> problems;
     std::map<std::string, std::vector<const EditHistory::Pending*>> byFile;
     std::vector<std::string> order;
@@ -210,6 +211,7 @@ std::vector<std::string> SaveEdits(const fs::path& assetsDir, const std::vector<
             }
         }
         if (std::string w = WriteFileAtomically(*path, text); !w.empty()) problems.push_back(file + ": " + w);
+        else if (written) written->push_back({file, text});
     }
     return problems;
 }

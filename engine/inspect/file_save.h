@@ -34,8 +34,13 @@ using FileCheck = std::function<std::vector<std::string>(std::string_view file, 
 
 // Writes every pending value into its file under assetsDir. A file with any problem is left
 // as it was; the problems come back one a line ("scenes/main.json: Managers: ...").
+// written, when given, receives each file written (relative to assets/) with its new text.
+struct WrittenFile {
+    std::string file;
+    std::string text;
+};
 std::vector<std::string> SaveEdits(const std::filesystem::path& assetsDir,
                                    const std::vector<EditHistory::Pending>& pending, const TemplateFacts& facts,
-                                   const FileCheck& check);
+                                   const FileCheck& check, std::vector<WrittenFile>* written = nullptr);
 
 }  // namespace bz::inspect

@@ -63,6 +63,16 @@ std::vector<std::string> HotReload::Apply(const std::string& file) {
     std::vector<std::string> problems;
     bool applied = false;
     std::string what;
+    if (auto e = expected_.find(file); e != expected_.end()) {
+        std::string text, problem;
+        const bool same = ReadTextFile(loader_.assetsDir() / file, text, problem) && text == e->second;
+        expected_.erase(e);
+        if (same) {
+            // The inspector refreshed the loader's copy when it saved; the game has the edits.
+            Note(file + ": saved from the inspector");
+            return {};
+        }
+    }
     if (auto h = handlers_.find(file); h != handlers_.end()) {
         problems = h->second();
         applied = problems.empty();

@@ -44,6 +44,10 @@ public:
     // problems, none when it was applied or is not something that reloads.
     std::vector<std::string> Apply(const std::string& file);
 
+    // The inspector wrote file with text itself: its next change with that text is already
+    // in the game (the edits were made live), so it only refreshes the loader's copy.
+    void ExpectWrite(std::string file, std::string text) { expected_[std::move(file)] = std::move(text); }
+
     // Files whose last change was invalid, with its problems; a file leaves when it is valid again.
     const std::map<std::string, std::vector<std::string>>& problems() const { return problems_; }
     // What happened, a line a change, newest last ("templates/x.json: applied").
@@ -58,6 +62,7 @@ private:
     std::map<std::string, Handler, std::less<>> handlers_;
     std::map<std::string, std::vector<std::string>> problems_;
     std::vector<std::string> journal_;
+    std::map<std::string, std::string> expected_;
 };
 
 // Watches the assets folder and applies its changes at the start of every frame, before

@@ -57,6 +57,10 @@ Key KeyFromGlfw(int k) {
         case GLFW_KEY_RIGHT_SHIFT: return Key::RightShift;
         case GLFW_KEY_LEFT_CONTROL: return Key::LeftControl;
         case GLFW_KEY_RIGHT_CONTROL: return Key::RightControl;
+        case GLFW_KEY_PERIOD: return Key::Period;
+        case GLFW_KEY_COMMA: return Key::Comma;
+        case GLFW_KEY_MINUS: return Key::Minus;
+        case GLFW_KEY_F1: return Key::F1;
         default: return Key::None;
     }
 }
@@ -268,7 +272,8 @@ void WindowPlatform::WaitForNextFrame() {
         glfwWaitEventsTimeout(left);
 }
 
-std::string RenderScreenshot(World& world, const std::filesystem::path& file, int width, int height) {
+std::string RenderScreenshot(World& world, const std::filesystem::path& file, int width, int height,
+                             const std::function<void()>& overlay) {
     if (width <= 0 || height <= 0) return "the size must be positive";
     WindowOptions hidden;
     hidden.visible = false;
@@ -285,6 +290,7 @@ std::string RenderScreenshot(World& world, const std::filesystem::path& file, in
     render.height = height;
     UiSystem::Of(world).Layout(width, height);
     render.Render();
+    if (overlay && render.renderer().BindOutputForOverlay()) overlay();
     bool saved = render.SaveScreenshot(file.string(), &error);
     render.renderer().Release();
     render.width = oldW;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -110,6 +111,9 @@ std::unique_ptr<Platform> CreateWindowPlatform(World& world, const WindowOptions
 // The --screenshot path: draws the world as it stands (after the caller stepped it, headless,
 // to the asked moment) into a PNG of width × height pixels, with a GL context from a hidden
 // window, so it works under Xvfb. Returns the problem, empty when the file was written.
-std::string RenderScreenshot(World& world, const std::filesystem::path& file, int width, int height);
+// overlay, when given, draws over the frame (the inspector) with the frame's target bound
+// and the context current, before the pixels are read.
+std::string RenderScreenshot(World& world, const std::filesystem::path& file, int width, int height,
+                             const std::function<void()>& overlay = {});
 
 }  // namespace bz

@@ -840,6 +840,13 @@ void Renderer::Present(int windowWidth, int windowHeight) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+bool Renderer::BindOutputForOverlay() {
+    if (!impl_->ready || !impl_->outputFbo) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, impl_->outputFbo);
+    glViewport(0, 0, impl_->width, impl_->height);
+    return true;
+}
+
 std::vector<uint8_t> Renderer::ReadPixels() const {
     int w = impl_->width, h = impl_->height;
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);

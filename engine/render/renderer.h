@@ -59,6 +59,9 @@ public:
     void Finish();
     // Copies the last frame to the window's framebuffer (of that size in pixels).
     void Present(int windowWidth, int windowHeight);
+    // Binds the last frame's target for drawing over it (a tool's overlay, before Present
+    // or ReadPixels), with the viewport at its size; false before any frame.
+    bool BindOutputForOverlay();
     // The last frame's pixels, RGBA, top row first (as image files store them).
     std::vector<uint8_t> ReadPixels() const;
     int frameWidth() const;

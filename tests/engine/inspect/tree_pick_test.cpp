@@ -57,7 +57,9 @@ TEST(PickTest, RayBoxDistance) {
     for (const Case& c : cases) {
         auto d = RayBoxDistance({c.origin, c.direction}, box);
         ASSERT_EQ(d.has_value(), c.distance.has_value()) << c.origin.x << "," << c.origin.y << "," << c.origin.z;
-        if (d) EXPECT_FLOAT_EQ(*d, *c.distance);
+        if (d) {
+            EXPECT_FLOAT_EQ(*d, *c.distance);
+        }
     }
 }
 
