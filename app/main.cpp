@@ -79,6 +79,20 @@ private:
     uint32_t seed_;
 };
 
+// The assets of an installed program (the Debian package: /usr/games/buzzline with
+// /usr/share/buzzline/assets) lie beside it, wherever its tree was unpacked; a program in the
+// build tree has none there and uses the source tree's.
+std::filesystem::path DefaultAssetsDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path beside = exe.parent_path().parent_path() / "share" / "buzzline" / "assets";
+        if (fs::is_regular_file(beside / "scenes" / "index.json", ec)) return beside;
+    }
+    return BUZZLINE_DEFAULT_ASSETS_DIR;
+}
+
 int Fail(int code, const std::string& message) {
     std::cerr << "buzzline: " << message << "\n";
     return code;
@@ -123,7 +137,7 @@ int Run(const bz::app::Options& o) {
     namespace fs = std::filesystem;
     using namespace bz;
 
-    fs::path assetsDir = o.assets ? fs::path(*o.assets) : fs::path(BUZZLINE_DEFAULT_ASSETS_DIR);
+    fs::path assetsDir = o.assets ? fs::path(*o.assets) : DefaultAssetsDir();
 
     app::RegisterModuleTypes();
 

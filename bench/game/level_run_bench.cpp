@@ -4,6 +4,8 @@
 // frames allocate nothing: the frames that lay road or cut things allocate their objects),
 // and the UI's share of the frame (the UI system's steps, timed on their own each frame).
 // Settings and analytics stay in memory; the road is seeded. Run it pinned to one core: taskset -c N bench_level_run
+// With --designer-tools, the inspector (closed) and hot reload are installed as a window
+// run has them, so the two runs show what they cost when the designer is not looking.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,8 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
+#include "engine/inspect/hot_reload.h"
+#include "engine/inspect/inspector.h"
 #include "engine/io/scene_file_loader.h"
 #include "engine/services/analytics.h"
 #include "engine/services/clock.h"
@@ -32,8 +36,9 @@ double Ms(WallClock::time_point a, WallClock::time_point b) { return std::chrono
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace bz;
+    const bool designerTools = argc > 1 && std::string(argv[1]) == "--designer-tools";
     constexpr float kDt = 1.0f / 60.0f;
     constexpr int kWarmFrames = 120;
     constexpr int kFrames = 600;
@@ -59,6 +64,10 @@ int main() {
     if (!error.empty()) {
         std::fprintf(stderr, "level_run: %s\n", error.c_str());
         return 1;
+    }
+    if (designerTools) {
+        inspect::InspectorSystem::Of(world, BUZZLINE_ASSETS_DIR);
+        world.AddSystem<inspect::HotReloadSystem>(world, *SceneFiles());
     }
     WallClock::time_point loaded = WallClock::now();
     world.Step(kDt);
@@ -91,10 +100,10 @@ int main() {
     }
     double median = bz::bench::Median(frame);
     std::printf(
-        "level_run: first frame %.2f ms after start (scene load %.2f ms, the frame %.2f ms); steady: median %.4f "
+        "level_run%s: first frame %.2f ms after start (scene load %.2f ms, the frame %.2f ms); steady: median %.4f "
         "ms/frame, %.2f heap allocations/frame (%d of %d frames allocate nothing), UI %.4f ms/frame = %.1f %% of "
         "the frame\n",
-        Ms(start, firstFrame), Ms(start, loaded), Ms(loaded, firstFrame), median,
+        designerTools ? " (designer tools, closed)" : "", Ms(start, firstFrame), Ms(start, loaded), Ms(loaded, firstFrame), median,
         static_cast<double>(allocations) / kFrames, quietFrames, kFrames, bz::bench::Median(uiMs),
         100.0 * bz::bench::Median(uiMs) / median);
     return 0;

@@ -21,6 +21,10 @@ set(bz_deps "${BUZZLINE_WEB_DEPS}")
 # Compile and link flags every web object shares. Exceptions are on (the JSON parser reports
 # bad files by throwing); wasm exceptions give the smaller build.
 add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+# Optimised for size: the program is most of what a phone downloads before the first frame.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Os")
 add_link_options(-fwasm-exceptions "-L${BUZZLINE_WEB_DEPS}/lib")
 # The small stand-ins for what this toolchain's C++ library lacks (cmake/web/compat).
 include_directories(BEFORE SYSTEM "${CMAKE_CURRENT_LIST_DIR}/compat")
@@ -72,12 +76,27 @@ target_include_directories(bz_web_stb PRIVATE "${BZ_WEB_INCLUDE}/stb")
 target_compile_options(bz_web_stb PRIVATE -w)
 
 # The page around the program: the program is linked to .js (emscripten's own .html output is
-# not used), with the assets and the two fonts packed into buzzline.data.
+# not used), with the assets and the two fonts packed into buzzline.data. The fonts are cut
+# down to the letters the game shows (subset_fonts.py, with fonttools) and packed where the
+# program looks for Debian's.
 function(bz_web_program)
   if(NOT TARGET buzzline)
     return()
   endif()
   set(fonts /usr/share/fonts/truetype/dejavu)
+  set(subset "${CMAKE_BINARY_DIR}/web-fonts")
+  find_program(BZ_PYFTSUBSET pyftsubset REQUIRED)
+  find_program(BZ_PYTHON3 python3 REQUIRED)
+  file(GLOB_RECURSE shown_texts CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/assets/*.json"
+       "${PROJECT_SOURCE_DIR}/game/*.cpp" "${PROJECT_SOURCE_DIR}/game/*.h" "${PROJECT_SOURCE_DIR}/engine/ui/*.cpp"
+       "${PROJECT_SOURCE_DIR}/engine/text/*.cpp" "${PROJECT_SOURCE_DIR}/app/*.cpp")
+  add_custom_command(OUTPUT "${subset}/DejaVuSans.ttf" "${subset}/DejaVuSans-Bold.ttf"
+    COMMAND "${BZ_PYTHON3}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/subset_fonts.py" "${PROJECT_SOURCE_DIR}" "${subset}"
+            "${fonts}/DejaVuSans.ttf" "${fonts}/DejaVuSans-Bold.ttf"
+    DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/subset_fonts.py" ${shown_texts}
+    COMMENT "Cutting the fonts down to the game's letters" VERBATIM)
+  add_custom_target(bz_web_fonts DEPENDS "${subset}/DejaVuSans.ttf" "${subset}/DejaVuSans-Bold.ttf")
+  add_dependencies(buzzline bz_web_fonts)
   set_target_properties(buzzline PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${BUZZLINE_WEB_OUT}")
   target_link_libraries(buzzline PRIVATE bz_web_stb)
   # clang 14 takes a routine that starts a fresh copy of itself for endless recursion (after
@@ -91,11 +110,11 @@ function(bz_web_program)
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_bz_page_state']"
     "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','stringToUTF8','lengthBytesUTF8']"
     "--preload-file=${PROJECT_SOURCE_DIR}/assets@/assets"
-    "--preload-file=${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
-    "--preload-file=${fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf"
+    "--preload-file=${subset}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
+    "--preload-file=${subset}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf"
     "--pre-js=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pre.js")
   set_property(TARGET buzzline APPEND PROPERTY LINK_DEPENDS
-    "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pre.js")
+    "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pre.js" "${subset}/DejaVuSans.ttf" "${subset}/DejaVuSans-Bold.ttf")
   # Assets change without a relink: pack them again on every build.
   file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/assets/*")
   set_property(TARGET buzzline APPEND PROPERTY LINK_DEPENDS ${assets})

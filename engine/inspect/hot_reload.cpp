@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/asset.h"
+#include "engine/core/time.h"
 #include "engine/inspect/file_watcher.h"
 #include "engine/io/asset_loaders.h"
 #include "engine/io/asset_path.h"
@@ -128,6 +129,11 @@ HotReloadSystem::~HotReloadSystem() = default;
 const std::string& HotReloadSystem::watchError() const { return watcher_->error(); }
 
 void HotReloadSystem::PollInput() {
+    // A tenth of a second is soon enough for a designer, and keeps the frame clear of a
+    // system call most of the time.
+    constexpr double kPollSeconds = 0.1;
+    if (Time::unscaledTime - lastPoll_ < kPollSeconds) return;
+    lastPoll_ = Time::unscaledTime;
     for (const std::string& file : watcher_->Poll()) reload_.Apply(file);
 }
 

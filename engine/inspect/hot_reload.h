@@ -65,8 +65,9 @@ private:
     std::map<std::string, std::string> expected_;
 };
 
-// Watches the assets folder and applies its changes at the start of every frame, before
-// anything reads input (so a frame sees either the old file or the new one, never half).
+// Watches the assets folder and applies its changes at the start of a frame (at most ten
+// times a second), before anything reads input, so a frame sees either the old file or the
+// new one, never half.
 class HotReloadSystem : public WorldSystem {
 public:
     HotReloadSystem(World& world, SceneFileLoader& loader);
@@ -82,6 +83,7 @@ public:
 private:
     std::unique_ptr<FileWatcher> watcher_;
     HotReload reload_;
+    double lastPoll_ = -1e9;  // Time::unscaledTime of the last look at the files
 };
 
 }  // namespace bz::inspect

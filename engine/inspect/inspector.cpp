@@ -28,7 +28,10 @@ using nlohmann::json;
 namespace {
 
 constexpr float kWindowWidth = 330.0f;
-constexpr float kTreeShare = 0.42f;  // of the screen's height, for the tree's window; the rest for the selection
+// Shares of the screen's height for the tree's window and the selection's, from the top: the
+// bottom third stays clear, where a portrait game's buttons and stick are.
+constexpr float kTreeShare = 0.30f;
+constexpr float kSelectionShare = 0.35f;
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The context of one inspector, current while it works (the game never draws with ImGui).
@@ -163,6 +166,11 @@ std::optional<Inspector::Rect> Inspector::ItemRect(const std::string& id) const 
     return it->second;
 }
 
+void Inspector::RememberWindow() {
+    const ImVec2 p = ImGui::GetWindowPos(), s = ImGui::GetWindowSize();
+    windowRects_.push_back({p.x, p.y, p.x + s.x, p.y + s.y});
+}
+
 void Inspector::Remember(const std::string& id) {
     ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     rects_[id] = {a.x, a.y, b.x, b.y};
@@ -185,14 +193,24 @@ void Inspector::PollInput() {
         if (Input::GetKeyDown(Key::Z)) lastProblem_ = history_.CanUndo() ? history_.Undo() : "nothing to undo";
         if (Input::GetKeyDown(Key::Y)) lastProblem_ = history_.CanRedo() ? history_.Redo() : "nothing to redo";
     }
-    // A press over the inspector's windows is the inspector's; in pick mode, every press is.
+    // A press over the inspector's windows is the inspector's (where the pointer is now, as
+    // it may jump: a touch, a script); in pick mode, every press is.
+    const Vec3 at = Input::mousePosition();
+    const float x = at.x, y = static_cast<float>(Screen::height) - at.y;
+    wantsPointer_ = itemActive_;
+    for (const Rect& r : windowRects_) wantsPointer_ = wantsPointer_ || (x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1);
     const bool pressed = Input::GetMouseButtonDownRaw(0);
     if (pressed && picking_ && !wantsPointer_) {
         const Vec3 p = Input::mousePosition();
         pendingPick_ = std::make_pair(p.x, static_cast<float>(Screen::height) - p.y);
     }
-    // A press that began over the inspector stays the inspector's until it is let go.
-    Input::SetPointerCaptured(wantsPointer_ || picking_ || (Input::pointerCaptured() && Input::GetMouseButtonRaw(0)));
+    // A press that began over the inspector (or in pick mode) is the inspector's until it is
+    // let go; one that began in the game stays the game's wherever it moves.
+    // The frame it is let go still belongs to the press's owner.
+    const bool held = Input::GetMouseButtonRaw(0);
+    if (pressed) pressOwned_ = wantsPointer_ || picking_;
+    Input::SetPointerCaptured(held || wasHeld_ ? pressOwned_ : wantsPointer_ || picking_);
+    wasHeld_ = held;
 }
 
 void Inspector::FeedImGui() {
@@ -235,7 +253,10 @@ void Inspector::Draw(bool drawGl) {
     ImGui::SetNextWindowPos(ImVec2(4, 4), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(kWindowWidth, static_cast<float>(Screen::height) * kTreeShare), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.88f);
-    if (ImGui::Begin("Inspector (F1)")) {
+    windowRects_.clear();
+    const bool treeShown = ImGui::Begin("Inspector (F1)");
+    RememberWindow();
+    if (treeShown) {
         DrawToolbar();
         DrawProblems();
         if (ImGui::CollapsingHeader("Objects", ImGuiTreeNodeFlags_DefaultOpen)) DrawTree();
@@ -244,15 +265,17 @@ void Inspector::Draw(bool drawGl) {
     ImGui::End();
     if (selection()) {
         ImGui::SetNextWindowPos(ImVec2(4, static_cast<float>(Screen::height) * kTreeShare + 8), ImGuiCond_FirstUseEver);
-        ImGui::SetNextWindowSize(ImVec2(kWindowWidth + 120, static_cast<float>(Screen::height) * (1.0f - kTreeShare) - 12),
+        ImGui::SetNextWindowSize(ImVec2(kWindowWidth + 60, static_cast<float>(Screen::height) * kSelectionShare),
                                  ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowBgAlpha(0.88f);
-        if (ImGui::Begin("Selected")) DrawSelection();
+        const bool shown = ImGui::Begin("Selected");
+        RememberWindow();
+        if (shown) DrawSelection();
         ImGui::End();
     }
 
     ImGuiIO& io = ImGui::GetIO();
-    wantsPointer_ = io.WantCaptureMouse;
+    itemActive_ = ImGui::IsAnyItemActive() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     textActive_ = io.WantTextInput;
     ImGui::Render();
     drawnRects_ = rects_;

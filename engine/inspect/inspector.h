@@ -92,6 +92,7 @@ private:
     void ApplyField(Component& c, const FieldInfo& f, const nlohmann::json& value);
     void ApplyProperty(GameObject& go, const std::string& key, const nlohmann::json& value);
     void Remember(const std::string& id);
+    void RememberWindow();
     void PickAt(float x, float y);  // top-left pixels
     // The text a field shows: its live value, unless the designer is typing in the field.
     std::string& Buffer(const std::string& key, const std::string& current, const char* label);
@@ -101,7 +102,11 @@ private:
     ImGuiContext* context_ = nullptr;
     bool glReady_ = false;
     bool open_ = false;
-    bool wantsPointer_ = false;  // last frame: the pointer was over a window of the inspector
+    bool wantsPointer_ = false;  // the pointer is over a window of the inspector
+    bool pressOwned_ = false;    // the press being held began over the inspector
+    bool wasHeld_ = false;       // the pointer was held last frame
+    bool itemActive_ = false;    // last frame: a field, slider or list of the inspector was in use
+    std::vector<Rect> windowRects_;  // where its windows were drawn last frame
     bool textActive_ = false;    // last frame: a text field had the keyboard
     bool componentsOpen_ = true;  // the selection's components start open (only when few)
 

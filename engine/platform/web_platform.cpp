@@ -5,7 +5,9 @@
 // The window itself is the desktop's WindowPlatform on emscripten's GLFW (a WebGL 2 context
 // on the page's canvas, mouse and keys); this file adds what that GLFW lacks or gets wrong
 // on a phone. Settings and analytics need nothing here: they are files in the data folder,
-// which the page keeps in its storage (cmake/web/pre.js).
+// which the page keeps in its storage (cmake/web/pre.js). A page frozen or stalled for over a
+// second without being hidden comes back paused, as a hidden one does. At a high device pixel
+// ratio the 3D picture's resolution follows the frame rate (RenderScaleGovernor).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -24,6 +26,8 @@
 #include "engine/platform/display.h"
 #include "engine/platform/main_loop.h"
 #include "engine/platform/window_platform.h"
+#include "engine/render/render_scale.h"
+#include "engine/render/render_system.h"
 #include "engine/services/run_summary.h"
 #include "engine/services/vibration.h"
 
@@ -76,15 +80,33 @@ EM_JS(void, bz_frame_drawn, (double frames), {
     if (Module["onFrameDrawn"]) Module["onFrameDrawn"](frames);
 });
 
+// Calls callback(self, 1) when the browser freezes the page and callback(self, 0) when it
+// resumes it, until bz_unwatch_freeze.
+EM_JS(void, bz_watch_freeze, (void* self, void* callback), {
+    var call = function(frozen) { wasmTable.get(callback)(self, frozen); };
+    Module["bzFreezeListeners"] = [ function() { call(1); }, function() { call(0); } ];
+    document.addEventListener("freeze", Module["bzFreezeListeners"][0]);
+    document.addEventListener("resume", Module["bzFreezeListeners"][1]);
+});
+EM_JS(void, bz_unwatch_freeze, (), {
+    var l = Module["bzFreezeListeners"];
+    if (!l) return;
+    document.removeEventListener("freeze", l[0]);
+    document.removeEventListener("resume", l[1]);
+    Module["bzFreezeListeners"] = null;
+});
+
 class WebPlatform : public Platform {
 public:
-    WebPlatform(World& world, const WindowOptions& options, RunLimits limits) : window_(world, options, limits) {}
+    WebPlatform(World& world, const WindowOptions& options, RunLimits limits)
+        : world_(world), window_(world, options, limits) {}
     ~WebPlatform() override {
         emscripten_set_touchstart_callback(kCanvas, nullptr, true, nullptr);
         emscripten_set_touchmove_callback(kCanvas, nullptr, true, nullptr);
         emscripten_set_touchend_callback(kCanvas, nullptr, true, nullptr);
         emscripten_set_touchcancel_callback(kCanvas, nullptr, true, nullptr);
         emscripten_set_visibilitychange_callback(nullptr, true, nullptr);
+        bz_unwatch_freeze();
         Vibration::SetDevice(nullptr, false);
     }
 
@@ -96,6 +118,7 @@ public:
         emscripten_set_touchend_callback(kCanvas, this, true, OnTouch);
         emscripten_set_touchcancel_callback(kCanvas, this, true, OnTouch);
         emscripten_set_visibilitychange_callback(this, true, OnVisibility);
+        bz_watch_freeze(this, reinterpret_cast<void*>(&OnFreeze));
         Vibration::SetDevice(VibrateDevice, bz_has_touch_screen() != 0);
         FitCanvas();
         return true;
@@ -104,6 +127,14 @@ public:
     bool Step() override {
         FitCanvas();
         KeepFrameRate();
+        const double now = emscripten_get_now() / 1000.0;
+        const double interval = lastStepSeconds_ > 0.0 ? now - lastStepSeconds_ : 0.0;
+        lastStepSeconds_ = now;
+        if (interval > kStallSeconds) {
+            ComeBackFromStall();
+        } else if (interval > 0.0) {
+            KeepRenderScale(interval);
+        }
         const bool more = window_.Step();
         if (revealed_) {
             // The page came back: the game has seen a frame without the focus (and paused
@@ -117,6 +148,29 @@ public:
     int64_t framesRun() const override { return window_.framesRun(); }
 
 private:
+    // A page frozen by the browser (to save power, without hiding it) or a main thread stalled
+    // for longer than kStallSeconds comes back as from a hidden page: the frame is timed afresh
+    // and runs without the focus, so that the game pauses instead of jumping ahead.
+    void ComeBackFromStall() {
+        if (revealed_) return;
+        window_.FeedIconified(true);
+        window_.RestartFrameClock();
+        revealed_ = true;
+    }
+
+    // At a high device pixel ratio the 3D picture drops towards kLowestCssPixels while
+    // frames come later than the display's (or the frame cap's) interval; the interface stays
+    // at the device's pixels.
+    void KeepRenderScale(double interval) {
+        RenderSystem* render = world_.FindSystem<RenderSystem>();
+        if (!render) return;
+        governor_.minScale = static_cast<float>(kLowestCssPixels / std::max(1.0, pixelsPerCssPixel_));
+        if (pixelsPerCssPixel_ <= 1.0) governor_.minScale = 1.0f;
+        const double target = std::max(1, appliedInterval_) / 60.0;
+        render->renderer().sceneScale = governor_.Update(interval, target);
+        render->renderer().drawToWindow = true;  // the canvas has the frame's size
+    }
+
     // The frame cap (--fps, or the game's own, such as a battery saver) as a number of the
     // display's animation frames per game frame, taking the display for 60 Hz.
     void KeepFrameRate() {
@@ -127,6 +181,8 @@ private:
         appliedCap_ = cap;
         const int interval = cap > 0 ? std::max(1, static_cast<int>(std::lround(60.0 / cap))) : 1;
         emscripten_set_main_loop_timing(EM_TIMING_RAF, interval);
+        appliedInterval_ = interval;
+        governor_.Reset();
     }
 
     void FitCanvas() {
@@ -163,31 +219,54 @@ private:
     // lifted, and the first frame back is timed from scratch so the game does not jump by the
     // time away. The game is told as of a minimised window: the first frame back still has no
     // focus, so that a game that pauses on losing the focus sees it.
+    // A page the browser freezes (its "freeze" event; it sends "resume" when it thaws) is
+    // away as a hidden one is.
     static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
         auto* p = static_cast<WebPlatform*>(self);
-        const bool hidden = event->hidden != 0;
-        if (hidden == p->hidden_) return EM_FALSE;
-        p->hidden_ = hidden;
-        if (hidden) {
-            p->window_.FeedIconified(true);
-            emscripten_pause_main_loop();
-            if (p->primary_ >= 0) {
-                p->primary_ = -1;
-                p->window_.FeedPrimaryPointer(p->lastTouch_, false);
-            }
-        } else {
-            p->window_.RestartFrameClock();
-            p->revealed_ = true;
-            emscripten_resume_main_loop();
-        }
+        p->SetAway(event->hidden != 0, p->frozen_);
         return EM_FALSE;
     }
+    static void OnFreeze(void* self, int frozen) {
+        auto* p = static_cast<WebPlatform*>(self);
+        p->SetAway(p->hidden_, frozen != 0);
+    }
 
+    void SetAway(bool hidden, bool frozen) {
+        const bool wasAway = hidden_ || frozen_;
+        hidden_ = hidden;
+        frozen_ = frozen;
+        const bool away = hidden || frozen;
+        if (away == wasAway) return;
+        if (away) {
+            window_.FeedIconified(true);
+            emscripten_pause_main_loop();
+            if (primary_ >= 0) {
+                primary_ = -1;
+                window_.FeedPrimaryPointer(lastTouch_, false);
+            }
+        } else {
+            window_.RestartFrameClock();
+            revealed_ = true;
+            lastStepSeconds_ = 0.0;
+            emscripten_resume_main_loop();
+        }
+    }
+
+    static constexpr double kStallSeconds = 1.0;
+    // The 3D picture's lowest resolution in pixels per CSS pixel: a little under one, since
+    // the interface's own full-size passes still cost at every device pixel.
+    static constexpr double kLowestCssPixels = 0.75;
+
+    World& world_;
     WindowPlatform window_;
+    RenderScaleGovernor governor_;
+    int appliedInterval_ = 1;  // display frames per game frame
     double pixelsPerCssPixel_ = 1.0;
+    double lastStepSeconds_ = 0.0;  // the page's clock at the last frame, seconds (0: none yet)
     long primary_ = -1;  // the identifier of the finger that is the primary pointer
     Vec2 lastTouch_;     // where it was last, in drawing-buffer pixels from the top-left
-    bool hidden_ = false;    // the page is hidden and its frames paused
+    bool hidden_ = false;    // the page is hidden (its frames are paused while hidden or frozen)
+    bool frozen_ = false;    // the browser froze the page
     bool revealed_ = false;  // shown again; the next frame still runs without the focus
     int appliedCap_ = 0;     // the frame cap in effect, per second (0: none)
 };
@@ -241,6 +320,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bz_page_state(const char* names) {
     nlohmann::json state = {{"frames", bz::Time::frameCount}, {"time", bz::Time::time}};
     bz::World* world = bz::World::current();
     if (world) state["scene"] = world->activeSceneIndex();
+    if (bz::RenderSystem* render = world ? world->FindSystem<bz::RenderSystem>() : nullptr)
+        state["renderScale"] = render->renderer().sceneScale;
     bz::RunSummary::Collect(state);
     nlohmann::json positions = nlohmann::json::object();
     nlohmann::json controls = nlohmann::json::object();

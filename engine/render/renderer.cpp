@@ -152,6 +152,8 @@ struct Renderer::Impl {
     GLuint resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
     GLuint postFbo = 0, postColor = 0;
     GLuint outputFbo = 0;  // where the finished frame is (resolveFbo or postFbo)
+    bool inWindow = false;  // the last frame's final pass wrote it into the window's framebuffer
+    bool toWindow = false;  // this frame's final pass may write into the window's framebuffer
     bool fxaaOn = true;
     bool lowEnd = false;
     GLuint shadowFbo = 0, shadowTex = 0;
@@ -173,6 +175,8 @@ struct Renderer::Impl {
     void Release();
     void EnsureTargets(int w, int h, int sceneW, int sceneH, int wantSamples);
     // Runs a full-screen pass of `program` reading `source` into postFbo.
+    // A full-screen pass of program over source, into the post target or, when toWindow is
+    // set, straight into the window's framebuffer.
     void PostPass(Program& program, GLuint source);
     void EnsureShadowMap(int size);
     GpuMesh* Upload(const std::shared_ptr<const Mesh>& m);
@@ -754,6 +758,7 @@ void Renderer::Impl::Frame(World& world, int w, int h, const UiDrawList* ui,
                           GL_NEAREST);
     }
     outputFbo = resolveFbo;
+    inWindow = false;
     if (sceneWidth != w || sceneHeight != h) {
         glUseProgram(upscale.id);
         glUniform2f(upscale.Loc("uSceneSize"), static_cast<float>(sceneWidth), static_cast<float>(sceneHeight));
@@ -764,7 +769,7 @@ void Renderer::Impl::Frame(World& world, int w, int h, const UiDrawList* ui,
         glUniform2f(fxaa.Loc("uTexel"), 1.0f / w, 1.0f / h);
         PostPass(fxaa, resolveColor);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, outputFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, inWindow ? 0 : outputFbo);
     glViewport(0, 0, w, h);
     if (ui && !ui->empty()) {
         glDisable(GL_DEPTH_TEST);
@@ -779,7 +784,7 @@ void Renderer::Impl::Frame(World& world, int w, int h, const UiDrawList* ui,
 }
 
 void Renderer::Impl::PostPass(Program& program, GLuint source) {
-    glBindFramebuffer(GL_FRAMEBUFFER, postFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, toWindow ? 0 : postFbo);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -792,6 +797,7 @@ void Renderer::Impl::PostPass(Program& program, GLuint source) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
     outputFbo = postFbo;
+    inWindow = toWindow;
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -818,7 +824,9 @@ void Renderer::RenderFrame(World& world, int width, int height, const UiDrawList
     height = std::max(height, 1);
     impl_->fxaaOn = fxaa && !lowEnd;
     impl_->lowEnd = lowEnd;
+    impl_->toWindow = drawToWindow;
     float scale = lowEnd ? std::clamp(lowEndScale, 0.25f, 1.0f) : 1.0f;
+    scale = std::max(scale * std::clamp(sceneScale, 0.25f, 1.0f), 0.25f);
     int sceneW = std::max(static_cast<int>(std::lround(width * scale)), 1);
     int sceneH = std::max(static_cast<int>(std::lround(height * scale)), 1);
     impl_->EnsureTargets(width, height, sceneW, sceneH, lowEnd ? 0 : msaaSamples);
@@ -830,7 +838,7 @@ void Renderer::Finish() {
 }
 
 void Renderer::Present(int windowWidth, int windowHeight) {
-    if (!impl_->ready || !impl_->outputFbo) return;
+    if (!impl_->ready || !impl_->outputFbo || impl_->inWindow) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->outputFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // A copy at the same size is texel for texel: no filtering to pay for.
@@ -851,7 +859,7 @@ std::vector<uint8_t> Renderer::ReadPixels() const {
     int w = impl_->width, h = impl_->height;
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
     if (!impl_->ready || !impl_->outputFbo) return px;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->outputFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->inWindow ? 0 : impl_->outputFbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

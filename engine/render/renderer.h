@@ -51,6 +51,14 @@ public:
     // while the screen-space UI stays at the full size (text keeps its edges).
     bool lowEnd = false;
     float lowEndScale = 2.0f / 3.0f;  // 0.25..1
+    // The 3D scene's share of the frame's size (0.25..1, times lowEndScale in the low-end
+    // mode), for a renderer that falls behind (RenderScaleGovernor); enlarged as in the
+    // low-end mode, the screen-space UI at the full size.
+    float sceneScale = 1.0f;
+    // The frame's last full-screen pass (enlargement or FXAA) and the UI go straight into the
+    // window's framebuffer, which must then have the frame's size; Present has nothing left to
+    // copy. For the browser, where each full-screen copy at a high pixel ratio costs.
+    bool drawToWindow = false;
 
     // Draws one frame of width × height pixels. The UI lists may be null.
     void RenderFrame(World& world, int width, int height, const UiDrawList* screenUi = nullptr,

@@ -32,7 +32,7 @@ play     npm                no
 play     libgtest-dev       no
 play     xvfb               no
 web      emscripten         yes
-web      python3-fonttools  yes
+web      fonttools          yes
 web      brotli             yes
 web      chromium           no
 web      libgtest-dev       no

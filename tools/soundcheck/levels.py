@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Renders three seeded levels with `buzzline --render-audio-stems` and checks their sound:
 a win (the built-in player), a loss on the road (a player who only presses Play) and a loss
-in the arena (the winning run's input, let go ten seconds before its end). Each run goes on
+in the arena (the winning run's input, let go some seconds before its end). Should a seed
+not end so (the game changed), the next ones are tried. Each run goes on
 past the end panel to the next level's start (the built-in player taps on; the losers press
 "ReplayButton" 8 s after the loss), so the end panel's sound is measured too.
 
@@ -30,6 +31,9 @@ ASSETS = []  # ["--assets", DIR] when the levels are played from another assets 
 
 
 def run(buzzline, args, data):
+    # Every run from a fresh data folder: what an earlier run saved (the next level, the
+    # coins, a hint already shown) would play another level.
+    shutil.rmtree(data, ignore_errors=True)
     cmd = [buzzline, "--headless", "--data-dir", data] + ASSETS + args
     done = subprocess.run(cmd, capture_output=True, text=True)
     if done.returncode != 0:
@@ -52,40 +56,57 @@ def write_script(path, header, events):
             f.write(json.dumps(e) + "\n")
 
 
+SEARCH = 20  # seeds tried after the one asked for, should it not end as wanted
+
+
 def levels(buzzline, out, seed_win, seed_road):
-    """(name, args to render, result wanted) of each level."""
+    """(name, args to render, result wanted) of each level. When a seed does not end as
+    wanted (the game changed), the next seeds are tried, and the arena's input is let go at
+    other moments, so the check keeps its three kinds of level; the seeds used are printed."""
     os.makedirs(out, exist_ok=True)
     # The win, recorded for the arena loss.
     record = os.path.join(out, "win.record.jsonl")
-    s = summary(buzzline, ["--seed", str(seed_win), "--autoplay", "--record", record], out, "win")
-    if s.get("result") != "won":
-        raise RuntimeError(f"seed {seed_win}: the built-in player did not win ({s.get('result')})")
-    win = ("win", ["--seed", str(seed_win), "--autoplay", "--seconds", f"{s['time'] + 6.0:.3f}"], "won")
+    for seed in range(seed_win, seed_win + SEARCH):
+        for old in (record, record + ".tmp"):
+            if os.path.exists(old):
+                os.remove(old)  # the program writes no recording over an old file
+        s = summary(buzzline, ["--seed", str(seed), "--autoplay", "--record", record], out, "win")
+        if s.get("result") == "won":
+            break
+    else:
+        raise RuntimeError(f"seeds {seed_win}-{seed_win + SEARCH - 1}: the built-in player won none")
+    win = ("win", ["--seed", str(seed), "--autoplay", "--seconds", f"{s['time'] + 6.0:.3f}"], "won")
     # The road loss: Play, then nothing.
     play = {"t": 0.5, "type": "press", "control": "PlayButton"}
     script = os.path.join(out, "road.input.jsonl")
     write_script(script, None, [play])
-    s = summary(buzzline, ["--seed", str(seed_road), "--input", script], out, "road")
-    if s.get("result") not in ("cutDown", "fell"):
-        raise RuntimeError(f"seed {seed_road}: the road was not lost ({s.get('result')})")
+    for seed in range(seed_road, seed_road + SEARCH):
+        s = summary(buzzline, ["--seed", str(seed), "--input", script], out, "road")
+        if s.get("result") in ("cutDown", "fell"):
+            break
+    else:
+        raise RuntimeError(f"seeds {seed_road}-{seed_road + SEARCH - 1}: none was lost on the road")
     end = s["time"] + PANEL_WAIT
     write_script(script, None, [play, {"t": end, "type": "press", "control": "ReplayButton"}])
-    road = ("road", ["--seed", str(seed_road), "--input", script, "--seconds", f"{end + AFTER_PRESS:.3f}"], "road")
-    # The arena loss: the win's input up to ten seconds before its end, then the finger off.
+    road = ("road", ["--seed", str(seed), "--input", script, "--seconds", f"{end + AFTER_PRESS:.3f}"], "road")
+    # The arena loss: the win's input up to some seconds before its end, then the finger off.
     with open(record) as f:
         lines = [json.loads(line) for line in f if line.strip()]
     header, events = lines[0], lines[1:]
-    cut = s_win_end = max(e["t"] for e in events) - 10.0
-    kept = [e for e in events if e["t"] <= cut]
-    last = kept[-1] if kept else {"x": 270, "y": 700}
-    kept.append({"t": cut + 0.02, "type": "up", "x": last.get("x", 270), "y": last.get("y", 700)})
-    header = dict(header, frames=-1)
-    header.pop("frames")
+    header = {k: v for k, v in header.items() if k != "frames"}
     arena_script = os.path.join(out, "arena.input.jsonl")
-    write_script(arena_script, header, kept)
-    s = summary(buzzline, ["--input", arena_script, "--seconds", "300"], out, "arena")
-    if s.get("result") != "killed":
-        raise RuntimeError(f"the arena was not lost ({s.get('result')}, input cut at {s_win_end:.1f} s)")
+    last_t = max(e["t"] for e in events)
+    for before_end in (10.0, 8.0, 12.0, 6.0, 14.0, 4.0):
+        cut = last_t - before_end
+        kept = [e for e in events if e["t"] <= cut]
+        last = kept[-1] if kept else {"x": 270, "y": 700}
+        kept.append({"t": cut + 0.02, "type": "up", "x": last.get("x", 270), "y": last.get("y", 700)})
+        write_script(arena_script, header, kept)
+        s = summary(buzzline, ["--input", arena_script, "--seconds", "300"], out, "arena")
+        if s.get("result") == "killed":
+            break
+    else:
+        raise RuntimeError("the win's input let go before its end never lost in the arena")
     end = s["time"] + PANEL_WAIT
     kept.append({"t": end, "type": "press", "control": "ReplayButton"})
     write_script(arena_script, header, kept)

@@ -46,8 +46,9 @@ protected:
         return copy->GetComponent<Gadget>()->count;
     }
     Gadget* BoxGadget() { return world.Find("Box")->GetComponent<Gadget>(); }
-    // One frame: the watcher's changes are applied in its input step.
-    void Frame() { world.Step(1.0f / 60.0f); }
+    // One frame, long enough for the watcher to look again: its changes are applied in its
+    // input step.
+    void Frame() { world.Step(0.15f); }
 
     std::shared_ptr<SceneFileLoader> loader;
     std::shared_ptr<Template> crate;

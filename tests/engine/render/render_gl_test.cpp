@@ -229,6 +229,42 @@ TEST_F(RenderGlTest, LowEndModeDrawsNoShadowsAndKeepsTheFrameAndUiSize) {
     renderer.lowEnd = false;
 }
 
+// A smaller 3D scene for a renderer that falls behind keeps the shadows, and the UI drawn on
+// top is the same pixel for pixel as at the full size: its edges stay sharp.
+TEST_F(RenderGlTest, ALowerSceneScaleKeepsTheUiPixelForPixel) {
+    GameObject* sun = world.CreateObject("Sun");
+    sun->transform()->SetEulerAngles({40, 20, 0});
+    sun->AddComponent<DirectionalLight>()->shadows = true;
+    AddBox({0, 0, 0}, std::make_shared<Material>(ColorRGBA(1, 0, 0, 1), Shading::Unlit));
+    UiDrawList ui;
+    ui.AddRect(Rect(0, 0, 60, 30), ColorRGBA(0.2f, 0.1f, 0.5f, 1));  // a panel, bottom-left
+    ui.AddRect(Rect(7, 7, 3, 1), ColorRGBA(1, 1, 1, 1));             // and a one-pixel stroke on it
+    ui.AddRect(Rect(20, 5, 25, 20), ColorRGBA(1, 0.8f, 0.2f, 1), 6.0f);
+    Draw(&ui);
+    const std::vector<uint8_t> full = pixels;
+    renderer.sceneScale = 1.0f / 3.0f;
+    Draw(&ui);
+    EXPECT_GT(renderer.stats().shadowCasters, 0);
+    EXPECT_EQ(renderer.frameWidth(), kW);
+    int differing = 0;
+    for (int y = kH - 30; y < kH; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const size_t i = (static_cast<size_t>(y) * kW + x) * 4;
+            if (pixels[i] != full[i] || pixels[i + 1] != full[i + 1] || pixels[i + 2] != full[i + 2]) ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+    // Outside the UI the scene is drawn coarser: the box's edges move by part of a texel.
+    int coarser = 0;
+    for (size_t i = 0; i < (static_cast<size_t>(kH) - 30) * kW * 4; i += 4) coarser += pixels[i] != full[i];
+    EXPECT_GT(coarser, 0);
+    EXPECT_GT(At(8, kH - 8).g, 240);  // the stroke, one pixel high
+    EXPECT_LT(At(8, kH - 9).g, 40);
+    EXPECT_LT(At(8, kH - 7).g, 40);
+    // The scene itself is drawn: the box is still red at the centre.
+    EXPECT_GT(At(kW / 2, kH / 2).r, 215);
+    renderer.sceneScale = 1.0f;
+}
+
 class QuitSpy : public Component {
 public:
     static inline int quits = 0;
