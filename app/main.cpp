@@ -117,6 +117,21 @@ std::string CheckOutputFile(const std::string& path) {
     return {};
 }
 
+// Makes the data folder ready and takes it for this program (a second program on it would
+// save over its progress), or, to share it read-only, only checks that it is there.
+std::string OpenDataDir(const std::filesystem::path& dir, bool readOnly) {
+    // Held for the whole process: in the browser the frames run after Run has returned.
+    static bz::DataDirLock lock;
+    if (readOnly) {
+        std::error_code ec;
+        if (dir.empty() || !std::filesystem::is_directory(dir, ec))
+            return "--read-only: no data folder '" + dir.string() + "' to read";
+        return {};
+    }
+    if (std::string err = bz::DataDir::Prepare(dir); !err.empty()) return err;
+    return lock.Acquire(dir);
+}
+
 bool WriteSummary(const std::string& target, const nlohmann::json& summary) {
     std::string text = summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     if (target == "-") {
@@ -170,7 +185,7 @@ int Run(const bz::app::Options& o) {
                     "run with --headless to play without a window");
 
     fs::path dataDir = o.dataDir ? fs::path(*o.dataDir) : DataDir::Default();
-    if (std::string err = DataDir::Prepare(dataDir); !err.empty()) return Fail(kExitEnvironment, err);
+    if (std::string err = OpenDataDir(dataDir, o.readOnly); !err.empty()) return Fail(kExitEnvironment, err);
 
     if (o.record)
         if (std::string err = CheckOutputFile(*o.record); !err.empty())
@@ -211,9 +226,15 @@ int Run(const bz::app::Options& o) {
         return UsageError("--scene " + std::to_string(o.scene) + ": there are " + std::to_string(list.scenes.size()) +
                           " scene(s), numbered from 0");
 
-    Settings::Open(dataDir);
-    Analytics::Open(dataDir);
-    FontLibrary::SetBakeCacheDirectory(dataDir);
+    if (o.readOnly) {
+        // Beside the holder of the folder: its settings are read, nothing is written there.
+        Settings::OpenReadOnly(dataDir);
+        Analytics::OpenInMemory();
+    } else {
+        Settings::Open(dataDir);
+        Analytics::Open(dataDir);
+        FontLibrary::SetBakeCacheDirectory(dataDir);
+    }
     if (o.safeArea) Screen::safeInsets = {o.safeArea->top, o.safeArea->right, o.safeArea->bottom, o.safeArea->left};
 
     // A headless replay lays the level out at the recorded screen's size.
@@ -349,7 +370,8 @@ int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz
     RunSummary::Collect(summary);
     world.Quit();
     // After the quit hooks, which write what was still waiting (the last coins).
-    summary["saved"] = !Settings::lastSaveFailed();
+    // A read-only run keeps nothing by design: not saved, but not a failure either.
+    summary["saved"] = !Settings::lastSaveFailed() && !Settings::isReadOnly();
 
     if (o.summary && !WriteSummary(*o.summary, summary))
         return Fail(kExitEnvironment, "cannot write the summary to '" + *o.summary + "'");

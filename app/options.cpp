@@ -79,6 +79,7 @@ Setter Text(const char* name, const char* what, std::optional<std::string>& fiel
 Flags FlagOptions(Options& o) {
     return {{"--help", &o.help},         {"--headless", &o.headless},   {"--validate", &o.validate},
             {"--autoplay", &o.autoplay}, {"--one-level", &o.oneLevel}, {"--mute", &o.mute},
+            {"--read-only", &o.readOnly},
             {"--inspect", &o.inspect},   {"--watch", &o.watch}};
 }
 
@@ -261,7 +262,10 @@ const char* Usage() {
            "                        (headless: round(S / dt) frames)\n"
            "  --dt SECONDS          frame time of the headless loop (default 1/60, at most 1/3)\n"
            "  --data-dir DIR        where settings and analytics live\n"
-           "                        (default $XDG_DATA_HOME/buzzline or ~/.local/share/buzzline)\n"
+           "                        (default $XDG_DATA_HOME/buzzline or ~/.local/share/buzzline);\n"
+           "                        one program at a time uses a data folder\n"
+           "  --read-only           share a data folder another program is using: read its\n"
+           "                        settings, save nothing\n"
            "  --scene N             scene index to start with (default 0)\n"
            "  --input FILE          scripted input, one JSON event a line\n"
            "  --summary FILE|-      write a JSON summary at exit ('-' for standard output)\n"

@@ -24,6 +24,7 @@ struct Options {
     bool autoplay = false;
     std::optional<uint32_t> seed;  // the clock reads as a sequence from it
     bool mute = false;  // no sound in a window
+    bool readOnly = false;  // share a data folder another program holds: read it, never write it
     bool inspect = false;  // the inspector open from the start
     bool watch = false;    // --validate: again at every change; a headless run: hot reload
     std::optional<std::string> renderAudio;       // headless: the mix as a WAV file

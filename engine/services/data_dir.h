@@ -17,4 +17,28 @@ public:
     static std::string Prepare(const std::filesystem::path& dir);
 };
 
+// One program at a time on a data folder: every save writes the whole settings file, so a
+// second program would write back the values it read at its start over the first one's
+// progress. The lock is an flock on the file ".lock" in the folder, which holds the holder's
+// process id; the system lets it go when the holder ends however it ends (a kill, a crash),
+// so a lock left by a killed program never blocks the next start.
+class DataDirLock {
+public:
+    static constexpr const char* kFileName = ".lock";
+
+    DataDirLock() = default;
+    ~DataDirLock();
+    DataDirLock(const DataDirLock&) = delete;
+    DataDirLock& operator=(const DataDirLock&) = delete;
+
+    // Takes the lock of dir (an existing directory). Empty on success; otherwise a message that
+    // names the folder and, when the lock file tells it, the holder's process id.
+    std::string Acquire(const std::filesystem::path& dir);
+    void Release();
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace bz

@@ -29,6 +29,7 @@ struct Store {
     bool pending = false;  // changes kept in memory, not yet written
     std::string lastError;     // of the last save; empty once one succeeds
     std::string injectedError; // tests: every save fails so
+    bool readOnly = false;     // read from a folder another program holds; never written
 };
 
 Store& store() {
@@ -135,15 +136,37 @@ fs::path AsideName(const fs::path& file) {
     }
 }
 
-}  // namespace
-
-std::string Settings::Open(const fs::path& dataDir) {
+// Empties the store for a fresh start on file (empty: memory only).
+Store& Reset(const fs::path& file, bool persistent, bool readOnly) {
     Store& s = store();
     s.values.clear();
     s.pending = false;
     s.lastError.clear();
-    s.file = dataDir / kFileName;
-    s.persistent = true;
+    s.file = file;
+    s.persistent = persistent;
+    s.readOnly = readOnly;
+    return s;
+}
+
+}  // namespace
+
+std::string Settings::OpenReadOnly(const fs::path& dataDir) {
+    Store& s = Reset(dataDir / kFileName, false, true);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(s.file, ec))) return {};
+    std::map<std::string, int, std::less<>> loaded;
+    std::string reason;
+    if (ReadSettingsFile(s.file, loaded, reason)) {
+        s.values = std::move(loaded);
+    } else {
+        // The holder of the folder decides what becomes of a bad file; this run leaves it.
+        Log::Warning("settings: " + s.file.string() + " " + reason + "; starting with empty settings");
+    }
+    return {};
+}
+
+std::string Settings::Open(const fs::path& dataDir) {
+    Store& s = Reset(dataDir / kFileName, true, false);
 
     // A temporary file left by a save that never reached its rename holds nothing committed.
     // Removing an entry never touches what a link there points to.
@@ -180,12 +203,11 @@ std::string Settings::Open(const fs::path& dataDir) {
 }
 
 void Settings::OpenInMemory() {
-    Store& s = store();
-    s.values.clear();
-    s.pending = false;
-    s.lastError.clear();
-    s.file.clear();
-    s.persistent = false;
+    Reset({}, false, false);
+}
+
+bool Settings::isReadOnly() {
+    return store().readOnly;
 }
 
 int Settings::GetInt(std::string_view key, int defaultValue) {

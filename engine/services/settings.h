@@ -22,6 +22,10 @@ public:
     // Loads the settings of dataDir (an existing directory). Returns empty on success, or an
     // error text when the store cannot be kept on disk there; it then works in memory only.
     static std::string Open(const std::filesystem::path& dataDir);
+    // Reads the settings of dataDir but never writes there (nor sets a bad file aside):
+    // for a program sharing a folder that another one holds. Changes stay in memory.
+    static std::string OpenReadOnly(const std::filesystem::path& dataDir);
+    static bool isReadOnly();
     // Empty store that is never saved (the default until Open is called).
     static void OpenInMemory();
 

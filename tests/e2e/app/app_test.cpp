@@ -1,6 +1,10 @@
 // The program seen from outside: exit codes, messages and the summary.
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +216,40 @@ TEST_F(AppTest, AWinWhoseSaveFailsIsNotReportedAsSaved) {
     RunResult ok = RunProgram(Headless({"--autoplay", "--one-level", "--seed", "3", "--summary", "-"}));
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_EQ(nlohmann::json::parse(ok.out, nullptr, false)["saved"], true) << ok.out;
+}
+
+// Two programs on one data folder would save over each other's progress: the second is
+// refused, naming the folder and the first one's process, unless it shares read-only; a
+// program killed while it held the folder does not block the next one.
+TEST_F(AppTest, OneProgramAtATimeOnADataFolder) {
+    const fs::path lockFile = data.path() / ".lock";
+    std::vector<std::string> longRun = {BUZZLINE_BIN, "--headless", "--seconds", "1000000", "--dt", "0.3",
+                                        "--data-dir", data.path().string()};
+    std::vector<char*> argv;
+    for (std::string& a : longRun) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t first = 0;
+    ASSERT_EQ(posix_spawn(&first, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    // Until the first program has taken the folder (a guard, not a measure: it takes milliseconds).
+    const std::string firstId = std::to_string(first) + "\n";
+    for (int i = 0; i < 3000 && ReadFile(lockFile) != firstId; ++i) ::usleep(10000);
+    ASSERT_EQ(ReadFile(lockFile), firstId) << "the first program never took the folder";
+
+    RunResult second = RunProgram(Headless({"--frames", "1"}));
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    EXPECT_NE(second.err.find("the data folder '" + data.path().string() + "' is in use by another buzzline (process " +
+                              std::to_string(first) + ")"),
+              std::string::npos)
+        << second.err;
+    RunResult shared = RunProgram(Headless({"--frames", "1", "--read-only", "--summary", "-"}));
+    EXPECT_EQ(shared.exitCode, 0) << shared.err;
+    EXPECT_EQ(nlohmann::json::parse(shared.out, nullptr, false)["saved"], false) << shared.out;
+
+    ::kill(first, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    RunResult after = RunProgram(Headless({"--frames", "1"}));
+    EXPECT_EQ(after.exitCode, 0) << "a killed holder blocks the folder: " << after.err;
 }
 
 TEST_F(AppTest, DataDirThatCannotBeMadeExits1AndNamesIt) {
