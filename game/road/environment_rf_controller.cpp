@@ -6,6 +6,7 @@
 #include "engine/slicing/breakable.h"
 #include "game/core/layers.h"
 #include "game/enemies/enemy_manager.h"
+#include "game/presentation/debris_guard.h"
 #include "game/presentation/effects_manager.h"
 #include "game/presentation/ray_fire_bomb_manager.h"
 #include "game/road/runner_level_gen.h"
@@ -18,6 +19,8 @@ void EnvironmentRFController::Reflect(bz::TypeBuilder<EnvironmentRFController>& 
 
 void EnvironmentRFController::Start() {
     SetRandomInnerColor();
+    DebrisGuard::Track(gameObject());
+    if (bz::Breakable* breakable = GetComponent<bz::Breakable>()) breakable->onBroken.push_back(&GuardPieces);
     if (!fadePieces) return;
     if (bz::Breakable* breakable = GetComponent<bz::Breakable>()) breakable->onBroken.push_back(&FadePieces);
 }
@@ -31,6 +34,10 @@ void EnvironmentRFController::FadePieces(const bz::BreakEvent& e) {
     RunnerLevelGen* road = RunnerLevelGen::instance();
     for (bz::GameObject* piece : e.pieces)
         if (piece) road->RemoveEnvironmentRF(piece->transform());
+}
+
+void EnvironmentRFController::GuardPieces(const bz::BreakEvent& e) {
+    for (bz::GameObject* piece : e.pieces) DebrisGuard::Track(piece);
 }
 
 void EnvironmentRFController::OnTriggerEnter(bz::Collider& other) {

@@ -29,6 +29,8 @@ protected:
 private:
     void SetRandomInnerColor();
     static void FadePieces(const bz::BreakEvent& e);
+    // Hands every piece to the camera's DebrisGuard, whatever fadePieces says.
+    static void GuardPieces(const bz::BreakEvent& e);
 };
 
 }  // namespace game
