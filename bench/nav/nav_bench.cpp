@@ -13,6 +13,7 @@
 #include "bench/support/heap_counter.h"
 
 #include "engine/core/world.h"
+#include "engine/core/reflect.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_mesh_surface.h"
 #include "engine/nav/detail/detour_mesh.h"  // the anchor drives DetourCrowd on the engine's own mesh
