@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/world.h"
+#include "engine/core/reflect.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_mesh_surface.h"
 #include "engine/nav/nav_system.h"

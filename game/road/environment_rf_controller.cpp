@@ -1,4 +1,5 @@
 #include "game/presentation/game_audio.h"
+#include "engine/core/reflect.h"
 #include "game/road/environment_rf_controller.h"
 
 #include "engine/core/game_object.h"

@@ -5,7 +5,7 @@
 // generator's RemoveEnvironmentRF), so the physics of a long level does not pile up.
 #pragma once
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 
 namespace bz {
 struct BreakEvent;

@@ -1,5 +1,6 @@
 #include "io_fixture.h"
 
+#include "engine/core/reflect.h"
 #include "engine/io/asset_path.h"
 #include "tests/support/child_run.h"
 
