@@ -147,7 +147,9 @@ TEST_F(EditTest, AReferenceFieldSaysWhatItRefersTo) {
     for (const Case& c : cases) {
         const FieldInfo& f = Field(c.field);
         ASSERT_EQ(static_cast<bool>(f.referent), c.isReference) << c.field;
-        if (f.referent) EXPECT_EQ(f.referent(*gadget), c.referent) << c.field;
+        if (f.referent) {
+            EXPECT_EQ(f.referent(*gadget), c.referent) << c.field;
+        }
     }
     EXPECT_EQ(inspect::ReferenceText(*inner, "Label"), "Other/Inner:Label");
 }
