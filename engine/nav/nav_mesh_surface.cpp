@@ -194,7 +194,7 @@ bool NavMeshSurface::Bake(const NavGeometry& geometry) {
     Vec3 mid = transform()->position() + center;
     Vec3 half = Vec3{std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)} * 0.5f;
     Result<std::shared_ptr<NavMesh>> baked = NavMesh::Bake(geometry, mid - half, mid + half, Settings());
-    error_ = baked ? std::string() : baked.error().message();
+    error_ = baked.message();
     mesh_ = baked ? std::move(*baked) : nullptr;
     if (world() && isActiveAndEnabled()) NavSystem::Of(*world()).SetMesh(id(), mesh_);
     return mesh_ != nullptr;

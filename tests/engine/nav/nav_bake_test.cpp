@@ -36,7 +36,7 @@ TEST(NavBakeTest, FloorBakesToAWalkableSurfaceShrunkByTheAgentRadius) {
         EXPECT_EQ(g.alignedBoxes().size(), yaw == 0.0f ? 1u : 0u);
         NavBakeSettings s;
         auto baked = NavMesh::Bake(g, {-12, -2, -12}, {12, 4, 12}, s);
-        ASSERT_TRUE(baked) << baked.error().message();
+        ASSERT_TRUE(baked) << baked.message();
         const std::shared_ptr<NavMesh>& mesh = *baked;
         EXPECT_GT(mesh->polygonCount(), 0);
         Vec3 hit;
@@ -58,7 +58,7 @@ TEST(NavBakeTest, ObstaclesCutHolesAndOnlyTheBoxIsBaked) {
     g.AddUprightPrism({5, 1, 5}, 1.0f, 1.0f);                // a pillar
     NavBakeSettings s;
     auto baked = NavMesh::Bake(g, {-12, -2, -12}, {2, 4, 12}, s);  // the box ends at x = 2
-    ASSERT_TRUE(baked) << baked.error().message();
+    ASSERT_TRUE(baked) << baked.message();
     const std::shared_ptr<NavMesh>& mesh = *baked;
     Vec3 hit;
     ASSERT_TRUE(mesh->SamplePosition({0, 0, 0}, 3.0f, hit));
@@ -88,7 +88,7 @@ TEST(NavBakeTest, BadInputSaysWhy) {
     };
     for (const Case& c : cases) {
         auto baked = NavMesh::Bake(c.geometry, c.lo, c.hi, c.settings);
-        EXPECT_EQ(baked ? std::string("(baked)") : baked.error().message(), c.error) << c.name;
+        EXPECT_EQ(baked.message(), c.error) << c.name;
     }
 }
 
