@@ -1,10 +1,6 @@
 // A gate reads where the player must decide: at 540 x 960 the value on a gate two seconds
 // ahead of the runner is at least 24 pixels tall on the screen. Measured from two pictures
 // of the same frame, one with the value and one without: the rows that differ are the text.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,24 +13,13 @@
 #include "level_harness.h"
 #include "shots.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Picture ReadPng(const std::filesystem::path& path) {
-    Picture p;
-    int channels = 0;
-    if (stbi_uc* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3)) {
-        p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
-        stbi_image_free(data);
-    }
-    return p;
-}
+using bz::testing::Picture;
+using bz::testing::ReadPng;
 
 // Rows (top and bottom, inclusive) in which the two pictures differ; -1, -1 when none does.
 std::pair<int, int> DifferingRows(const Picture& a, const Picture& b) {
