@@ -180,11 +180,10 @@ public:
         : o_(o), program_(std::move(program)), root_(std::move(root)) {
         const int n = *o.balance;
         const uint32_t first = o.seed.value_or(1);
-        const int fromLevel = o.levelsFrom.value_or(o.level.value_or(1));
-        const int toLevel = o.levelsTo.value_or(fromLevel);
+        const std::vector<int> levels = o.levels.empty() ? std::vector<int>{o.level.value_or(1)} : o.levels;
         const std::vector<std::string> skills = o.skills.empty() ? std::vector<std::string>{""} : o.skills;
         for (const std::string& skill : skills)
-            for (int level = fromLevel; level <= toLevel; ++level)
+            for (int level : levels)
                 for (int i = 0; i < n; ++i) {
                     BalanceRow row;
                     row.seed = first + static_cast<uint32_t>(i);  // wraps past 2^32 - 1, as the seed does
@@ -524,7 +523,7 @@ int RunBalance(const Options& o) {
     std::vector<BalanceRow> rows = runner.Rows();
     BalanceTotals totals = Totals(rows);
     // Across levels or skills, a line a level; else a line a seed.
-    const bool perLevel = o.levelsFrom || o.skills.size() > 1;
+    const bool perLevel = !o.levels.empty() || o.skills.size() > 1;
     std::vector<LevelTotals> levels = TotalsPerLevel(rows);
     std::cout << (perLevel ? FormatLevelReport(levels) : FormatReport(rows, totals)) << std::flush;
     if (!complete) std::cout << "stopped: " << rows.size() << " of " << *o.balance << " levels played\n";

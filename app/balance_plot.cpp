@@ -157,15 +157,31 @@ void DrawPanel(Canvas& c, int left, int top, int width, int height, const Panel&
         const std::string label = Number(v) + panel.unit;
         c.Text(left - 12 - Canvas::TextWidth(label), y - 7, label, kInk, 2);
     }
-    // A tick and a number at each level, thinned out when there are many.
+    // A tick at each level; a number at the levels played, and between them where there is
+    // room, never one over another (the last level's always shows).
+    std::vector<int> numbered;
+    for (const LevelTotals& l : levels) numbered.push_back(l.level);
     const int every = std::max(1, (lastLevel - firstLevel + 1) / 12);
+    for (int level = firstLevel; level <= lastLevel; level += every) numbered.push_back(level);
+    numbered.push_back(lastLevel);
+    std::sort(numbered.begin(), numbered.end());
+    numbered.erase(std::unique(numbered.begin(), numbered.end()), numbered.end());
+    constexpr int kGap = 10;
+    auto labelWidth = [](int level) { return Canvas::TextWidth(std::to_string(level)); };
+    int shownRight = -1000000;
+    for (size_t i = 0; i < numbered.size(); ++i) {
+        const int level = numbered[i];
+        const int x = static_cast<int>(px(level)), w = labelWidth(level);
+        const bool isLast = level == lastLevel;
+        // A number that would crowd the last level's is left out for it.
+        const int lastLeft = static_cast<int>(px(lastLevel)) - labelWidth(lastLevel) / 2;
+        if (!isLast && (x - w / 2 < shownRight + kGap || x + w / 2 + kGap > lastLeft)) continue;
+        c.Text(x - w / 2, top + height + 12, std::to_string(level), kInk, 2);
+        shownRight = x + w / 2;
+    }
     for (int level = firstLevel; level <= lastLevel; ++level) {
         const int x = static_cast<int>(px(level));
         c.Line(x, top + height, x, top + height + 6, kInk, 1);
-        if ((level - firstLevel) % every == 0 || level == lastLevel) {
-            const std::string label = std::to_string(level);
-            c.Text(x - Canvas::TextWidth(label) / 2, top + height + 12, label, kInk, 2);
-        }
     }
     c.Line(left, top, left, top + height, kInk, 2);
     c.Line(left, top + height, left + width, top + height, kInk, 2);
@@ -177,6 +193,11 @@ void DrawPanel(Canvas& c, int left, int top, int width, int height, const Panel&
         const LevelTotals* last = nullptr;
         for (const LevelTotals& l : levels) {
             if (l.skill != skills[i]) continue;
+            // A level without a value (no level won, for the time) breaks the line.
+            if (!std::isfinite(value(l))) {
+                last = nullptr;
+                continue;
+            }
             if (last) c.Line(px(last->level), py(value(*last)), px(l.level), py(value(l)), colour, 3);
             const int x = static_cast<int>(px(l.level)), y = static_cast<int>(py(value(l)));
             c.Fill(x - 4, y - 4, x + 4, y + 4, colour);
@@ -210,13 +231,14 @@ Picture DrawBalancePlot(const std::vector<LevelTotals>& levels) {
         x += 34 + c.Text(x + 34, 78, name, kInk, 2) + 24;
     }
     const int played = levels.empty() ? 0 : levels.front().totals.levels;
-    c.Text(kLeft, 104, std::to_string(played) + " seeds a level and skill", kInk, 2);
+    c.Text(kLeft, 104, std::to_string(played) + (played == 1 ? " seed" : " seeds") + " a level and skill; shaded: what the tuning aims for",
+           kInk, 2);
     Panel win{"win rate (%)", 0.0, 100.0, 10.0, 85.0, 100.0, ""};
     DrawPanel(c, kLeft, 180, kPanelWidth, kPanelHeight, win, levels, firstLevel, lastLevel,
               [](const LevelTotals& l) { return 100.0 * l.totals.winRate; });
     Panel time{"level time of the levels won, median (s)", 0.0, std::ceil(longest / 15.0) * 15.0, 15.0, 35.0, 75.0, ""};
     DrawPanel(c, kLeft, 640, kPanelWidth, kPanelHeight, time, levels, firstLevel, lastLevel,
-              [](const LevelTotals& l) { return l.medianTimeWon; });
+              [](const LevelTotals& l) { return l.totals.won > 0 ? l.medianTimeWon : std::nan(""); });
     const std::string axis = "level";
     c.Text(kLeft + kPanelWidth / 2 - Canvas::TextWidth(axis) / 2, 640 + kPanelHeight + 40, axis, kInk, 2);
     return c.Take();

@@ -133,14 +133,30 @@ void AddBalanceOptions(Options& o, Valued& valued) {
         o.skills = std::move(skills);
         return {};
     };
+    // "A-B", or levels and ranges with commas ("1,2,3,5,10-12").
     valued["--levels"] = [&o](const std::string& v) -> std::string {
-        const size_t dash = v.find('-');
-        int a = 0, b = 0;
-        const bool ok = dash == std::string::npos ? ParseWhole(v, a) && (b = a, true)
-                                                  : ParseWhole(v.substr(0, dash), a) && ParseWhole(v.substr(dash + 1), b);
-        if (!ok || a < 1 || b < a || b - a >= kMaxBalanceLevels) return "--levels needs a range of level numbers A-B, 1 <= A <= B";
-        o.levelsFrom = a;
-        o.levelsTo = b;
+        const char* message = "--levels needs a range of level numbers A-B, 1 <= A <= B (or a list: 1,2,5-9)";
+        std::vector<int> levels;
+        size_t from = 0;
+        while (true) {
+            const size_t comma = v.find(',', from);
+            const std::string item = v.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+            const size_t dash = item.find('-');
+            int a = 0, b = 0;
+            const bool ok = dash == std::string::npos
+                                ? ParseWhole(item, a) && (b = a, true)
+                                : ParseWhole(item.substr(0, dash), a) && ParseWhole(item.substr(dash + 1), b);
+            if (!ok || a < 1 || b < a || b - a >= kMaxBalanceLevels ||
+                levels.size() + static_cast<size_t>(b - a) >= static_cast<size_t>(kMaxBalanceLevels))
+                return message;
+            for (int level = a; level <= b; ++level) levels.push_back(level);
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+        // Each level once, in order: the report has a line a level.
+        std::sort(levels.begin(), levels.end());
+        levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+        o.levels = std::move(levels);
         return {};
     };
 }
@@ -230,12 +246,12 @@ std::string CheckCombinations(const Options& o) {
     if (o.frames && o.seconds) return "give --frames or --seconds, not both";
     if (o.fps && o.dt) return "give --fps or --dt, not both";
     if ((o.at || o.width) && !o.screenshot) return "--at and --size go with --screenshot";
-    if ((o.level || o.levelsFrom || o.jobs || o.balanceOut || o.balancePlot) && !o.balance)
+    if ((o.level || !o.levels.empty() || o.jobs || o.balanceOut || o.balancePlot) && !o.balance)
         return "--level, --levels, --jobs, --balance-out and --balance-plot go with --balance";
-    if (o.level && o.levelsFrom) return "give --level or --levels, not both";
+    if (o.level && !o.levels.empty()) return "give --level or --levels, not both";
     if (!o.skills.empty() && !o.autoplay && !o.balance) return "--skill goes with --autoplay or --balance";
     if (o.skills.size() > 1 && !o.balance) return "--autoplay plays with one --skill";
-    if (o.balance && o.levelsFrom && static_cast<int64_t>(*o.levelsTo - *o.levelsFrom + 1) * *o.balance *
+    if (o.balance && static_cast<int64_t>(std::max<size_t>(1, o.levels.size())) * *o.balance *
                                              static_cast<int64_t>(std::max<size_t>(1, o.skills.size())) > kMaxBalanceLevels)
         return "--balance with --levels and --skill asks for more than 100000 levels";
     if (o.balance && (o.inputFile || o.record || o.screenshot || o.validate))
@@ -292,7 +308,8 @@ const char* Usage() {
            "  --level L             with --balance: the level number to play (default 1)\n"
            "  --jobs J              with --balance: levels played at once (default: one per core)\n"
            "  --balance-out FILE    with --balance: also write the rows and totals as JSON\n"
-           "  --levels A-B          with --balance: play each level from A to B (totals per level)\n"
+           "  --levels A-B          with --balance: play each level from A to B (totals per level);\n"
+           "                        or a list such as 1,2,3,5,10-12\n"
            "  --balance-plot FILE   with --balance: draw win rate and level time per level to a PNG\n"
            "  --skill S             the built-in player's skill: casual, good, expert (default) or 0 to 1;\n"
            "                        with --balance a list such as casual,good,expert\n"

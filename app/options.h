@@ -39,7 +39,7 @@ struct Options {
     // The built-in player's skills ("casual", "good", "expert" or 0 to 1), in the order given;
     // --autoplay takes one, --balance one or more (a report for each).
     std::vector<std::string> skills;
-    std::optional<int> levelsFrom, levelsTo;  // --levels A-B: one report row per level
+    std::vector<int> levels;                 // --levels A-B or a list: one report line per level
     std::optional<std::string> balancePlot;   // a PNG of win rate and level time per level
     std::optional<std::string> screenshot;
     std::optional<double> at;  // seconds

@@ -18,6 +18,7 @@
 #include "game/player/saw_spike_controller.h"
 #include "game/presentation/adaptive_camera_controller.h"
 #include "game/presentation/camera_controller.h"
+#include "game/presentation/debris_guard.h"
 #include "game/presentation/effects_manager.h"
 #include "game/presentation/game_audio.h"
 #include "game/presentation/money_manager.h"
@@ -97,6 +98,7 @@ void RegisterGameTypes() {
     bz::RegisterType<ShopMenu>("ShopMenu");
     bz::RegisterType<PopText>("PopText");
     bz::RegisterType<HintFade>("HintFade");
+    bz::RegisterType<DebrisGuard>("DebrisGuard");
     bz::RegisterType<PlayerMovementController>("PlayerMovementController");
     bz::RegisterType<PlayerManager>("PlayerManager");
     bz::RegisterType<DynamicTiledSawController>("DynamicTiledSawController");

@@ -19,12 +19,14 @@
 #include "engine/nav/nav_mesh_surface.h"
 #include "engine/nav/nav_system.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh.h"
 #include "engine/services/analytics.h"
 #include "engine/services/random.h"
 #include "engine/services/settings.h"
 #include "game/core/game_manager.h"
+#include "game/core/layers.h"
 #include "game/enemies/enemy_controller.h"
 #include "game/enemies/enemy_manager.h"
 #include "game/enemies/finish_controller.h"
@@ -82,7 +84,7 @@ struct ArenaScene {
         enemies = managers.enemyManager;
         enemies->enemies = {Load("enemies/eye"), Load("enemies/brute"), Load("enemies/imp")};
         enemies->enemiesCount = enemiesCount;
-        enemies->maxEyeEnemiesCount = 30;
+        enemies->maxEyeEnemiesCount = enemiesCount;
         enemies->delayedDeactivationTime = 0.0f;
         enemies->spawnRadius = 9.0f;
         enemies->enemyColors = {bz::ColorRGBA(1.0f, 0.3f, 0.4f)};
@@ -120,21 +122,27 @@ void CircleRunner(ArenaScene& s, float t, const bz::Vec3& centre) {
 // Fight frames with 30 chasers; animateSaws keeps both saws growing and shrinking (their
 // teeth laid afresh every frame), otherwise they stay steady, to tell the agents' share
 // from the teeth's.
-void FightFrames(benchmark::State& state, bool animateSaws) {
-    ArenaScene s(30);
+void FightFrames(benchmark::State& state, bool animateSaws, int chasers = 30, bool untouchable = false) {
+    ArenaScene s(chasers);
+    // A crowd of hundreds would end the fight at once: their touches do not reach the runner.
+    if (untouchable) bz::Physics::IgnoreLayerCollision(Layers::enemy, Layers::player);
     s.player->GetComponent<bz::Rigidbody>()->isKinematic = true;
     const bz::Vec3 centre{0.0f, 0.0f, 113.0f};
     s.LayFinish(100.0f);
     s.gameManager->StartGame();
     float t = 0.0f;
-    // Spawned, placed on the mesh and chasing.
-    for (int i = 0; i < 90; ++i) {
+    // Spawned (one a frame), placed on the mesh and chasing.
+    for (int i = 0; i < chasers + 90; ++i) {
         CircleRunner(s, t += kDt, centre);
         s.Step(1);
     }
-    int chasing = 0;
-    for (const EnemyModel& m : s.enemies->spawned())
+    int chasing = 0, alive = 0;
+    for (const EnemyModel& m : s.enemies->spawned()) {
         chasing += m.enemyController && m.enemyController->playerDetected();
+        alive += m.enemyController && m.enemyController->alive;
+    }
+    state.counters["spawned"] = static_cast<double>(s.enemies->spawned().size());
+    state.counters["alive"] = alive;
     bool grow = true;
     long long allocs = 0;
     for (auto _ : state) {
@@ -150,7 +158,7 @@ void FightFrames(benchmark::State& state, bool animateSaws) {
     state.counters["chasing"] = chasing;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
-    state.counters["us_per_agent"] = benchmark::Counter(static_cast<double>(state.iterations()) * 30.0,
+    state.counters["us_per_agent"] = benchmark::Counter(static_cast<double>(state.iterations()) * chasers,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -163,6 +171,15 @@ void BM_FightFrame30ChasersSteadySaws(benchmark::State& state) {
     FightFrames(state, false);
 }
 BENCHMARK(BM_FightFrame30ChasersSteadySaws)->Unit(benchmark::kMillisecond);
+
+// Crowds of 30 to 400 chasers with steady saws, to set beside bench_nav's chase of the same
+// size by DetourCrowd alone (BM_ChaseRawDetourCrowd): here with the enemies' bodies, their
+// triggers and the physics.
+void BM_FightFrameChasers(benchmark::State& state) {
+    FightFrames(state, false, static_cast<int>(state.range(0)), true);
+    bz::Physics::IgnoreLayerCollision(Layers::enemy, Layers::player, false);
+}
+BENCHMARK(BM_FightFrameChasers)->ArgName("chasers")->Arg(30)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 // The frame that lays the finish (its copy, the first enemy) plus the next one (the
 // finish's first frame, where its surface takes its mesh): prepared at load, or baked.

@@ -4,6 +4,8 @@
 // - WholeLevel: a seeded level played headless by a runner who never steers (saws long
 //   enough to survive), reporting the slowest frame and the mean frame of its first and last
 //   seconds, so that a cost growing with the level shows;
+// - SteadyFrameAfterPlanes: the median frame that lays nothing once N planes are laid
+//   behind the runner (an endless road), so that the frame stays flat as the road grows;
 // - DrawCalls (needs GL: run under xvfb-run): draw calls of one frame with the whole road
 //   laid, seen from the start and from the middle.
 // Wall-clock readings here measure the program; nothing in the game reads them.
@@ -87,6 +89,26 @@ void BM_LayPlane(benchmark::State& state) {
     state.counters["allocsPerFrame"] = static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(frames, 1));
 }
 BENCHMARK(BM_LayPlane)->ArgName("lays")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_SteadyFrameAfterPlanes(benchmark::State& state) {
+    const size_t wanted = static_cast<size_t>(state.range(0));
+    RoadLevel scene(1);
+    if (!scene.road) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    const float spacing = scene.road->SpawnDistance;
+    // One plane a frame until N are laid, then a few calm frames for the last one's effects.
+    while (scene.road->GroundPlanes.size() < wanted) {
+        scene.Advance(spacing);
+        scene.level->Step();
+    }
+    scene.level->Step(120);
+    for (auto _ : state) scene.level->Step();
+    state.counters["planes"] = static_cast<double>(scene.road->GroundPlanes.size());
+    state.counters["objects"] = static_cast<double>(scene.level->world.AllObjects().size());
+}
+BENCHMARK(BM_SteadyFrameAfterPlanes)->ArgName("planes")->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 void BM_WholeLevel(benchmark::State& state) {
     for (auto _ : state) {

@@ -15,8 +15,9 @@
 // not a save: the settings' rename fails with "no space", so the program reports it as not
 // saved. On a full storage the page first frees its own stale entries (entries of files it no
 // longer keeps, then the older half of the analytics) and tries again; when that fails too, the
-// page is told (Module.onStorageTrouble) to show the player a notice, and the write is tried
-// again every few seconds until it succeeds or a newer save replaces it.
+// page is told (Module.onStorageTrouble; the game shows its own notice of the failed save), and the write is tried
+// again every few seconds until it succeeds or a newer save replaces it. Without any storage
+// (switched off) the page shows a notice of its own.
 var bzStorage = (function () {
   var dir = "/data";
   var prefix = "buzzline:";
@@ -116,8 +117,11 @@ var bzStorage = (function () {
     }
   }
 
-  function tell(trouble) {
-    if (Module["onStorageTrouble"]) Module["onStorageTrouble"](trouble);
+  // trouble: a save is waiting for the storage; missing: there is no storage at all (the
+  // game's own notice tells of a refused save; only a storage that is switched off needs the
+  // page to say more).
+  function tell(trouble, missing) {
+    if (Module["onStorageTrouble"]) Module["onStorageTrouble"](trouble, !!missing);
   }
 
   function retry() {
@@ -225,7 +229,7 @@ var bzStorage = (function () {
     var s = store();
     if (!s) {
       warnOnce("none", "no browser storage: progress will not survive a reload");
-      tell(true);
+      tell(true, true);
     } else {
       var keys = [];
       for (var i = 0; i < s.length; ++i) keys.push(s.key(i));

@@ -24,7 +24,7 @@
 
 #include "engine/anim/animator_controller.h"
 #include "engine/core/component.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/core/transform.h"
 
 namespace bz {

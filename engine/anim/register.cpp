@@ -1,6 +1,7 @@
 #include "engine/anim/register.h"
 
 #include "engine/anim/animator.h"
+#include "engine/core/reflect.h"
 
 namespace bz {
 

@@ -1,6 +1,7 @@
 #include "engine/audio/audio_listener.h"
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace bz {

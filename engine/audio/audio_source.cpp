@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace bz {

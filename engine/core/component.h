@@ -7,6 +7,8 @@
 // OnDestroy when it goes. Deactivating the object also stops the component's routines.
 #pragma once
 
+#include <cstdint>
+
 #include <string_view>
 #include <vector>
 
@@ -67,9 +69,11 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
-    virtual void LateUpdate() {}
+    // A kind of component without its own per-frame hook reaches these: they note it, and
+    // the world stops calling that hook on it (so the frame costs only what has hooks).
+    virtual void Update() { noHooks_ |= kNoUpdate; }
+    virtual void FixedUpdate() { noHooks_ |= kNoFixedUpdate; }
+    virtual void LateUpdate() { noHooks_ |= kNoLateUpdate; }
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnTriggerExit(Collider& /*other*/) {}
     virtual void OnDisable() {}
@@ -90,6 +94,8 @@ private:
     bool started_ = false;
     bool queuedStart_ = false;
     bool isTransform_ = false;
+    static constexpr uint8_t kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4;
+    uint8_t noHooks_ = 0;  // the per-frame hooks this component's kind does not have
 };
 
 // Calls the trigger hooks; for the physics module, which owns contacts.

@@ -38,14 +38,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/asset.h"
-#include "engine/core/game_object.h"
-#include "engine/core/method_binding.h"
-#include "engine/core/ref.h"
-#include "engine/core/type_info.h"
-#include "engine/math/color.h"
-#include "engine/math/vec.h"
-#include "engine/math/world_boundaries.h"
+#include "engine/core/reflect_fwd.h"
 
 namespace bz {
 
@@ -91,9 +84,6 @@ void CopyRecordMembers(const RecordInfo& info, const void* from, void* to, const
 // `static void Reflect(RecordBuilder<R>&)`.
 template <class R>
 struct RecordReflection {};
-
-template <class R>
-class RecordBuilder;
 
 template <class R>
 concept ReflectedRecord = requires(RecordBuilder<R>& r) {

@@ -52,6 +52,9 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
 void World::Register(Component* c) {
     if (c->isTransform_) return;
     components_.push_back(c);
+    fixedUpdates_.push_back(c);
+    updates_.push_back(c);
+    lateUpdates_.push_back(c);
     if (batchDepth_ > 0) {
         pendingAwake_.push_back(c);
         return;
@@ -184,6 +187,7 @@ void World::ReleaseDestroyed() {
     hasDestroyed_ = false;
     auto dead = [](Component* c) { return c->destroyed(); };
     std::erase_if(components_, dead);
+    for (auto* list : {&fixedUpdates_, &updates_, &lateUpdates_}) std::erase_if(*list, dead);
     std::erase_if(pendingStart_, dead);
     std::erase_if(pendingAwake_, dead);
     for (auto& go : objects_) {
@@ -296,6 +300,19 @@ void World::RunHook(Hook hook) {
     }
 }
 
+template <class Hook>
+void World::RunFrameHook(std::vector<Component*>& list, uint8_t missing, Hook hook) {
+    size_t n = list.size();
+    bool drop = false;
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (!c->live_ || !c->started_) continue;
+        hook(c);
+        drop |= (c->noHooks_ & missing) != 0;
+    }
+    if (drop) std::erase_if(list, [missing](Component* c) { return (c->noHooks_ & missing) != 0; });
+}
+
 void World::InsertSystem(std::unique_ptr<WorldSystem> system) {
     SystemOrder order = system->order();
     auto at = std::upper_bound(systems_.begin(), systems_.end(), order,
@@ -336,16 +353,16 @@ void World::Step(float frameSeconds) {
         Time::fixedTime = Time::time - accumulator_;
         Time::deltaTime = fixed;
         Time::inFixedStep = true;
-        RunHook([](Component* c) { c->FixedUpdate(); });
+        RunFrameHook(fixedUpdates_, Component::kNoFixedUpdate, [](Component* c) { c->FixedUpdate(); });
         RunSystems([fixed](WorldSystem& s) { s.PhysicsStep(fixed); });
         Time::inFixedStep = false;
     }
     Time::deltaTime = dt;
 
-    RunHook([](Component* c) { c->Update(); });
+    RunFrameHook(updates_, Component::kNoUpdate, [](Component* c) { c->Update(); });
     RunDelayedCalls();
     ResumeDue(WaitKind::NextFrame);
-    RunHook([](Component* c) { c->LateUpdate(); });
+    RunFrameHook(lateUpdates_, Component::kNoLateUpdate, [](Component* c) { c->LateUpdate(); });
     RunSystems([](WorldSystem& s) { s.Render(); });
     ResumeDue(WaitKind::EndOfFrame);
     ReleaseDestroyed();

@@ -169,6 +169,14 @@ public:
     // Destroys every object not marked to survive loads, and releases them.
     void ClearScene();
 
+    // How many components the world still calls each per-frame hook on (physics step,
+    // frame, after frame): a component leaves a hook's list at its first call when its kind
+    // has no such hook. For tests and benchmarks.
+    struct FrameHookCounts {
+        size_t fixedUpdate = 0, update = 0, lateUpdate = 0;
+    };
+    FrameHookCounts frameHookCounts() const { return {fixedUpdates_.size(), updates_.size(), lateUpdates_.size()}; }
+
     // Sends OnApplicationQuit to every live component.
     void Quit();
     bool quitRequested() const { return quitRequested_; }
@@ -212,6 +220,10 @@ private:
     GameObject* CloneHierarchy(const GameObject& original, Transform* parent);
     template <class Hook>
     void RunHook(Hook hook);
+    // Runs a per-frame hook on the live, started components of its list, and drops from the
+    // list those whose kind turned out not to have it.
+    template <class Hook>
+    void RunFrameHook(std::vector<Component*>& list, uint8_t missing, Hook hook);
     void InsertSystem(std::unique_ptr<WorldSystem> system);
     template <class Call>
     void RunSystems(Call call);
@@ -239,6 +251,9 @@ private:
     ObjectTable objectTable_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;  // non-transform components, creation order
+    // The components that may have each per-frame hook, creation order: every component
+    // until its first call shows its kind has none.
+    std::vector<Component*> fixedUpdates_, updates_, lateUpdates_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingAwake_;
     std::vector<std::unique_ptr<Component>> graveyard_;

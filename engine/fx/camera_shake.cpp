@@ -1,5 +1,6 @@
 #include "engine/fx/camera_shake.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "engine/fx/particle_burst.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 #include <algorithm>
@@ -16,6 +17,24 @@ namespace {
 constexpr float kGravity = 9.81f;
 }
 
+namespace {
+
+// The number of unseeded bursts played in one world.
+class BurstPlays : public WorldSystem {
+public:
+    SystemOrder order() const override { return SystemOrder::Render; }
+    uint32_t played = 0;
+};
+
+uint32_t NextPlay(World* world) {
+    if (!world) return 1;
+    BurstPlays* plays = world->FindSystem<BurstPlays>();
+    if (!plays) plays = world->AddSystem<BurstPlays>();
+    return ++plays->played;
+}
+
+}  // namespace
+
 float ParticleBurst::NextRandom() {
     // xorshift32: cheap, and the same seed gives the same burst.
     rng_ ^= rng_ << 13;
@@ -25,7 +44,9 @@ float ParticleBurst::NextRandom() {
 }
 
 void ParticleBurst::Play() {
-    rng_ = seed != 0 ? static_cast<uint32_t>(seed) : 0x9e3779b9u * (++playCounter_);
+    // Unseeded bursts draw from their world's count of plays: each world (a level running on
+    // its own thread) replays the same, whatever other worlds do.
+    rng_ = seed != 0 ? static_cast<uint32_t>(seed) : 0x9e3779b9u * NextPlay(world());
     if (rng_ == 0) rng_ = 1;
     particles_.clear();
     sincePlay_ = 0.0f;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/color.h"
 #include "engine/math/vec.h"
 
@@ -69,7 +69,6 @@ private:
     std::vector<Particle> particles_;
     uint32_t rng_ = 1;
     float sincePlay_ = 0.0f;
-    static inline uint32_t playCounter_ = 0;
 };
 
 }  // namespace bz

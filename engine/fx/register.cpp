@@ -1,5 +1,6 @@
 #include "engine/fx/register.h"
 
+#include "engine/core/reflect.h"
 #include "engine/fx/camera_shake.h"
 #include "engine/fx/particle_burst.h"
 

@@ -187,13 +187,13 @@ std::vector<std::string> SaveEdits(const fs::path& assetsDir, const std::vector<
         it->second.push_back(&p);
     }
     for (const std::string& file : order) {
-        std::string problem;
-        auto path = ResolveAssetPath(assetsDir, file, problem);
-        std::string text;
-        if (!path || !ReadTextFile(*path, text, problem)) {
-            problems.push_back(file + ": " + problem);
+        Result<std::filesystem::path> path = ResolveAssetPath(assetsDir, file);
+        Result<std::string> read = path ? ReadTextFile(*path) : Result<std::string>(path.error());
+        if (!read) {
+            problems.push_back(file + ": " + read.error().problem);
             continue;
         }
+        std::string& text = *read;
         const size_t before = problems.size();
         for (const EditHistory::Pending* p : byFile[file]) {
             const std::string slot =

@@ -25,9 +25,9 @@ bool EndsWith(std::string_view s, std::string_view end) {
 }  // namespace
 
 std::string SceneFileOf(const fs::path& assetsDir, int index) {
-    std::string text, problem;
-    if (!ReadTextFile(assetsDir / "scenes/index.json", text, problem)) return {};
-    json list = json::parse(text, nullptr, false);
+    Result<std::string> text = ReadTextFile(assetsDir / "scenes/index.json");
+    if (!text) return {};
+    json list = json::parse(*text, nullptr, false);
     if (!list.is_array() || index < 0 || index >= static_cast<int>(list.size())) return {};
     const json& e = list[static_cast<size_t>(index)];
     if (!e.is_object() || !e.contains("file") || !e["file"].is_string()) return {};
@@ -65,8 +65,8 @@ std::vector<std::string> HotReload::Apply(const std::string& file) {
     bool applied = false;
     std::string what;
     if (auto e = expected_.find(file); e != expected_.end()) {
-        std::string text, problem;
-        const bool same = ReadTextFile(loader_.assetsDir() / file, text, problem) && text == e->second;
+        Result<std::string> text = ReadTextFile(loader_.assetsDir() / file);
+        const bool same = text && *text == e->second;
         expected_.erase(e);
         if (same) {
             // The inspector refreshed the loader's copy when it saved; the game has the edits.

@@ -3,25 +3,23 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/file_read.h"
+#include "engine/core/result.h"
 
 namespace bz {
 
 // The file at relative (a path written in an asset file, "/" separated) under assetsDir,
-// canonicalised; nullopt with problem set when it would lead outside assetsDir. The file
-// need not exist.
-std::optional<std::filesystem::path> ResolveAssetPath(const std::filesystem::path& assetsDir, std::string_view relative,
-                                                      std::string& problem);
+// canonicalised; an error when it would lead outside assetsDir. The file need not exist.
+Result<std::filesystem::path> ResolveAssetPath(const std::filesystem::path& assetsDir, std::string_view relative);
 
 // A scene, template or asset table: the largest is well under 100 KB.
 inline constexpr FileLimit kAssetFileLimit{16 * kMiB, "an asset file"};
 
-// Reads a whole regular file of at most kAssetFileLimit; false with problem set when it cannot
-// be read (a FIFO or a device is named "not a regular file" and never opened).
-bool ReadTextFile(const std::filesystem::path& path, std::string& out, std::string& problem);
+// Reads a whole regular file of at most kAssetFileLimit; an error when it cannot be read (a
+// FIFO or a device is named "not a regular file" and never opened).
+Result<std::string> ReadTextFile(const std::filesystem::path& path);
 
 }  // namespace bz

@@ -47,9 +47,12 @@ bool EndsWith(std::string_view s, std::string_view end) {
 
 // Reads and parses one JSON file; null with the reason in problem when it cannot.
 std::unique_ptr<json> ReadJsonFile(const fs::path& path, std::string& problem) {
-    std::string text;
-    if (!ReadTextFile(path, text, problem)) return nullptr;
-    return ParseJsonText(text, problem);
+    Result<std::string> text = ReadTextFile(path);
+    if (!text) {
+        problem = text.error().problem;
+        return nullptr;
+    }
+    return ParseJsonText(*text, problem);
 }
 
 }  // namespace
@@ -80,7 +83,8 @@ const SceneFileLoader::ParsedFile& SceneFileLoader::Parse(std::string_view relat
     if (it != parsed_.end()) return it->second;
     ParsedFile& pf = parsed_[std::string(relative)];
     std::string problem;
-    auto path = ResolveAssetPath(assetsDir_, relative, problem);
+    Result<std::filesystem::path> path = ResolveAssetPath(assetsDir_, relative);
+    if (!path) problem = path.error().problem;
     if (path) pf.doc = ReadJsonFile(*path, problem);
     if (!pf.doc) pf.problem = std::string(relative) + ": " + problem;
     return pf;
@@ -130,7 +134,8 @@ std::vector<SceneEntry> SceneFileLoader::LoadSceneList(std::string& error) {
         }
         std::string fileName = file->get<std::string>();
         std::string problem;
-        auto path = ResolveAssetPath(assetsDir_, fileName, problem);
+        Result<std::filesystem::path> path = ResolveAssetPath(assetsDir_, fileName);
+        if (!path) problem = path.error().problem;
         std::error_code ec;
         if (!path) {
             error = where + "file: " + problem;
@@ -163,7 +168,8 @@ std::shared_ptr<Template> SceneFileLoader::StageSceneDoc(const json& doc, const 
 std::shared_ptr<Template> SceneFileLoader::StageScene(std::string_view file, std::vector<std::string>& problems) {
     if (auto it = stagedScenes_.find(file); it != stagedScenes_.end()) return it->second;
     std::string problem;
-    auto path = ResolveAssetPath(assetsDir_, file, problem);
+    Result<std::filesystem::path> path = ResolveAssetPath(assetsDir_, file);
+    if (!path) problem = path.error().problem;
     std::string label(file);
     auto doc = path ? ReadJsonFile(*path, problem) : nullptr;
     if (!doc) {
@@ -211,7 +217,8 @@ SceneFileLoader::Cached SceneFileLoader::LoadTemplateFile(std::string_view name)
     Cached result;
     std::string relative = std::string(kTemplateFolder) + "/" + std::string(name) + ".json";
     std::string problem;
-    auto path = ResolveAssetPath(assetsDir_, relative, problem);
+    Result<std::filesystem::path> path = ResolveAssetPath(assetsDir_, relative);
+    if (!path) problem = path.error().problem;
     if (!path) {
         result.problem = problem;
         return result;
@@ -283,7 +290,8 @@ std::vector<std::string> SceneFileLoader::ReloadTemplate(std::string_view name) 
     std::vector<std::string> problems;
     const std::string relative = std::string(kTemplateFolder) + "/" + std::string(name) + ".json";
     std::string problem;
-    auto path = ResolveAssetPath(assetsDir_, relative, problem);
+    Result<std::filesystem::path> path = ResolveAssetPath(assetsDir_, relative);
+    if (!path) problem = path.error().problem;
     auto doc = path ? ReadJsonFile(*path, problem) : nullptr;
     if (!doc) {
         problems.push_back(relative + ": " + problem);
@@ -412,7 +420,8 @@ bool SceneFileLoader::LoadFromFolder(const AssetKindLoader& loader, std::string_
     std::string relative = loader.folder + "/" + std::string(name);
     if (!EndsWith(relative, loader.extension)) relative += loader.extension;
     std::string problem;
-    auto path = ResolveAssetPath(assetsDir_, relative, problem);
+    Result<std::filesystem::path> path = ResolveAssetPath(assetsDir_, relative);
+    if (!path) problem = path.error().problem;
     if (!path) {
         result.problem = problem;
         return true;
@@ -548,7 +557,8 @@ std::vector<std::string> SceneFileLoader::LoadSettingsFiles() {
     std::vector<std::string> problems;
     for (const auto& [relative, read] : SettingsFiles()) {
         std::string problem;
-        auto path = ResolveAssetPath(assetsDir_, relative, problem);
+        Result<std::filesystem::path> path = ResolveAssetPath(assetsDir_, relative);
+        if (!path) problem = path.error().problem;
         std::error_code ec;
         if (!path) {
             problems.push_back(relative + ": " + problem);
@@ -659,8 +669,7 @@ void SceneFileLoader::ValidateScenes(std::vector<std::string>& problems) {
             if (!e.is_object()) continue;
             auto file = e.find("file");
             if (file == e.end() || !file->is_string()) continue;
-            std::string problem;
-            if (!ResolveAssetPath(assetsDir_, file->get<std::string>(), problem)) continue;
+            if (!ResolveAssetPath(assetsDir_, file->get<std::string>())) continue;
             if (auto staged = StageScene(file->get<std::string>(), problems))
                 CheckOnePerScene(*staged, file->get<std::string>(), problems);
         }

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "engine/core/component.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/vec.h"
 
 namespace bz {

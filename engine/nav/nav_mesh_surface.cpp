@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "engine/core/reflect.h"
 #include "engine/core/template.h"
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"

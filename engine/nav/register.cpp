@@ -1,5 +1,6 @@
 #include "engine/nav/register.h"
 
+#include "engine/core/reflect.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_mesh_prebaker.h"
 #include "engine/nav/nav_mesh_surface.h"

@@ -1,5 +1,6 @@
 #include "engine/physics/joint.h"
 
+#include "engine/core/reflect.h"
 #include "engine/physics/detail/physics_world.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"

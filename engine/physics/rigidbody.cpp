@@ -1,5 +1,6 @@
 #include "engine/physics/rigidbody.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/physics/detail/physics_world.h"
 #include "engine/physics/physics_system.h"

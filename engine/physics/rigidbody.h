@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/component.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/vec.h"
 
 namespace bz {

@@ -1,6 +1,7 @@
 #include "engine/render/register.h"
 
 #include "engine/core/asset.h"
+#include "engine/core/reflect.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"

@@ -1,5 +1,6 @@
 #include "engine/render/world_text.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "engine/services/random.h"
 
+
 #include <cmath>
 
 namespace bz {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/physics/rigidbody.h"
 
 namespace bz {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/core/game_object.h"
+#include "engine/core/reflect.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"

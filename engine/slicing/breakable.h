@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/core/template.h"
 #include "engine/render/material.h"
 #include "engine/slicing/mesh_slicer.h"

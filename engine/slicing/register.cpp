@@ -1,5 +1,6 @@
 #include "engine/slicing/register.h"
 
+#include "engine/core/reflect.h"
 #include "engine/slicing/bomb.h"
 #include "engine/slicing/breakable.h"
 #include "engine/slicing/slice_blade.h"

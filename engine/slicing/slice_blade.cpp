@@ -1,6 +1,7 @@
 #include "engine/slicing/slice_blade.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/reflect.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/slicing/breakable.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/core/ref.h"
 
 namespace bz {

@@ -1,5 +1,6 @@
 #include "engine/spline/register.h"
 
+#include "engine/core/reflect.h"
 #include "engine/spline/bezier_spline.h"
 #include "engine/spline/spline.h"
 

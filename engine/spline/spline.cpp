@@ -1,5 +1,7 @@
 #include "engine/spline/spline.h"
 
+#include "engine/core/reflect.h"
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -191,6 +193,18 @@ std::optional<CurveSample> Spline::GetSampleAtDistance(float distance) const {
     s.curveIndex = static_cast<int>(i);
     s.distance = distance;
     return s;
+}
+
+}  // namespace bz
+
+namespace bz {
+
+void RecordReflection<SplineNode>::Reflect(RecordBuilder<SplineNode>& r) {
+    r.Required("position", &SplineNode::position, Unit("units"))
+        .Required("direction", &SplineNode::direction, Unit("units"))
+        .Field("up", &SplineNode::up)
+        .Field("scale", &SplineNode::scale, Unit("×"))
+        .Field("roll", &SplineNode::roll, Unit("degrees"));
 }
 
 }  // namespace bz

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/spline/cubic_bezier_curve.h"
 #include "engine/spline/spline_node.h"
 

@@ -1,7 +1,7 @@
 // One node of a Spline: where the path passes and its handle, in the spline's local space.
 #pragma once
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/vec.h"
 
 namespace bz {
@@ -23,13 +23,7 @@ struct SplineNode {
 template <>
 struct RecordReflection<SplineNode> {
     static constexpr const char* name = "SplineNode";
-    static void Reflect(RecordBuilder<SplineNode>& r) {
-        r.Required("position", &SplineNode::position, Unit("units"))
-            .Required("direction", &SplineNode::direction, Unit("units"))
-            .Field("up", &SplineNode::up)
-            .Field("scale", &SplineNode::scale, Unit("×"))
-            .Field("roll", &SplineNode::roll, Unit("degrees"));
-    }
+    static void Reflect(RecordBuilder<SplineNode>& r);
 };
 
 }  // namespace bz

@@ -11,7 +11,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/method_binding.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/color.h"
 
 namespace bz {

@@ -1,5 +1,6 @@
 #include "engine/ui/image.h"
 
+#include "engine/core/reflect.h"
 #include "engine/math/mathf.h"
 
 namespace bz {

@@ -1,5 +1,7 @@
 #include "engine/ui/safe_area.h"
 
+#include "engine/core/reflect.h"
+
 namespace bz {
 
 void SafeArea::Reflect(TypeBuilder<SafeArea>& t) {

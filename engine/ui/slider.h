@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/core/component.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/ui/ui_rect.h"
 
 namespace bz {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/reflect.h"
 #include "engine/text/font.h"
 #include "engine/text/font_library.h"
 

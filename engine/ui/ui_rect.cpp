@@ -1,5 +1,6 @@
 #include "engine/ui/ui_rect.h"
 
+#include "engine/core/reflect.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
 

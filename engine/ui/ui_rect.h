@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/core/component.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/vec.h"
 #include "engine/text/rect.h"
 

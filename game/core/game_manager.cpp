@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/core/reflect.h"
 #include "engine/services/analytics.h"
 #include "engine/services/settings.h"
 #include "engine/services/vibration.h"

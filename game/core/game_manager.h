@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "game/core/mono_singleton.h"
 
 namespace game {

@@ -1,5 +1,6 @@
 #include "game/enemies/enemy_controller.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/core/template.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/collider.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/services/random.h"
 #include "game/core/layers.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/core/template.h"
 #include "engine/math/color.h"
 #include "engine/render/material.h"

@@ -1,6 +1,7 @@
 #include "game/enemies/enemy_sliced_controller.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "engine/services/random.h"

@@ -1,5 +1,6 @@
 #include "game/enemies/finish_controller.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/fx/camera_shake.h"

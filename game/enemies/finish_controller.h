@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/anim/animator.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "game/core/mono_singleton.h"
 
 namespace game {

@@ -1,5 +1,6 @@
 #include "game/periphery/track_creator.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace game {

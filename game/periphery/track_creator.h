@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/core/template.h"
 #include "engine/spline/bezier_spline.h"
 

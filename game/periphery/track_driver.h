@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/spline/bezier_spline.h"
 
 namespace game {

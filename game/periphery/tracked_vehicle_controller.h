@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "game/periphery/track_driver.h"
 
 namespace game {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/math/mathf.h"
@@ -229,3 +230,13 @@ void DynamicTiledSawController::DeactivateBlade() {
 }
 
 }  // namespace game
+
+namespace bz {
+
+void RecordReflection<game::SawNodeOffsets>::Reflect(RecordBuilder<game::SawNodeOffsets>& r) {
+    r.Field("yPosOffset", &game::SawNodeOffsets::yPosOffset, Unit("units"))
+        .Field("yDirOffset", &game::SawNodeOffsets::yDirOffset, Unit("units"))
+        .ReadsFromList();
+}
+
+}  // namespace bz

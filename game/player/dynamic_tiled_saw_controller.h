@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/color.h"
 #include "engine/render/material.h"
 #include "engine/spline/spline.h"
@@ -98,11 +98,7 @@ namespace bz {
 template <>
 struct RecordReflection<game::SawNodeOffsets> {
     static constexpr const char* name = "SawNodeOffsets";
-    static void Reflect(RecordBuilder<game::SawNodeOffsets>& r) {
-        r.Field("yPosOffset", &game::SawNodeOffsets::yPosOffset, Unit("units"))
-            .Field("yDirOffset", &game::SawNodeOffsets::yDirOffset, Unit("units"))
-            .ReadsFromList();
-    }
+    static void Reflect(RecordBuilder<game::SawNodeOffsets>& r);
 };
 
 }  // namespace bz

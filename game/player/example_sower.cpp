@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/math/mathf.h"
 #include "engine/services/random.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/services/log.h"
 #include "engine/services/random.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/physics/collider.h"
 #include "game/core/game_manager.h"
 #include "game/core/game_types.h"

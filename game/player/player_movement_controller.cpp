@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/math/mathf.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/anim/animator.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/world_boundaries.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "game/player/saw_spike_controller.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "game/core/game_manager.h"

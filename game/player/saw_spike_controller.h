@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/spline/spline.h"
 
 namespace game {

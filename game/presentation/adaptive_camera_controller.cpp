@@ -1,5 +1,6 @@
 #include "game/presentation/adaptive_camera_controller.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 
 namespace game {

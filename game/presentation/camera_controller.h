@@ -13,7 +13,7 @@
 // moves it for real: the next step starts from there.
 #pragma once
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/world_boundaries.h"
 #include "engine/ui/text.h"
 #include "game/core/mono_singleton.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/fx/particle_burst.h"
 #include "engine/render/world_text.h"
@@ -142,3 +143,11 @@ void EffectsManager::RequestEffect(EffectType type, const bz::Vec3& atPos, const
 }
 
 }  // namespace game
+
+namespace bz {
+
+void RecordReflection<game::EffectModel>::Reflect(RecordBuilder<game::EffectModel>& r) {
+    r.Required("effectType", &game::EffectModel::effectType).Required("obj", &game::EffectModel::obj);
+}
+
+}  // namespace bz

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/core/template.h"
 #include "engine/core/transform.h"
 
@@ -89,9 +89,7 @@ namespace bz {
 template <>
 struct RecordReflection<game::EffectModel> {
     static constexpr const char* name = "EffectModel";
-    static void Reflect(RecordBuilder<game::EffectModel>& r) {
-        r.Required("effectType", &game::EffectModel::effectType).Required("obj", &game::EffectModel::obj);
-    }
+    static void Reflect(RecordBuilder<game::EffectModel>& r);
 };
 
 }  // namespace bz

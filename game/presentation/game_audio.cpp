@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
@@ -223,3 +224,14 @@ void GameAudio::PlayCut(SoundType sound, const bz::Vec3& position) {
 }
 
 }  // namespace game
+
+namespace bz {
+
+void RecordReflection<game::SoundEntry>::Reflect(RecordBuilder<game::SoundEntry>& r) {
+    r.Required("sound", &game::SoundEntry::sound)
+        .Required("clip", &game::SoundEntry::clip)
+        .Field("volume", &game::SoundEntry::volume, Range(0, 1))
+        .Field("pitchVariation", &game::SoundEntry::pitchVariation, Range(0, 0.5));
+}
+
+}  // namespace bz

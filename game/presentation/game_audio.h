@@ -21,7 +21,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/vec.h"
 
 namespace game {
@@ -146,12 +146,7 @@ namespace bz {
 template <>
 struct RecordReflection<game::SoundEntry> {
     static constexpr const char* name = "SoundEntry";
-    static void Reflect(RecordBuilder<game::SoundEntry>& r) {
-        r.Required("sound", &game::SoundEntry::sound)
-            .Required("clip", &game::SoundEntry::clip)
-            .Field("volume", &game::SoundEntry::volume, Range(0, 1))
-            .Field("pitchVariation", &game::SoundEntry::pitchVariation, Range(0, 0.5));
-    }
+    static void Reflect(RecordBuilder<game::SoundEntry>& r);
 };
 
 }  // namespace bz

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/services/number_format.h"
 

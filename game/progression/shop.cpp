@@ -5,6 +5,7 @@
 #include <string_view>
 #include <typeindex>
 
+#include "engine/core/reflect.h"
 #include "engine/core/type_info.h"
 #include "engine/core/world.h"
 #include "engine/render/material.h"
@@ -218,3 +219,21 @@ void Shop::ApplyToEffects(const ShopItem& item) {
 }
 
 }  // namespace game
+
+namespace bz {
+
+void RecordReflection<game::SkinColor>::Reflect(RecordBuilder<game::SkinColor>& r) {
+    r.Required("target", &game::SkinColor::target).Required("color", &game::SkinColor::color);
+}
+
+void RecordReflection<game::ShopItem>::Reflect(RecordBuilder<game::ShopItem>& r) {
+    r.Required("code", &game::ShopItem::code, Range(0, 30, "bit"))
+        .Required("name", &game::ShopItem::name)
+        .Required("slot", &game::ShopItem::slot)
+        .Field("price", &game::ShopItem::price, Range(0, 1000000, "coins"))
+        .Field("unlockLevel", &game::ShopItem::unlockLevel, Range(0, 10000, "level"))
+        .Field("swatch", &game::ShopItem::swatch)
+        .Field("colors", &game::ShopItem::colors);
+}
+
+}  // namespace bz

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/color.h"
 #include "game/core/mono_singleton.h"
 
@@ -99,23 +99,13 @@ namespace bz {
 template <>
 struct RecordReflection<game::SkinColor> {
     static constexpr const char* name = "SkinColor";
-    static void Reflect(RecordBuilder<game::SkinColor>& r) {
-        r.Required("target", &game::SkinColor::target).Required("color", &game::SkinColor::color);
-    }
+    static void Reflect(RecordBuilder<game::SkinColor>& r);
 };
 
 template <>
 struct RecordReflection<game::ShopItem> {
     static constexpr const char* name = "ShopItem";
-    static void Reflect(RecordBuilder<game::ShopItem>& r) {
-        r.Required("code", &game::ShopItem::code, Range(0, 30, "bit"))
-            .Required("name", &game::ShopItem::name)
-            .Required("slot", &game::ShopItem::slot)
-            .Field("price", &game::ShopItem::price, Range(0, 1000000, "coins"))
-            .Field("unlockLevel", &game::ShopItem::unlockLevel, Range(0, 10000, "level"))
-            .Field("swatch", &game::ShopItem::swatch)
-            .Field("colors", &game::ShopItem::colors);
-    }
+    static void Reflect(RecordBuilder<game::ShopItem>& r);
 };
 
 }  // namespace bz

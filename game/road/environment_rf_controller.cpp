@@ -1,4 +1,5 @@
 #include "game/presentation/game_audio.h"
+#include "engine/core/reflect.h"
 #include "game/road/environment_rf_controller.h"
 
 #include "engine/core/game_object.h"
@@ -6,6 +7,7 @@
 #include "engine/slicing/breakable.h"
 #include "game/core/layers.h"
 #include "game/enemies/enemy_manager.h"
+#include "game/presentation/debris_guard.h"
 #include "game/presentation/effects_manager.h"
 #include "game/presentation/ray_fire_bomb_manager.h"
 #include "game/road/runner_level_gen.h"
@@ -18,6 +20,8 @@ void EnvironmentRFController::Reflect(bz::TypeBuilder<EnvironmentRFController>& 
 
 void EnvironmentRFController::Start() {
     SetRandomInnerColor();
+    DebrisGuard::Track(gameObject());
+    if (bz::Breakable* breakable = GetComponent<bz::Breakable>()) breakable->onBroken.push_back(&GuardPieces);
     if (!fadePieces) return;
     if (bz::Breakable* breakable = GetComponent<bz::Breakable>()) breakable->onBroken.push_back(&FadePieces);
 }
@@ -31,6 +35,10 @@ void EnvironmentRFController::FadePieces(const bz::BreakEvent& e) {
     RunnerLevelGen* road = RunnerLevelGen::instance();
     for (bz::GameObject* piece : e.pieces)
         if (piece) road->RemoveEnvironmentRF(piece->transform());
+}
+
+void EnvironmentRFController::GuardPieces(const bz::BreakEvent& e) {
+    for (bz::GameObject* piece : e.pieces) DebrisGuard::Track(piece);
 }
 
 void EnvironmentRFController::OnTriggerEnter(bz::Collider& other) {

@@ -5,7 +5,7 @@
 // generator's RemoveEnvironmentRF), so the physics of a long level does not pile up.
 #pragma once
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 
 namespace bz {
 struct BreakEvent;
@@ -29,6 +29,8 @@ protected:
 private:
     void SetRandomInnerColor();
     static void FadePieces(const bz::BreakEvent& e);
+    // Hands every piece to the camera's DebrisGuard, whatever fadePieces says.
+    static void GuardPieces(const bz::BreakEvent& e);
 };
 
 }  // namespace game

@@ -4,7 +4,7 @@
 // restDistance past it, it switches itself off, so the road behind costs nothing.
 #pragma once
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "game/road/obstacle_manager.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/services/random.h"
 

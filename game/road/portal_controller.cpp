@@ -1,4 +1,5 @@
 #include "game/presentation/game_audio.h"
+#include "engine/core/reflect.h"
 #include "game/road/portal_controller.h"
 
 #include <cmath>

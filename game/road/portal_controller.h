@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/color.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/world_text.h"

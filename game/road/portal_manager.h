@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/core/template.h"
 #include "game/core/mono_singleton.h"
 

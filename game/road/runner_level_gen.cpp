@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/services/clock.h"
@@ -28,7 +29,8 @@ void RunnerLevelGen::Reflect(bz::TypeBuilder<RunnerLevelGen>& t) {
         .Field("ProgressBar", &RunnerLevelGen::ProgressBar)
         .Field("RoadEntitiesHolder", &RunnerLevelGen::RoadEntitiesHolder)
         .Field("enemyManager", &RunnerLevelGen::enemyManager)
-        .Field("fadeScaleSpeed", &RunnerLevelGen::fadeScaleSpeed, bz::Unit("1/s"));
+        .Field("fadeScaleSpeed", &RunnerLevelGen::fadeScaleSpeed, bz::Unit("1/s"))
+        .Field("releaseDistance", &RunnerLevelGen::releaseDistance, bz::Range(0, 100000, "units"));
 }
 
 void RunnerLevelGen::Init() {
@@ -39,6 +41,7 @@ void RunnerLevelGen::Init() {
 void RunnerLevelGen::Start() {
     bz::Random::InitState(bz::Clock::NowSeed());
     GroundPlanes.clear();
+    planesReleased = 0;
     if (transform()->childCount() > 0) GroundPlanes.push_back(transform()->GetChild(0)->gameObject());
     SectionType = bz::Random::value() < 0.5f;
 }
@@ -57,6 +60,17 @@ void RunnerLevelGen::Update() {
     }
     if (ProgressTarget.get())
         if (bz::Slider* bar = ProgressBar.get()) bar->SetValue(RawProgress());
+    if (target && releaseDistance > 0.0f) ReleasePlanesBehind(target->position().z - releaseDistance);
+}
+
+// The newest plane is never released: the next one is laid from it.
+void RunnerLevelGen::ReleasePlanesBehind(float z) {
+    while (planesReleased + 1 < GroundPlanes.size()) {
+        bz::GameObject* plane = GroundPlanes[planesReleased].get();
+        if (plane && plane->transform()->position().z >= z) return;
+        if (plane) world()->Destroy(plane);
+        ++planesReleased;
+    }
 }
 
 float RunnerLevelGen::RawProgress() const {

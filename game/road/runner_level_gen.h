@@ -2,13 +2,14 @@
 // plane (the generator's first child), then MaximumGroundSpawns generated planes that
 // alternate between the base plane (even k) and a drawn section (odd k), then the finish
 // plane, which starts the arena's enemies. One lowered plane gets the level's trampoline.
-// Also drives the level's progress bar, and shrinks away cut scenery (RemoveEnvironmentRF).
+// Also drives the level's progress bar, shrinks away cut scenery (RemoveEnvironmentRF) and
+// releases planes far behind Target (releaseDistance).
 #pragma once
 
 #include <memory>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/core/template.h"
 #include "engine/ui/slider.h"
 #include "game/core/mono_singleton.h"
@@ -36,10 +37,14 @@ public:
     bz::Ref<bz::GameObject> RoadEntitiesHolder;
     bz::Ref<EnemyManager> enemyManager;
     float fadeScaleSpeed = 1.0f;  // 1/seconds; 0 or less shrinks at once
+    // Planes whose centre falls this far behind Target are destroyed with what is on them,
+    // so the world (and its frame) stays the size of the road in view; 0: never.
+    float releaseDistance = 0.0f;  // units
     bool levelFinished = false;
     bool canTrampoline = true;
     bool SectionType = false;  // true: base planes carry gates, drawn sections obstacles
     bool doneSpawning = false;
+    size_t planesReleased = 0;  // GroundPlanes before this one are released
 
     int GetMaxPlanes() const { return MaximumGroundSpawns; }
     // How far ProgressTarget has come along the road to the finish, 0 to 1 (0 without one).
@@ -58,6 +63,7 @@ protected:
 
 private:
     float RawProgress() const;  // the progress bar's value, unclamped
+    void ReleasePlanesBehind(float z);
     bz::Vec3 NextPlanePosition() const;
     void SpawnGround();
     void SpawnGround(bool final);

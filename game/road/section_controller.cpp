@@ -1,6 +1,7 @@
 #include "game/road/section_controller.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/reflect.h"
 #include "engine/services/random.h"
 #include "game/road/obstacle_manager.h"
 #include "game/road/portal_manager.h"

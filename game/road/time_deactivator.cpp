@@ -1,6 +1,7 @@
 #include "game/road/time_deactivator.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/reflect.h"
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "game/road/trampoline_controller.h"
 
+#include "engine/core/reflect.h"
 #include "engine/physics/collider.h"
 #include "game/core/layers.h"
 #include "game/player/player_movement_controller.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/ui/image.h"

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/math/mathf.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/core/routine.h"
 #include "engine/math/color.h"
 #include "engine/ui/floating_joystick.h"

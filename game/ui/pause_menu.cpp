@@ -1,5 +1,6 @@
 #include "game/ui/pause_menu.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "game/core/game_manager.h"

@@ -5,7 +5,7 @@
 // no physics step, no movement, no timer, no delayed call.
 #pragma once
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "game/core/mono_singleton.h"
 
 namespace game {

@@ -1,6 +1,7 @@
 #include "game/ui/pop_text.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui_rect.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/core/routine.h"
 #include "engine/math/color.h"
 #include "engine/ui/text.h"

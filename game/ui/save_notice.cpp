@@ -1,6 +1,7 @@
 #include "game/ui/save_notice.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/reflect.h"
 #include "engine/services/settings.h"
 
 namespace game {

@@ -1,6 +1,7 @@
 #include "game/ui/settings_menu.h"
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/reflect.h"
 #include "engine/core/time.h"
 #include "engine/render/render_system.h"
 #include "engine/services/settings.h"

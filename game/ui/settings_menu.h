@@ -4,7 +4,7 @@
 // settings and put into effect at scene load, before anything plays or draws.
 #pragma once
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/color.h"
 #include "engine/ui/image.h"
 #include "game/core/mono_singleton.h"

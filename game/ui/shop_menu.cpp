@@ -1,5 +1,6 @@
 #include "game/ui/shop_menu.h"
 
+#include "engine/core/reflect.h"
 #include "engine/services/settings.h"
 #include "game/player/player_manager.h"
 #include "game/presentation/game_audio.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_fwd.h"
 #include "engine/math/color.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"

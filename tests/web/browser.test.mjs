@@ -389,7 +389,8 @@ describe("the web build on a phone", () => {
       await flipSound(page);
       await page.waitForTimeout(500);
       const after = await savedSettings(page);
-      const notice = await page.isVisible("#storage-notice");
+      const banner = "Canvas/SaveNotice/Banner";
+      const notice = (await state(page, [banner])).positions[banner] !== null;  // found only while shown
       if (saved) {
         assert.equal(after.key_sound, 0, `the change was not saved: ${JSON.stringify(after)}`);
         assert.equal(notice, false, "a notice though the save went through");
@@ -401,12 +402,18 @@ describe("the web build on a phone", () => {
         await keepShot(page, "storage-notice");
         // The program was told that its save did not happen.
         assert.ok(page.warnings.some((w) => w.includes("settings not saved")), `warnings: ${page.warnings}`);
-        // Room again: the game's retry saves the change and the notice goes.
+        // The page adds no notice of its own: the game's says it (the page's is for a storage
+        // switched off).
+        assert.equal(await page.isVisible("#storage-notice"), false);
+        // Room again: the page's retry stores the change; the game's next save goes through
+        // and its notice goes.
         await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("elsewhere:"))
                                                            .forEach((k) => localStorage.removeItem(k)));
         await page.waitForFunction(() => window.buzzline.storageTrouble === false, null, { timeout: 10000 });
         assert.equal((await savedSettings(page)).key_sound, 0);
-        assert.equal(await page.isVisible("#storage-notice"), false);
+        await tapControl(page, "SoundRow");
+        await waitForState(page, (st) => st.positions[banner] === null, "the game's notice to go", 10000, [banner]);
+        assert.equal((await savedSettings(page)).key_sound, 1);
       }
       // Entries of other sites' pages are never the game's to free.
       assert.ok((await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("elsewhere:")).length)) > 0 || !saved);
@@ -422,6 +429,7 @@ describe("the web build on a phone", () => {
     });
     await load(page);
     assert.equal(await page.isVisible("#storage-notice"), true);
+    await keepShot(page, "storage-missing");
     assert.deepEqual(page.problems, []);
     await context.close();
   });
@@ -541,8 +549,16 @@ describe("the web build on a phone", () => {
     console.log("# served (bytes, then brotli): " + served.map((f) => `${f} ${sizes[f][0]} / ${sizes[f][1]}`).join(", ") +
                 `; all ${(total / MB).toFixed(3)} MB`);
     assert.ok(total <= 1.8 * MB, `${total} bytes`);
-    // The fonts are cut down to the game's letters, not two whole DejaVu files (1.47 MB).
-    assert.ok(sizes["buzzline.data"][0] < 1.0 * MB, `buzzline.data is ${sizes["buzzline.data"][0]} bytes`);
+  });
+
+  test("the fonts are cut down to the game's letters, not two whole DejaVu files (1.47 MB)", async () => {
+    const { context, page } = await newPhone(1);
+    await load(page);
+    const sizes = await page.evaluate(() => ["DejaVuSans", "DejaVuSans-Bold"].map(
+      (name) => FS.stat(`/usr/share/fonts/truetype/dejavu/${name}.ttf`).size));
+    console.log(`# fonts in the data: ${sizes.join(" and ")} bytes`);
+    for (const size of sizes) assert.ok(size > 0 && size < 64 * 1024, `a font of ${size} bytes`);
+    await context.close();
   });
 
   test("at 10 Mbit/s and 40 ms the first frame comes within 2.5 s, behind a loading screen with real progress", async () => {

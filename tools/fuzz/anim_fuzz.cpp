@@ -11,6 +11,7 @@
 
 #include "engine/anim/anim_json.h"
 #include "engine/anim/animator.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace {

@@ -9,7 +9,10 @@ can be replayed from the command printed for it. The extra input is drags, press
 control on screen, key presses (the pause and focus keys among them) and odd frame times; it
 comes from a generator seeded with the run's number, so a soak is reproducible.
 
-    tools/soak/soak.py --program build/asan/app/buzzline --levels 1000 [--out build/soak]
+    tools/soak/soak.py --program build/asan/app/buzzline --levels 1000 [--mode rough|gentle] [--out build/soak]
+
+The rough mode's extra input makes the built-in player lose most levels (it steers it off its
+line); the gentle mode's leaves most levels won, so the end of a level is soaked as well.
 """
 import argparse
 import json
@@ -94,6 +97,39 @@ def extra_input(rng, seconds, controls, width=540, height=960):
     return "".join(json.dumps(e) + "\n" for e in events)
 
 
+def gentle_input(rng, seconds, controls, width=540, height=960):
+    """Extra input that leaves the built-in player its levels: pauses by key, the focus lost
+    and given back, presses of controls, and taps; no drags, which steer the runner off its
+    line. Most levels are still won, so the chest, the next level and the save after a win are
+    soaked too."""
+    events = []
+    t = rng.uniform(0.0, 3.0)
+    while t < seconds:
+        kind = rng.random()
+        if kind < 0.35:  # pause and resume by key
+            key = rng.choice(["P", "Escape"])
+            events.append({"t": t, "type": "key", "key": key, "down": True})
+            events.append({"t": t + 0.05, "type": "key", "key": key, "down": False})
+            t += rng.uniform(0.1, 2.0)
+            events.append({"t": t, "type": "key", "key": key, "down": True})
+            events.append({"t": t + 0.05, "type": "key", "key": key, "down": False})
+        elif kind < 0.6:  # the window loses the focus for a while
+            events.append({"t": t, "type": "focus", "focused": False})
+            events.append({"t": t + rng.uniform(0.1, 3.0), "type": "focus", "focused": True})
+        elif kind < 0.8 and controls:  # a press of a control, shown or not
+            events.append({"t": t, "type": "press", "control": rng.choice(controls)})
+        else:  # a quick tap anywhere
+            x, y = rng.uniform(0, width), rng.uniform(0, height)
+            events.append({"t": t, "type": "down", "x": x, "y": y})
+            events.append({"t": t + 0.02, "type": "up", "x": x, "y": y})
+        t += rng.expovariate(1 / 4.0)
+    events.sort(key=lambda e: e["t"])
+    return "".join(json.dumps(e) + "\n" for e in events)
+
+
+MODES = {"rough": extra_input, "gentle": gentle_input}
+
+
 def read_levels(analytics, level_seconds, reached):
     """(levels ended, won, lost, hangs) from the run's analytics events."""
     ended = won = lost = hangs = 0
@@ -108,8 +144,9 @@ def read_levels(analytics, level_seconds, reached):
         except ValueError:
             continue
         if e.get("event") == "start":
-            if started_at is not None:
-                hangs += 1  # a new start without an end
+            # A new start without an end: the level was left (restart, menu) or, past its time, hung.
+            if started_at is not None and e.get("time", 0.0) - started_at > level_seconds:
+                hangs += 1
             started_at = e.get("time", 0.0)
         elif e.get("event") in ("fail", "complete") and started_at is not None:
             if e["time"] - started_at > level_seconds:
@@ -134,6 +171,9 @@ def main():
     ap.add_argument("--out", default=os.path.join(ROOT, "build", "soak"))
     ap.add_argument("--first-seed", type=int, default=1)
     ap.add_argument("--assets", default=None, help="the assets folder (default: the program's own)")
+    ap.add_argument("--mode", choices=sorted(MODES), default="rough",
+                    help="rough: drags, presses, keys and focus changes anywhere (most levels are lost); "
+                         "gentle: pauses, focus changes, presses and taps only (most levels are won)")
     args = ap.parse_args()
     if args.levels < 1:
         ap.error("--levels must be 1 or more")
@@ -163,7 +203,7 @@ def main():
         run_dir = os.path.join(args.out, "run-%d" % seed)
         os.makedirs(run_dir)
         script = os.path.join(run_dir, "extra.jsonl")
-        open(script, "w").write(extra_input(rng, run_seconds, controls))
+        open(script, "w").write(MODES[args.mode](rng, run_seconds, controls))
         cmd = [args.program, "--headless", "--autoplay", "--seed", str(seed), "--dt", repr(dt),
                "--seconds", str(run_seconds), "--input", script, "--data-dir", os.path.join(run_dir, "data"),
                "--summary", os.path.join(run_dir, "summary.json")]
@@ -220,7 +260,7 @@ def main():
             shutil.rmtree(run_dir, ignore_errors=True)
         seed += 1
     minutes = (time.time() - started) / 60
-    print("soak: %(levels)d levels in %(runs)d runs (%(won)d won, %(lost)d lost): %(crashes)d crashes, "
+    print("soak (" + args.mode + "): %(levels)d levels in %(runs)d runs (%(won)d won, %(lost)d lost): %(crashes)d crashes, "
           "%(sanitizer)d sanitizer reports, %(leaks)d leaks, %(hangs)d hangs, %(nonfinite)d non-finite transform "
           "values" % totals + " (%.1f min)" % minutes)
     if bad_runs:

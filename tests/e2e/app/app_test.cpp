@@ -124,6 +124,8 @@ TEST_F(AppTest, BadCommandLinesPrintTheUsageAndExit2) {
         {{"--levels", "1-2"}, "go with --balance"},
         {{"--balance", "2", "--levels", "3-1"}, "--levels needs a range of level numbers"},
         {{"--balance", "2", "--levels", "0-4"}, "--levels needs a range of level numbers"},
+        {{"--balance", "2", "--levels", "1,,3"}, "--levels needs a range of level numbers"},
+        {{"--balance", "2", "--levels", "1,5-"}, "--levels needs a range of level numbers"},
         {{"--balance", "2", "--level", "2", "--levels", "1-2"}, "give --level or --levels, not both"},
         {{"--autoplay", "--skill", "fast"}, "--skill needs casual, good, expert or a number from 0 to 1"},
         {{"--autoplay", "--skill", "1.5"}, "--skill needs casual, good, expert or a number from 0 to 1"},

@@ -311,7 +311,7 @@ TEST_F(ReplayTest, BalanceRowsFollowTheSeedAndLevel) {
 
 TEST_F(ReplayTest, BalanceAcrossLevelsAndSkillsPrintsALineALevelWithItsTotalsAndDrawsThem) {
     RunResult r = bz::testing::RunProgram(
-        BUZZLINE_BIN, {"--balance", "2", "--seed", "7", "--levels", "2-3", "--skill", "casual,expert", "--jobs", "4",
+        BUZZLINE_BIN, {"--balance", "2", "--seed", "7", "--levels", "3,2", "--skill", "casual,expert", "--jobs", "4",
                        "--balance-out", Path("levels.json"), "--balance-plot", Path("levels.png")});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     nlohmann::json j = Summary("levels.json");

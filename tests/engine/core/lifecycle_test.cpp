@@ -2,6 +2,8 @@
 
 #include "spy.h"
 
+#include "engine/core/reflect.h"
+
 namespace bz::test {
 namespace {
 
@@ -32,6 +34,64 @@ TEST_F(LifecycleTest, FrameOrderFollowsTheEngineContract) {
     Journal().clear();
     world.Step(0.05f);  // 0.06 accumulated: three steps
     EXPECT_EQ(Journal(), (Lines{"a.FixedUpdate", "a.FixedUpdate", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+}
+
+// Kinds with only some per-frame hooks: each gets just its own.
+class UpdateOnly final : public Component {
+protected:
+    void Update() override { Journal().push_back(gameObject()->name() + ".Update"); }
+};
+class NoHooks final : public Component {};
+class StepAndAfter final : public Component {
+protected:
+    void FixedUpdate() override { Journal().push_back(gameObject()->name() + ".FixedUpdate"); }
+    void LateUpdate() override { Journal().push_back(gameObject()->name() + ".LateUpdate"); }
+};
+
+// The world calls a per-frame hook only on components whose kind has it: the others leave
+// that hook's list at their first call, so a road of thousands of plain objects costs the
+// frame nothing. Those that stay keep their creation order, pause while disabled and leave
+// when destroyed.
+TEST_F(LifecycleTest, PerFrameHooksReachOnlyTheKindsThatHaveThem) {
+    AddSpy(world, "a");
+    world.CreateObject("u")->AddComponent<UpdateOnly>();
+    for (int i = 0; i < 50; ++i) world.CreateObject("plain")->AddComponent<NoHooks>();
+    GameObject* late = world.CreateObject("s");
+    late->AddComponent<StepAndAfter>();
+    Spy* b = AddSpy(world, "b");
+    world.Step(0.02f);
+    Journal().clear();
+    world.Step(0.02f);
+    EXPECT_EQ(Journal(), (Lines{"a.FixedUpdate", "s.FixedUpdate", "b.FixedUpdate", "a.Update", "u.Update", "b.Update",
+                                "a.LateUpdate", "s.LateUpdate", "b.LateUpdate"}));
+    const World::FrameHookCounts counts = world.frameHookCounts();
+    EXPECT_EQ(counts.fixedUpdate, 3u);  // a, s, b
+    EXPECT_EQ(counts.update, 3u);       // a, u, b
+    EXPECT_EQ(counts.lateUpdate, 3u);   // a, s, b
+    // Disabled, a component keeps its place and gets its hooks again once enabled.
+    b->SetEnabled(false);
+    late->SetActive(false);
+    Journal().clear();
+    world.Step(0.02f);
+    EXPECT_EQ(Journal(), (Lines{"a.FixedUpdate", "a.Update", "u.Update", "a.LateUpdate"}));
+    b->SetEnabled(true);
+    late->SetActive(true);
+    Journal().clear();
+    world.Step(0.02f);
+    EXPECT_EQ(Journal(), (Lines{"a.FixedUpdate", "s.FixedUpdate", "b.FixedUpdate", "a.Update", "u.Update", "b.Update",
+                                "a.LateUpdate", "s.LateUpdate", "b.LateUpdate"}));
+    // A component made later joins at the end; a destroyed one leaves every list.
+    world.Destroy(b->gameObject());
+    world.CreateObject("v")->AddComponent<UpdateOnly>();
+    world.Step(0.02f);
+    Journal().clear();
+    world.Step(0.02f);
+    EXPECT_EQ(Journal(), (Lines{"a.FixedUpdate", "s.FixedUpdate", "a.Update", "u.Update", "v.Update", "a.LateUpdate",
+                                "s.LateUpdate"}));
+    const World::FrameHookCounts after = world.frameHookCounts();
+    EXPECT_EQ(after.fixedUpdate, 2u);
+    EXPECT_EQ(after.update, 3u);
+    EXPECT_EQ(after.lateUpdate, 2u);
 }
 
 TEST_F(LifecycleTest, OneFrameIsCappedAtAThirdOfASecond) {

@@ -2,6 +2,8 @@
 
 #include "spy.h"
 
+#include "engine/core/reflect.h"
+
 namespace bz::test {
 namespace {
 

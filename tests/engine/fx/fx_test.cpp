@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/fx/camera_shake.h"
@@ -103,6 +104,33 @@ TEST_F(ParticleBurstTest, SameSeedSameBurst) {
     burst->Play();
     ASSERT_EQ(first.size(), burst->particles().size());
     for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].velocity, burst->particles()[i].velocity);
+}
+
+// Unseeded bursts count their plays per world: a world replays the same bursts whatever
+// other worlds (other levels, other threads) played before.
+TEST(ParticleBurstWorldTest, UnseededBurstsDrawFromTheirWorldsOwnCount) {
+    RegisterFxTypes();
+    auto firstBursts = [](World& world, int plays) {
+        world.MakeCurrent();
+        GameObject* go = world.CreateObject("Burst");
+        go->SetActive(false);
+        ParticleBurst* burst = go->AddComponent<ParticleBurst>();
+        burst->count = 4;
+        std::vector<Vec3> velocities;
+        go->SetActive(true);
+        for (int i = 0; i < plays; ++i) {
+            if (i > 0) burst->Play();
+            for (const Particle& p : burst->particles()) velocities.push_back(p.velocity);
+        }
+        return velocities;
+    };
+    World first, second;
+    const std::vector<Vec3> a = firstBursts(first, 3);
+    const std::vector<Vec3> b = firstBursts(second, 3);
+    ASSERT_EQ(a.size(), 12u);
+    EXPECT_EQ(a, b) << "the second world's bursts followed the first world's count";
+    // Within one world, each unseeded play draws anew.
+    EXPECT_NE(std::vector<Vec3>(a.begin(), a.begin() + 4), std::vector<Vec3>(a.begin() + 4, a.begin() + 8));
 }
 
 class CameraShakeTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "io_fixture.h"
 
+#include "engine/core/reflect.h"
 #include "engine/io/asset_path.h"
 #include "tests/support/child_run.h"
 
@@ -276,10 +277,9 @@ TEST_F(SceneLoaderTest, PathsOutsideTheAssetsFolderAreRefused) {
         {".", "\".\" leaves assets/"},
     };
     for (const Case& c : cases) {
-        std::string problem;
-        auto p = ResolveAssetPath(dir_, c.path, problem);
-        EXPECT_EQ(problem, c.problem) << c.path;
-        EXPECT_EQ(p.has_value(), c.problem.empty()) << c.path;
+        auto p = ResolveAssetPath(dir_, c.path);
+        EXPECT_EQ(p ? std::string() : p.error().message(), c.problem) << c.path;
+        EXPECT_EQ(p.ok(), c.problem.empty()) << c.path;
     }
     // Through the loader: a template symlinked out of the folder is never read.
     World world;

@@ -1,5 +1,6 @@
 #include "engine/services/random.h"
 
+
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -108,6 +108,37 @@ TEST_F(GeneratorTest, EndlessRoadNeverLaysAFinish) {
     EXPECT_FLOAT_EQ(progress->value, 100000.0f / 5.0f);
 }
 
+// Planes (10 apart) whose centre falls more than releaseDistance behind the target are
+// destroyed with what stands on them; the newest is kept whatever the distance (the next is
+// laid from it); 0 releases nothing.
+TEST_F(GeneratorTest, PlanesFarBehindTheTargetAreReleased) {
+    const struct {
+        float releaseDistance;
+        float targetZ;
+        size_t released;  // of the 7 planes laid: starting plane at 0, six at 10..60
+    } cases[] = {{0.0f, 1000.0f, 0}, {25.0f, 60.0f, 4}, {25.0f, 45.0f, 2}, {25.0f, 35.0f, 1},
+                 {25.0f, 1000.0f, 6}, {1000.0f, 60.0f, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.releaseDistance << " at " << c.targetZ);
+        world.ClearScene();
+        Build(0, -200.0f);  // planes appear 200 ahead: one a frame
+        Step(5);
+        ASSERT_EQ(gen->GroundPlanes.size(), 7u);
+        bz::GameObject* onPlane = Obj("Gate", gen->GroundPlanes[1].get());
+        const bz::Ref<bz::GameObject> gate = onPlane;
+        gen->DistanceCheck = 10000.0f;  // no more planes
+        gen->releaseDistance = c.releaseDistance;
+        target->transform()->SetPosition({0.0f, 0.0f, c.targetZ});
+        Step();
+        size_t released = 0;
+        for (const auto& p : gen->GroundPlanes) released += !p;
+        EXPECT_EQ(released, c.released);
+        for (size_t i = 0; i < c.released; ++i) EXPECT_FALSE(gen->GroundPlanes[i]) << "the oldest go first: " << i;
+        EXPECT_TRUE(gen->GroundPlanes.back()) << "the newest plane stays";
+        EXPECT_EQ(!gate, c.released >= 2) << "what stands on a plane goes with it";
+    }
+}
+
 TEST_F(GeneratorTest, DistanceCheckIsStrict) {
     Build(4);
     target->transform()->SetPosition({0.0f, 0.0f, 10.0f});  // exactly last z + DistanceCheck
