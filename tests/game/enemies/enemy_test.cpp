@@ -2,6 +2,7 @@
 
 #include "engine/nav/nav_mesh_surface.h"
 #include "engine/nav/nav_system.h"
+#include "engine/services/random.h"
 #include "tests/game/enemies/arena_fixture.h"
 
 namespace game::test {
@@ -204,6 +205,50 @@ TEST_F(EnemyTest, PatrolTargetsOffTheMeshCountAsReachedAndTheDeadStandStill) {
     Step();
     EXPECT_TRUE(e->agent()->isStopped);
     EXPECT_FALSE(e->agent()->hasDestination());
+}
+
+// Patrollers that drew one point (as in a stalled arena: several sent to one place on its
+// edge) cannot all stand on it: those held short of it by the others, at no speed, count as
+// arrived and draw their next point; before, they kept their path for ever and the arena
+// stood still.
+TEST_F(EnemyTest, PatrollersHeldShortOfTheirPointDrawTheNext) {
+    BuildArena(1);
+    world.BeginBatch();
+    // A floor under the whole patrol disc (about the arena's centre, here the origin).
+    bz::GameObject* floor = Obj("Floor");
+    floor->transform()->SetPosition({0.0f, -0.5f, 0.0f});
+    floor->AddComponent<bz::BoxCollider>()->size = {64.0f, 1.0f, 64.0f};
+    auto* surface = floor->AddComponent<bz::NavMeshSurface>();
+    surface->size = {66.0f, 6.0f, 66.0f};
+    surface->voxelSize = 0.4f;
+    world.EndBatch();
+    Step();
+    otherKind->root()->AddComponent<bz::NavMeshAgent>();
+    player->transform()->SetPosition({0.0f, 0.0f, -200.0f});  // out of sight: they only patrol
+    std::vector<EnemyController*> crowd;
+    for (float x : {-4.0f, -2.0f, 0.0f, 2.0f, 4.0f, -3.0f, 3.0f}) {
+        bz::Random::InitState(5);  // every one draws the same patrol point
+        crowd.push_back(PlaceEnemy({x, 0.0f, -5.0f}));
+    }
+    const bz::Vec3 first = crowd[0]->targetPatrolPosition();
+    for (const EnemyController* e : crowd) ASSERT_EQ(e->targetPatrolPosition(), first);
+    // How far short of its path's end each one stood when it drew its next point.
+    std::vector<float> shortBy(crowd.size(), -1.0f);
+    for (int i = 0; i < 60 * 15; ++i) {
+        std::vector<float> left(crowd.size());
+        for (size_t k = 0; k < crowd.size(); ++k) left[k] = crowd[k]->agent()->remainingDistance();
+        Step();
+        for (size_t k = 0; k < crowd.size(); ++k)
+            if (shortBy[k] < 0.0f && !(crowd[k]->targetPatrolPosition() == first)) shortBy[k] = left[k];
+    }
+    int heldShort = 0;
+    for (size_t k = 0; k < crowd.size(); ++k) {
+        EXPECT_GE(shortBy[k], 0.0f) << "enemy " << k << " stands " << crowd[k]->agent()->remainingDistance()
+                                    << " short of its point at speed " << crowd[k]->agent()->velocity().Length()
+                                    << ", still on its first patrol";
+        heldShort += shortBy[k] > EnemyController::kArrivalDistance;
+    }
+    EXPECT_GE(heldShort, 2) << "the others held them short of the point";
 }
 
 TEST_F(EnemyTest, RemainsArePushedOnTheirFourthStepAndShrinkAway) {
