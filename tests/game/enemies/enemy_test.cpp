@@ -23,6 +23,18 @@ protected:
         e->transform()->SetPosition({c.x + (i == 1 ? 0.3f : -0.3f), c.y - 1.0f, c.z});
         Step();
     }
+    // A square floor of side `size` centred on x 0 and z, its top at y 0, with a surface that
+    // bakes it for the agents at its first frame.
+    void NavFloor(float z, float size, float voxel) {
+        world.BeginBatch();
+        bz::GameObject* floor = Obj("Floor");
+        floor->transform()->SetPosition({0.0f, -0.5f, z});
+        floor->AddComponent<bz::BoxCollider>()->size = {size, 1.0f, size};
+        auto* surface = floor->AddComponent<bz::NavMeshSurface>();
+        surface->size = {size + 2.0f, 6.0f, size + 2.0f};
+        surface->voxelSize = voxel;
+        world.EndBatch();
+    }
 };
 
 TEST_F(EnemyTest, ContactsCostTwentyEachAndTheFifthKillsTheRunnerOnlyWhileStarted) {
@@ -177,14 +189,7 @@ TEST_F(EnemyTest, ChaseStartsBelowTwentyFiveUnitsCountingHeightAndNeverStops) {
 TEST_F(EnemyTest, PatrolTargetsOffTheMeshCountAsReachedAndTheDeadStandStill) {
     BuildArena(1);
     // A 12 x 12 floor: most targets of the 30-unit disc lie off it.
-    world.BeginBatch();
-    bz::GameObject* floor = Obj("Floor");
-    floor->transform()->SetPosition({0.0f, -0.5f, 40.0f});
-    floor->AddComponent<bz::BoxCollider>()->size = {12.0f, 1.0f, 12.0f};
-    auto* surface = floor->AddComponent<bz::NavMeshSurface>();
-    surface->size = {14.0f, 6.0f, 14.0f};
-    surface->voxelSize = 0.3f;
-    world.EndBatch();
+    NavFloor(40.0f, 12.0f, 0.3f);
     for (const auto& kind : enemyManager->enemies) kind->root()->AddComponent<bz::NavMeshAgent>();
     enemyManager->SpawnEnemiesInRadius({0.0f, 0.0f, 40.0f});
     player->transform()->SetPosition({0.0f, 0.0f, -200.0f});
@@ -213,15 +218,8 @@ TEST_F(EnemyTest, PatrolTargetsOffTheMeshCountAsReachedAndTheDeadStandStill) {
 // stood still.
 TEST_F(EnemyTest, PatrollersHeldShortOfTheirPointDrawTheNext) {
     BuildArena(1);
-    world.BeginBatch();
     // A floor under the whole patrol disc (about the arena's centre, here the origin).
-    bz::GameObject* floor = Obj("Floor");
-    floor->transform()->SetPosition({0.0f, -0.5f, 0.0f});
-    floor->AddComponent<bz::BoxCollider>()->size = {64.0f, 1.0f, 64.0f};
-    auto* surface = floor->AddComponent<bz::NavMeshSurface>();
-    surface->size = {66.0f, 6.0f, 66.0f};
-    surface->voxelSize = 0.4f;
-    world.EndBatch();
+    NavFloor(0.0f, 64.0f, 0.4f);
     Step();
     otherKind->root()->AddComponent<bz::NavMeshAgent>();
     player->transform()->SetPosition({0.0f, 0.0f, -200.0f});  // out of sight: they only patrol
