@@ -533,8 +533,8 @@ private:
 
     // Drags the finger so that the runner moves towards x = target.
     void Steer(float x, float target, float dt) {
-        const float width = static_cast<float>(bz::Screen::width);
-        const float height = static_cast<float>(bz::Screen::height);
+        const float width = static_cast<float>(bz::Screen::width());
+        const float height = static_cast<float>(bz::Screen::height());
         lastDrag_ = 0.0f;
         if (!bz::Input::GetMouseButton(0)) {
             bz::Input::SetPointer({width * 0.5f, height * kFingerHeight}, true);
@@ -677,7 +677,7 @@ private:
 
     // The finger goes down where the stick is to appear.
     void PressStick() {
-        stickAnchor_ = {static_cast<float>(bz::Screen::width) * 0.5f, static_cast<float>(bz::Screen::height) * kFingerHeight};
+        stickAnchor_ = {static_cast<float>(bz::Screen::width()) * 0.5f, static_cast<float>(bz::Screen::height()) * kFingerHeight};
         bz::Input::SetPointer(stickAnchor_, true);
         stickAsked_ = {};
         stickMissSince_ = -1.0;
@@ -686,7 +686,7 @@ private:
     // Drags the finger from the stick's centre towards way (x right, z up the screen), a
     // full deflection; a zero way rests it on the centre.
     void PushStick(const bz::Vec2& way) {
-        const float width = static_cast<float>(bz::Screen::width);
+        const float width = static_cast<float>(bz::Screen::width());
         const float len = std::sqrt(way.x * way.x + way.y * way.y);
         bz::Vec2 to = stickAnchor_;
         stickAsked_ = {};
