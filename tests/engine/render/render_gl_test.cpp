@@ -1,7 +1,9 @@
 // Real pixels from the renderer, on a hidden window's GL context (run under xvfb-run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +195,48 @@ TEST_F(RenderGlTest, ManyRenderersOfOneMeshShareOneDraw) {
     Draw();
     EXPECT_EQ(renderer.stats().meshBatches, 1);
     EXPECT_EQ(renderer.stats().instances, 300);
+}
+
+// Small meshes drawn alone (the pieces of a cut object) join into one draw per shading, in
+// world space: the picture, shadows and mirrored objects included, is the one the instanced
+// path draws when the same objects share a mesh.
+TEST_F(RenderGlTest, SmallMeshesDrawnAloneJoinIntoOneDrawThatLooksTheSame) {
+    GameObject* sun = world.CreateObject("Sun");
+    sun->transform()->SetEulerAngles({50, 30, 0});
+    sun->AddComponent<DirectionalLight>()->shadows = true;
+    auto mat = std::make_shared<Material>(ColorRGBA::White());
+    std::vector<MeshRenderer*> boxes;
+    for (int i = 0; i < 12; ++i) {
+        MeshRenderer* r = AddBox({(i % 4) * 1.1f - 1.6f, (i / 4) * 0.9f - 1.2f, 1.0f + (i % 3) * 0.7f}, mat);
+        r->transform()->SetEulerAngles({i * 17.0f, i * 29.0f, i * 7.0f});
+        // Every third one mirrored: four mirrored, eight not, both groups instanced when shared.
+        r->transform()->SetLocalScale(i % 3 == 0 ? Vec3{-0.6f, 0.5f, 0.7f} : Vec3{0.5f, 0.8f, 0.4f});
+        r->material()->color = ColorRGBA(0.3f + i * 0.05f, 0.8f - i * 0.04f, 0.5f, 1.0f);
+        boxes.push_back(r);
+    }
+    MeshRenderer* ground = AddBox({0, -2.2f, 3}, mat);
+    ground->mesh = std::make_shared<Mesh>(*box);  // alone: joined in both pictures
+    ground->transform()->SetLocalScale({12, 0.2f, 12});
+    Draw();
+    const std::vector<uint8_t> shared = pixels;
+    const RenderStats instanced = renderer.stats();
+    for (MeshRenderer* r : boxes) r->mesh = std::make_shared<Mesh>(*box);  // each its own mesh now
+    Draw();
+    const RenderStats joined = renderer.stats();
+    EXPECT_EQ(instanced.meshBatches, 3) << "the boxes, the mirrored boxes, the ground";
+    EXPECT_EQ(joined.meshBatches, 1) << "one joined draw of every lit mesh";
+    EXPECT_EQ(joined.instances, instanced.instances);
+    EXPECT_EQ(joined.triangles, instanced.triangles);
+    EXPECT_LT(joined.drawCalls, instanced.drawCalls);
+    int differing = 0, lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(pixels[i + c] - shared[i + c]));
+        differing += d > 12;
+        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 60;
+    }
+    EXPECT_GT(lit, kW * kH / 3) << "boxes and ground fill a third of the view";
+    EXPECT_LE(differing, kW * kH / 500) << "at most a few edge pixels";
 }
 
 // The low-end mode draws no shadow map, draws the scene smaller and enlarges it to the
