@@ -239,6 +239,43 @@ TEST_F(RenderGlTest, SmallMeshesDrawnAloneJoinIntoOneDrawThatLooksTheSame) {
     EXPECT_LE(differing, kW * kH / 500) << "at most a few edge pixels";
 }
 
+// Edge smoothing blends the pixels along a slanted edge and leaves every pixel away from
+// edges exactly as it was drawn.
+TEST_F(RenderGlTest, EdgeSmoothingSoftensSlantedEdgesAndLeavesFlatPixelsAlone) {
+    MeshRenderer* r = AddBox({0, 0, 0}, std::make_shared<Material>(ColorRGBA(1, 0, 0, 1), Shading::Unlit));
+    r->transform()->SetEulerAngles({0, 0, 20});
+    r->transform()->SetLocalScale({2.5f, 1.5f, 1});
+    renderer.fxaa = false;
+    Draw();
+    const std::vector<uint8_t> hard = pixels;
+    renderer.fxaa = true;
+    Draw();
+    auto red = [&](const std::vector<uint8_t>& px, int x, int y) { return px[(static_cast<size_t>(y) * kW + x) * 4]; };
+    int hardBlends = 0, softBlends = 0, flat = 0, flatChanged = 0;
+    long hardSum = 0, softSum = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int h = red(hard, x, y), s = red(pixels, x, y);
+            hardBlends += h > 0 && h < 255;
+            softBlends += s > 10 && s < 245;
+            hardSum += h;
+            softSum += s;
+            bool uniform = true;  // the drawn picture is one colour within two pixels
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int xx = std::clamp(x + dx, 0, kW - 1), yy = std::clamp(y + dy, 0, kH - 1);
+                    uniform &= red(hard, xx, yy) == h;
+                }
+            flat += uniform;
+            flatChanged += uniform && s != h;
+        }
+    EXPECT_EQ(hardBlends, 0) << "unlit and unsmoothed: only full red and black";
+    EXPECT_GT(softBlends, 120) << "the box's four slanted sides, some 200 pixels long";
+    EXPECT_GT(flat, kW * kH / 2);
+    EXPECT_EQ(flatChanged, 0);
+    EXPECT_NEAR(static_cast<double>(softSum) / hardSum, 1.0, 0.02) << "blending moves no edge";
+}
+
 // The low-end mode draws no shadow map, draws the scene smaller and enlarges it to the
 // frame's size; the screen UI is drawn at the full size on top.
 TEST_F(RenderGlTest, LowEndModeDrawsNoShadowsAndKeepsTheFrameAndUiSize) {
