@@ -30,11 +30,11 @@ InputRecorder::InputRecorder(std::optional<int64_t> seed)
       screenHeight_(Screen::height),
       initialWidth_(Screen::width),
       initialHeight_(Screen::height) {
-    Input::SetChangeListener([this](const Input::Change& c) { OnChange(c); });
+    if (world_) Input::SetChangeListener(*world_, [this](const Input::Change& c) { OnChange(c); });
 }
 
 InputRecorder::~InputRecorder() {
-    Input::SetChangeListener(nullptr);
+    if (world_) Input::SetChangeListener(*world_, nullptr);
 }
 
 void InputRecorder::PollInput() {

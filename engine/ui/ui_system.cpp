@@ -70,22 +70,11 @@ bool IsRootCanvas(const Canvas* c) {
 
 }  // namespace
 
-namespace {
-// The system whose locator Input holds; the newest one wins.
-UiSystem* locatorOwner = nullptr;
-}  // namespace
-
 UiSystem::UiSystem(World& world) : world_(world), state_(std::make_unique<State>()) {
-    Input::SetControlLocator([this](std::string_view name) { return LocateControl(name); });
-    locatorOwner = this;
+    Input::SetControlLocator(world_, [this](std::string_view name) { return LocateControl(name); });
 }
 
-UiSystem::~UiSystem() {
-    if (locatorOwner == this) {
-        Input::SetControlLocator(nullptr);
-        locatorOwner = nullptr;
-    }
-}
+UiSystem::~UiSystem() { Input::SetControlLocator(world_, nullptr); }
 
 UiSystem& UiSystem::Of(World& world) {
     if (UiSystem* ui = world.FindSystem<UiSystem>()) return *ui;

@@ -61,7 +61,6 @@ protected:
         bz::Analytics::OpenInMemory();
         bz::Analytics::Clear();
         bz::Vibration::Reset();
-        bz::Input::Reset();
         bz::Input::BeginFrame();
         bz::Screen::width = 1080;
         bz::Screen::height = 1920;

@@ -36,7 +36,6 @@ public:
         Settings::OpenInMemory();
         Analytics::OpenInMemory();
         if (level != 1) Settings::SetInt("key_lvl", level);
-        Input::Reset();
         Screen::width = 540;
         Screen::height = 960;
         Clock::UseSequence(seed);

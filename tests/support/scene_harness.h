@@ -35,7 +35,6 @@ public:
     // Clears input, sizes the screen, seeds Random and its streams and makes this world current with the
     // finger resting at `fingerAt`.
     void Begin(int width, int height, uint32_t seed, Vec2 fingerAt) {
-        Input::Reset();
         Screen::width = width;
         Screen::height = height;
         Random::InitState(seed);

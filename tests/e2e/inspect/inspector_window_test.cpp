@@ -70,7 +70,6 @@ protected:
         app::RegisterModuleTypes();
         Settings::OpenInMemory();
         Analytics::OpenInMemory();
-        Input::Reset();
         Screen::width = 540;
         Screen::height = 960;
         Time::timeScale = 1.0f;

@@ -39,12 +39,10 @@ Seen Look() {
 class InputRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Input::Reset();
         Screen::width = 541;
         Screen::height = 961;
     }
     void TearDown() override {
-        Input::Reset();
         Screen::width = 540;
         Screen::height = 960;
     }
@@ -125,7 +123,6 @@ TEST_F(InputRecorderTest, AReplayOfTheRecordingGivesTheGameTheSameInputEveryFram
         }
         recording = recorder->Text();
     }
-    Input::Reset();
     Screen::height = 961;
 
     InputScript script = ScriptedInput::Parse(recording, "rec");

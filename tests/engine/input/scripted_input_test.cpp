@@ -92,12 +92,7 @@ TEST(ScriptedInputParseTest, MalformedLinesNameTheLine) {
 class ScriptedInputFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Input::Reset();
         Screen::height = 960;
-    }
-    void TearDown() override {
-        Input::Reset();
-        Input::SetControlLocator(nullptr);
     }
     ScriptedInput* Play(const char* text) {
         InputScript s = ScriptedInput::Parse(text, "test");

@@ -185,7 +185,6 @@ TEST_F(UiFixture, BestFitShrinksLongTextIntoItsRect) {
 
 TEST(UiDemoTest, BuildsEveryControlAndThePlayButtonCounts) {
     RegisterUiTypes();
-    Input::Reset();
     Screen::width = 540;
     Screen::height = 960;
     World world;
@@ -225,7 +224,6 @@ TEST(UiDemoTest, BuildsEveryControlAndThePlayButtonCounts) {
     EXPECT_NEAR(left.x, -1.0f, 1e-5f);
     EXPECT_NEAR(left.y, 2.2f, 1e-5f);
     EXPECT_NEAR(left.z, 10.0f, 1e-5f);
-    Input::Reset();
 }
 
 }  // namespace

@@ -41,7 +41,6 @@ class UiFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterUiTypes();
-        Input::Reset();
         SetScreen(1080, 1920);
         world.MakeCurrent();
         ui = &UiSystem::Of(world);
@@ -50,7 +49,6 @@ protected:
         canvas = canvasObject->AddComponent<Canvas>();
     }
     void TearDown() override {
-        Input::Reset();
         SetScreen(540, 960);
     }
 

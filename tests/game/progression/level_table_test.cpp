@@ -177,7 +177,6 @@ std::string PlayedHash(uint32_t seed, const std::string& table) {
     bz::app::RegisterModuleTypes();
     bz::Settings::OpenInMemory();
     bz::Analytics::OpenInMemory();
-    bz::Input::Reset();
     bz::Screen::width = 540;
     bz::Screen::height = 960;
     bz::Clock::UseSequence(seed);
