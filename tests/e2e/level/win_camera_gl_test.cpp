@@ -28,7 +28,10 @@ const char* const kWalls[] = {"WallL",   "WallR",   "WallFar", "WallFrontL", "Wa
 
 class WinCameraTest : public ::testing::Test {
 protected:
-    void TearDown() override { bz::Clock::UseSystemClock(); }
+    void TearDown() override {
+        bz::Clock::UseSystemClock();
+        bz::Time::timeScale = 1.0f;
+    }
 };
 
 TEST_F(WinCameraTest, TheChestIsFramedWithoutBlankWallAtEveryShape) {
@@ -57,22 +60,11 @@ TEST_F(WinCameraTest, TheChestIsFramedWithoutBlankWallAtEveryShape) {
     bz::Camera* camera = bz::Camera::MainIn(level.world);
     ASSERT_TRUE(camera);
 
-    // The shapes change the screen for this test only, even when a check stops it early.
-    struct ScreenBack {
-        int width = bz::Screen::width, height = bz::Screen::height;
-        ~ScreenBack() {
-            bz::Screen::width = width;
-            bz::Screen::height = height;
-            bz::Screen::safeInsets = {};
-            bz::Time::timeScale = 1.0f;
-        }
-    } screenBack;
+    const level::ScreenBack screenBack;
     bz::testing::TempDir out("buzzline-win-camera");
     for (const level::Shape& s : level::kShapes) {
         SCOPED_TRACE(s.name);
-        bz::Screen::width = s.width;
-        bz::Screen::height = s.height;
-        bz::Screen::safeInsets = s.insets;
+        level::UseShape(s);
         ASSERT_TRUE(level::WriteShot(level.world, out.path() / "drawn.png", s.width, s.height));
         for (bz::GameObject* wall : walls) wall->SetActive(false);
         camera->clearFlags = bz::CameraClear::SolidColor;
