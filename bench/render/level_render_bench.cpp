@@ -62,8 +62,8 @@ FrameCost MedianCost(bz::Renderer& renderer, bz::World& world, const bz::UiSyste
     for (int i = -3; i < frames; ++i) {  // the first frames upload meshes and textures
         const auto start = WallClock::now();
         const double cpuStart = ProcessCpuMs();
-        renderer.RenderFrame(world, bz::Screen::width, bz::Screen::height, &ui.screenDrawList(), &ui.worldCanvases());
-        renderer.Present(bz::Screen::width, bz::Screen::height);
+        renderer.RenderFrame(world, bz::Screen::width(), bz::Screen::height(), &ui.screenDrawList(), &ui.worldCanvases());
+        renderer.Present(bz::Screen::width(), bz::Screen::height());
         renderer.Finish();
         if (i < 0) continue;
         wall.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
             const RenderStats& st = renderer.stats();
             std::printf("level_render: %s at %.0f s, %d x %d, %-22s %6.2f ms/frame = %5.1f frames/s (fastest %6.2f ms), "
                         "%6.2f ms of processor time (%d draws, %d triangles, %d shadow casters)\n",
-                        at == runAt ? "run  " : "fight", at, Screen::width, Screen::height, mode.name, cost.wallMs,
+                        at == runAt ? "run  " : "fight", at, Screen::width(), Screen::height(), mode.name, cost.wallMs,
                         1000.0 / cost.wallMs, cost.fastestMs, cost.cpuMs, st.drawCalls, st.triangles, st.shadowCasters);
         }
     }

@@ -212,7 +212,7 @@ void Input::UpdateAxes(float dt) {
 }
 
 Vec2 Input::FromTopLeft(Vec2 p) {
-    return {p.x, static_cast<float>(Screen::height) - p.y};
+    return {p.x, static_cast<float>(Screen::height()) - p.y};
 }
 
 void Input::Reset() {

@@ -72,7 +72,7 @@ struct Input {
     static void SetKey(Key key, bool down);
     // Moves the smoothed axes towards their raw values by dt seconds' worth.
     static void UpdateAxes(float dt);
-    // Top-left window pixels to engine pixels, with the current Screen::height.
+    // Top-left window pixels to engine pixels, with the current Screen::height().
     static Vec2 FromTopLeft(Vec2 topLeftPixels);
     // Forgets every pressed key and button, the stick's share and the capture (focus lost).
     static void Reset();

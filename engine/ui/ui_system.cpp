@@ -86,12 +86,12 @@ UiSystem& UiSystem::Of(World& world) {
 void UiSystem::PollInput() {
     // The pointer meets the controls as the last frame drew them (what the player saw); only
     // before the first layout of a scene or after a change of screen size is there none.
-    if (!laidOut_ || laidOutWidth_ != Screen::width || laidOutHeight_ != Screen::height)
-        Layout(Screen::width, Screen::height);
+    if (!laidOut_ || laidOutWidth_ != Screen::width() || laidOutHeight_ != Screen::height())
+        Layout(Screen::width(), Screen::height());
     HandlePointer();
 }
 
-void UiSystem::Render() { Layout(Screen::width, Screen::height); }
+void UiSystem::Render() { Layout(Screen::width(), Screen::height()); }
 
 void UiSystem::OnSceneUnloaded() {
     state_->pressed.reset();
@@ -113,7 +113,7 @@ void UiSystem::Layout(int screenWidth, int screenHeight) {
     state_->targets.clear();
     {
         // Insets larger than the screen leave an empty safe part, never a negative one.
-        const ScreenInsets& in = Screen::safeInsets;
+        const ScreenInsets& in = Screen::safeInsets();
         const float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
         const float left = std::clamp(static_cast<float>(in.left), 0.0f, w);
         const float bottom = std::clamp(static_cast<float>(in.bottom), 0.0f, h);
@@ -312,7 +312,7 @@ void UiSystem::HandlePointer() {
 }
 
 std::optional<Vec2> UiSystem::LocateControl(std::string_view name) {
-    Layout(Screen::width, Screen::height);
+    Layout(Screen::width(), Screen::height());
     auto onScreen = [](const UiRect* r) -> std::optional<Vec2> {
         if (!r || !r->laidOut() || !r->canvas() || r->canvas()->worldSpace()) return std::nullopt;
         return r->screenRect().center();

@@ -152,10 +152,11 @@ TEST_F(ArenaLevelTest, TheWinPanelsCardLeavesTheChestInSight) {
     bz::GameObject* card = level.world.Find("Canvas/GameFinishedPanel/Card");
     ASSERT_TRUE(card && card->activeInHierarchy());
 
-    const level::ScreenBack screenBack;
+    // The shapes change this level's screen, which goes with its world.
     for (const level::Shape& s : level::kShapes) {
         SCOPED_TRACE(s.name);
-        level::UseShape(s);
+        bz::Screen::SetSize(s.width, s.height);
+        bz::Screen::SetSafeInsets(s.insets);
         bz::UiSystem::Of(level.world).Layout(s.width, s.height);
         const bz::Rect seen = ScreenBox(chest, s.width, s.height);
         ASSERT_TRUE(seen.x >= 0.0f && seen.y >= 0.0f && seen.xMax() <= s.width && seen.yMax() <= s.height)

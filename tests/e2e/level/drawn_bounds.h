@@ -36,24 +36,6 @@ inline void PrintTo(const Shape& s, std::ostream* os) {
     *os << s.name << " " << s.width << "x" << s.height;
 }
 
-// A test that puts shapes on the screen: the screen as it was (without insets) when the test
-// ends, even when a check stops it early.
-struct ScreenBack {
-    int width = bz::Screen::width, height = bz::Screen::height;
-    ~ScreenBack() {
-        bz::Screen::width = width;
-        bz::Screen::height = height;
-        bz::Screen::safeInsets = {};
-    }
-};
-
-// Puts the shape on the screen.
-inline void UseShape(const Shape& s) {
-    bz::Screen::width = s.width;
-    bz::Screen::height = s.height;
-    bz::Screen::safeInsets = s.insets;
-}
-
 inline bool Drawn(bz::GameObject* go) {
     if (const bz::Image* image = go->GetComponent<bz::Image>(); image && image->enabled() && image->color.a > 0.0f)
         return true;

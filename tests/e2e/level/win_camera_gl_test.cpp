@@ -60,11 +60,12 @@ TEST_F(WinCameraTest, TheChestIsFramedWithoutBlankWallAtEveryShape) {
     bz::Camera* camera = bz::Camera::MainIn(level.world);
     ASSERT_TRUE(camera);
 
-    const level::ScreenBack screenBack;
+    // The shapes change this level's screen, which goes with its world.
     bz::testing::TempDir out("buzzline-win-camera");
     for (const level::Shape& s : level::kShapes) {
         SCOPED_TRACE(s.name);
-        level::UseShape(s);
+        bz::Screen::SetSize(s.width, s.height);
+        bz::Screen::SetSafeInsets(s.insets);
         ASSERT_TRUE(level::WriteShot(level.world, out.path() / "drawn.png", s.width, s.height));
         for (bz::GameObject* wall : walls) wall->SetActive(false);
         camera->clearFlags = bz::CameraClear::SolidColor;

@@ -172,11 +172,10 @@ TEST(InputWorldTest, EachWorldKeepsItsOwnInputAndAFreshWorldStartsWithNone) {
 }
 
 TEST(InputTest, TopLeftPixelsFlipAgainstTheScreenHeight) {
-    int saved = Screen::height;
-    Screen::height = 960;
+    World world;
+    Screen::SetSize(540, 960);
     EXPECT_EQ(Input::FromTopLeft({270, 900}), Vec2(270, 60));
     EXPECT_EQ(Input::FromTopLeft({0, 0}), Vec2(0, 960));
-    Screen::height = saved;
 }
 
 }  // namespace

@@ -185,10 +185,9 @@ TEST_F(UiFixture, BestFitShrinksLongTextIntoItsRect) {
 
 TEST(UiDemoTest, BuildsEveryControlAndThePlayButtonCounts) {
     RegisterUiTypes();
-    Screen::width = 540;
-    Screen::height = 960;
     World world;
     world.MakeCurrent();
+    Screen::SetSize(540, 960);
     BuildUiDemo(world);
     auto* feed = InputSystem::Of(world).AddSource<PointerFeed>();
     world.Step(1.0f / 60.0f);
