@@ -11,31 +11,12 @@
 #include "engine/render/world_text.h"
 #include "game/road/portal_manager.h"
 #include "level_harness.h"
+#include "picture.h"
 #include "shots.h"
 #include "tests/support/gl_test.h"
-#include "tests/support/picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-using bz::testing::Picture;
-using bz::testing::ReadPng;
-
-// Rows (top and bottom, inclusive) in which the two pictures differ; -1, -1 when none does.
-std::pair<int, int> DifferingRows(const Picture& a, const Picture& b) {
-    int top = -1, bottom = -1;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
-            const int d = std::abs(a.rgb[i] - b.rgb[i]) + std::abs(a.rgb[i + 1] - b.rgb[i + 1]) +
-                          std::abs(a.rgb[i + 2] - b.rgb[i + 2]);
-            if (d < 60) continue;
-            if (top < 0) top = y;
-            bottom = y;
-            break;
-        }
-    return {top, bottom};
-}
 
 TEST(GateTextTest, TheValueOfAGateTwoSecondsAheadIsAtLeast24PixelsTall) {
     const char* display = std::getenv("DISPLAY");
@@ -67,10 +48,11 @@ TEST(GateTextTest, TheValueOfAGateTwoSecondsAheadIsAtLeast24PixelsTall) {
     text->SetText("");
     ASSERT_TRUE(level::WriteShot(level.world, out.path() / "without.png", kWidth, kHeight));
     bz::Time::timeScale = 1.0f;
-    const Picture with = ReadPng(out.path() / "with.png"), without = ReadPng(out.path() / "without.png");
+    const level::Picture with = level::ReadPng(out.path() / "with.png");
+    const level::Picture without = level::ReadPng(out.path() / "without.png");
     ASSERT_EQ(with.width, kWidth);
     ASSERT_EQ(without.height, kHeight);
-    const auto [top, bottom] = DifferingRows(with, without);
+    const auto [top, bottom] = level::DifferingRows(with, without);
     ASSERT_GE(top, 0) << "the value is not seen at all";
     std::printf("gate value: %d px tall (rows %d to %d)\n", bottom - top + 1, top, bottom);
     EXPECT_GE(bottom - top + 1, 24) << "the value is " << bottom - top + 1 << " px tall (rows " << top << " to "
