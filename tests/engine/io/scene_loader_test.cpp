@@ -531,5 +531,54 @@ TEST_F(SceneLoaderTest, TemplatesInSubfoldersAreNamedByTheirPath) {
     EXPECT_EQ(objects[1]->GetComponent<Gadget>()->count, 2);
 }
 
+// The scene fuzz target starts from tools/fuzz/corpus/scene_loader, written against the
+// shared probe: the full scene must load whole (or the fuzzer starts from refusals only),
+// with every kind of field arriving, and the bad one must be refused.
+TEST_F(AssetsDirTest, TheFuzzCorpusLoadsAgainstTheSharedProbe) {
+    const std::filesystem::path fuzz = std::filesystem::path(BUZZLINE_SOURCE_DIR) / "tools" / "fuzz";
+    auto read = [&](const char* name) {
+        std::ifstream in(fuzz / "corpus" / "scene_loader" / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto loader = SceneFileLoader::Create(fuzz / "assets");
+    const struct {
+        const char* file;
+        bool loads;
+    } cases[] = {{"full.json", true}, {"small.json", true}, {"bad.json", false}};
+    for (const auto& c : cases) {
+        World world;
+        const std::string text = read(c.file);
+        EXPECT_FALSE(text.empty()) << c.file;
+        const std::string error = loader->LoadSceneText(world, text, "scenes/fuzz.json");
+        EXPECT_EQ(error.empty(), c.loads) << c.file << ": " << error;
+    }
+
+    World world;
+    ASSERT_EQ(loader->LoadSceneText(world, read("full.json"), "scenes/fuzz.json"), "");
+    GameObject* player = world.Find("Player");
+    ASSERT_NE(player, nullptr);
+    const Gadget* g = player->GetComponent<Gadget>();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->op, Op::Substract);
+    EXPECT_EQ(g->title, "hi");
+    ASSERT_NE(g->label.get(), nullptr);
+    EXPECT_EQ(g->label->text, "0");
+    ASSERT_EQ(g->assets.size(), 2u);
+    EXPECT_EQ(g->assets[0]->value + g->assets[1]->value, 4);
+    ASSERT_EQ(g->route.size(), 2u);
+    EXPECT_EQ(g->route[0].marker.get(), world.Find("Canvas"));
+    EXPECT_EQ(g->steps, (std::vector<int>{0, 50, 100}));
+    EXPECT_GT(g->touched, 0u) << "Awake reads through the references";
+    // The override reached the tooth inside the (inactive) bar of the saw; the spawner laid
+    // one more tooth.
+    Transform* tooth = player->transform()->Find("Saw/Bar/Tooth");
+    ASSERT_NE(tooth, nullptr);
+    EXPECT_EQ(tooth->gameObject()->GetComponent<Gadget>()->count, 10);
+    int teeth = 0;
+    for (int i = 0; i < player->transform()->childCount(); ++i)
+        teeth += player->transform()->GetChild(i)->gameObject()->name() == "Tooth" ? 1 : 0;
+    EXPECT_EQ(teeth, 1);
+}
+
 }  // namespace
 }  // namespace bz::test
