@@ -47,10 +47,9 @@ void RegisterAssetKinds() {
     meshes.folder = "meshes";
     meshes.extension = ".obj";
     meshes.fromFile = [](const std::filesystem::path& file, std::shared_ptr<Asset>& out) {
-        std::string error;
-        auto m = Mesh::LoadObj(file.string(), &error);
-        if (!m) return error.empty() ? std::string("not a readable OBJ file") : error;
-        out = m;
+        Result<std::shared_ptr<Mesh>> m = Mesh::LoadObj(file.string());
+        if (!m) return m.error().message();
+        out = std::move(*m);
         return std::string();
     };
     RegisterAssetLoader(Mesh::kAssetKind, meshes);
