@@ -142,16 +142,14 @@ std::string BuildEmptyScene(World& world) {
 
 }  // namespace
 
-SceneList BuildSceneList(const std::filesystem::path& assetsDir, bool assetsGiven) {
-    SceneList list;
+Result<std::vector<SceneEntry>> BuildSceneList(const std::filesystem::path& assetsDir, bool assetsGiven) {
     std::error_code ec;
     if (assetsGiven || std::filesystem::exists(assetsDir / "scenes" / "index.json", ec)) {
-        list.scenes = LoadSceneList(assetsDir, list.error);
-        if (!list.error.empty()) list.error = assetsDir.string() + ": " + list.error;
+        Result<std::vector<SceneEntry>> list = LoadSceneList(assetsDir);
+        if (!list) return Error{assetsDir.string(), "", "", list.error().message()};
         return list;
     }
-    list.scenes.push_back({"Empty", BuildEmptyScene});
-    return list;
+    return std::vector<SceneEntry>{{"Empty", BuildEmptyScene}};
 }
 
 std::vector<std::string> ValidateAssets(const std::filesystem::path& assetsDir) {

@@ -106,9 +106,9 @@ TEST_F(SceneLoaderTest, SceneListBuildsScenesAndAReloadGivesTheSameScene) {
     Write({{"scenes/index.json", R"([{"name": "Main", "file": "scenes/main.json"}, {"name": "Demo", "file": "scenes/demo.json"}])"},
            {"scenes/main.json", R"({"objects": [{"name": "Root", "children": [{"name": "Kid"}]}]})"},
            {"scenes/demo.json", R"({"objects": [{"name": "Demo"}]})"}});
-    std::string error;
-    auto scenes = Loader()->LoadSceneList(error);
-    ASSERT_EQ(error, "");
+    auto list = Loader()->LoadSceneList();
+    ASSERT_EQ(list.message(), "");
+    const std::vector<SceneEntry>& scenes = *list;
     ASSERT_EQ(scenes.size(), 2u);
     EXPECT_EQ(scenes[1].name, "Demo");
     World world;
@@ -140,10 +140,7 @@ TEST_F(SceneLoaderTest, SceneListProblems) {
     };
     for (const Case& c : cases) {
         Write({{"scenes/index.json", c.index}, {"scenes/main.json", R"({"objects": []})"}});
-        std::string error;
-        auto scenes = Loader()->LoadSceneList(error);
-        EXPECT_EQ(error, c.message) << c.index;
-        EXPECT_TRUE(scenes.empty());
+        EXPECT_EQ(Loader()->LoadSceneList().message(), c.message) << c.index;
     }
 }
 
@@ -349,9 +346,7 @@ TEST_F(SceneLoaderTest, ProcessWideLoaderServesTemplatesByName) {
     Write({{"scenes/index.json", R"([{"name": "Main", "file": "scenes/main.json"}])"},
            {"scenes/main.json", R"({"objects": []})"},
            {"templates/coin.json", R"({"name": "Coin"})"}});
-    std::string error;
-    auto scenes = LoadSceneList(dir_, error);
-    ASSERT_EQ(error, "");
+    ASSERT_EQ(LoadSceneList(dir_).message(), "");
     EXPECT_EQ(LoadTemplate("coin"), "");
     EXPECT_NE(AssetRegistry::Get().Find<Template>("coin"), nullptr);
     EXPECT_EQ(LoadTemplate("gem"), "no template \"gem\" (no file templates/gem.json)");
@@ -483,8 +478,7 @@ TEST_F(AssetKindTest, FilesThatAreNotRegularAreNamedAndNeverOpened) {
               "pairs/pipe.json: is not a regular file\n"
               "notes/pipe.txt: is not a regular file\n");
     std::optional<std::string> loaded = testing::RunInChild([&] {
-        std::string error;
-        Loader()->LoadSceneList(error);
+        const std::string error = Loader()->LoadSceneList().message();
         World world;
         return error + "\n" + Loader()->LoadScene(world, "scenes/two.json") + "\n" +
                Loader()->LoadScene(world, "scenes/three.json");
@@ -505,13 +499,12 @@ TEST_F(SceneLoaderTest, SettingsFilesAreReadWithTheSceneListAndChecked) {
     Write({{"scenes/index.json", R"([{"name": "Main", "file": "scenes/main.json"}])"},
            {"scenes/main.json", R"({"objects": []})"},
            {"matrix.json", "bad"}});
-    std::string error;
-    EXPECT_TRUE(LoadSceneList(dir_, error).empty());
-    EXPECT_EQ(error, "matrix.json: expected ok");
+    EXPECT_EQ(LoadSceneList(dir_).message(), "matrix.json: expected ok");
     EXPECT_EQ(ValidateAll(dir_), std::vector<std::string>{"matrix.json: expected ok"});
     Write({{"matrix.json", "ok"}});
-    EXPECT_EQ(LoadSceneList(dir_, error).size(), 1u);
-    EXPECT_EQ(error, "");
+    auto list = LoadSceneList(dir_);
+    EXPECT_EQ(list.message(), "");
+    EXPECT_EQ(list.value_or({}).size(), 1u);
     EXPECT_EQ(seen, "ok");
     std::filesystem::remove(dir_ / "matrix.json");
     EXPECT_EQ(ValidateAll(dir_), std::vector<std::string>{});  // a missing settings file is fine
