@@ -254,5 +254,43 @@ TEST_F(RigTest, DamageSparksLeftAtSawZeroAndEitherSideAtSawOne) {
     EXPECT_LT(leftAtOne, 35);
 }
 
+// The side of saw 1's sparks is one uniform draw of the shared generator, below 0.5 left:
+// the damage draws from the generator the road draws from, one value per feedback.
+TEST_F(RigTest, TheSparksSideIsOneDrawOfTheSharedGenerator) {
+    auto left = std::make_shared<bz::Template>();
+    auto right = std::make_shared<bz::Template>();
+    left->root();
+    right->root();
+    world.Destroy(effects->gameObject());
+    Step();
+    world.BeginBatch();
+    auto* fx = Obj("Effects")->AddComponent<EffectsManager>();
+    fx->effectPerType = 0;
+    fx->effectModels = {{EffectType::SawDamageLeft, left}, {EffectType::SawDamageRight, right}};
+    world.EndBatch();
+    auto active = [&](EffectType type) {
+        int n = 0;
+        for (const auto& e : fx->Pool(type)) n += e.obj->activeSelf();
+        for (const auto& e : fx->Pool(type)) e.obj->SetActive(false);
+        return n;
+    };
+    int lefts = 0, rights = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        bz::Random::InitState(seed);
+        bz::RandomStream expected;
+        expected.SetState(bz::Random::state());
+        const bool leftAtOne = expected.value() < 0.5f;
+        // A speed gate: the feedback without a length change (no teeth laid again).
+        rig->SpeedChainsaws(-5.0f, S::Substract);
+        EXPECT_EQ(bz::Random::state(), expected.state()) << "seed " << seed << ": one draw, from the shared generator";
+        const int l = active(EffectType::SawDamageLeft), r = active(EffectType::SawDamageRight);
+        EXPECT_EQ(l, leftAtOne ? 2 : 1) << "seed " << seed;
+        EXPECT_EQ(r, leftAtOne ? 0 : 1) << "seed " << seed;
+        (leftAtOne ? lefts : rights) += 1;
+    }
+    EXPECT_GT(lefts, 0);
+    EXPECT_GT(rights, 0);
+}
+
 }  // namespace
 }  // namespace game::test
