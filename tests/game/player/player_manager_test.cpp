@@ -12,6 +12,22 @@ protected:
         Step();
         gameManager->StartGame();
     }
+    // An EffectsManager with a template for each side's sparks, in place of the level's one
+    // (which has no templates; a second one would be removed).
+    EffectsManager* SparkEffects() {
+        auto left = std::make_shared<bz::Template>();
+        auto right = std::make_shared<bz::Template>();
+        left->root();
+        right->root();
+        world.Destroy(effects->gameObject());
+        Step();
+        world.BeginBatch();
+        auto* fx = Obj("Effects")->AddComponent<EffectsManager>();
+        fx->effectPerType = 0;
+        fx->effectModels = {{EffectType::SawDamageLeft, left}, {EffectType::SawDamageRight, right}};
+        world.EndBatch();
+        return fx;
+    }
     // The length each saw animates to: the base's scale once the animation has run out.
     float SettledLength(int saw) {
         StepSeconds(1.1f);
@@ -226,18 +242,7 @@ TEST_F(RigTest, GrowthEffectComesWithIncreasesOnly) {
 }
 
 TEST_F(RigTest, DamageSparksLeftAtSawZeroAndEitherSideAtSawOne) {
-    auto left = std::make_shared<bz::Template>();
-    auto right = std::make_shared<bz::Template>();
-    left->root();
-    right->root();
-    // The level's EffectsManager has no templates; a second one is removed, so refill this one.
-    world.Destroy(effects->gameObject());
-    Step();
-    world.BeginBatch();
-    auto* fx = Obj("Effects")->AddComponent<EffectsManager>();
-    fx->effectPerType = 0;
-    fx->effectModels = {{EffectType::SawDamageLeft, left}, {EffectType::SawDamageRight, right}};
-    world.EndBatch();
+    EffectsManager* fx = SparkEffects();
     int leftAtOne = 0;
     for (int i = 0; i < 40; ++i) {
         rig->scaleLevel = 10.0f;
@@ -257,17 +262,7 @@ TEST_F(RigTest, DamageSparksLeftAtSawZeroAndEitherSideAtSawOne) {
 // The side of saw 1's sparks is one uniform draw of the shared generator, below 0.5 left:
 // the damage draws from the generator the road draws from, one value per feedback.
 TEST_F(RigTest, TheSparksSideIsOneDrawOfTheSharedGenerator) {
-    auto left = std::make_shared<bz::Template>();
-    auto right = std::make_shared<bz::Template>();
-    left->root();
-    right->root();
-    world.Destroy(effects->gameObject());
-    Step();
-    world.BeginBatch();
-    auto* fx = Obj("Effects")->AddComponent<EffectsManager>();
-    fx->effectPerType = 0;
-    fx->effectModels = {{EffectType::SawDamageLeft, left}, {EffectType::SawDamageRight, right}};
-    world.EndBatch();
+    EffectsManager* fx = SparkEffects();
     auto active = [&](EffectType type) {
         int n = 0;
         for (const auto& e : fx->Pool(type)) n += e.obj->activeSelf();
