@@ -127,7 +127,8 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld() : config_(PoolSizes()), dispatcher_(&config_) {
+PhysicsWorld::PhysicsWorld() : config_(PoolSizes()), dispatcher_(&config_, *this) {
+    dispatcher_.setNearCallback(&PhysicsWorld::NearCallback);
     world_ = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher_, &broadphase_, &solver_, &config_);
     // Static objects sleep and are moved by hand, so only active objects need new bounds.
     world_->setForceUpdateAllAabbs(false);
@@ -698,6 +699,7 @@ void PhysicsWorld::Step(float dt) {
         if (b->hasStepStart) b->stepStart = b->body->getWorldTransform();
     }
     Push();
+    newPairs_.clear();  // the step's collision pass adds the trigger pairs it measures
     world_->stepSimulation(dt, 0, dt);
     Pull();
     CollectTriggers();

@@ -150,6 +150,15 @@ public:
     mutable long long refused = 0;
 };
 
+class PhysicsWorld;
+
+// Bullet's dispatcher, knowing its world: the trigger pairs it meets are measured by the world.
+class TriggerDispatcher final : public btCollisionDispatcher {
+public:
+    TriggerDispatcher(btCollisionConfiguration* config, PhysicsWorld& w) : btCollisionDispatcher(config), world(w) {}
+    PhysicsWorld& world;
+};
+
 class PhysicsWorld {
 public:
     PhysicsWorld();
@@ -225,6 +234,10 @@ private:
     void DropJointsOf(BodyState& b);
     void SortBodies();
     void Pull();
+    // The pairs Bullet's dispatcher meets: a pair with a trigger on a side, made of boxes,
+    // spheres and capsules, is measured here and kept out of Bullet's contacts.
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+    bool MeasureTriggerPair(btBroadphasePair& pair, btCollisionDispatcher& dispatcher);
     void CollectTriggers();
     // Trigger pairs met along the step's move of bodies with continuousTriggers.
     void SweepTriggers();
@@ -236,7 +249,7 @@ private:
     btTransform ColliderPose(const ColliderState& s) const;
 
     btDefaultCollisionConfiguration config_;
-    btCollisionDispatcher dispatcher_;
+    TriggerDispatcher dispatcher_;
     GroupedBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
