@@ -118,6 +118,10 @@ struct BodyState {
     Transform* parent = nullptr;
     btTransform pulled = btTransform::getIdentity();  // the pose last written to the transform
     bool wrote = false;
+    // Kinematic, no solid part, no sweep, no joint to a moving body: nothing reads its pose,
+    // so Bullet keeps it asleep (no bounds, no motion) and its transform is not followed.
+    bool dormant = false;
+    bool jointedToMoving = false;  // this push: a joint ties it to a body that is not kinematic
     // continuousTriggers: the pose at the start of the current step, to sweep from.
     btTransform stepStart = btTransform::getIdentity();
     bool hasStepStart = false;
@@ -230,6 +234,9 @@ private:
     // Drops the contact points of the objects resized in place during this push.
     void DropContactsOfResized();
     void SyncBody(BodyState& b);
+    bool StaysDormant(const BodyState& b) const;
+    // Wakes a dormant body where its transform stands now.
+    void Rouse(BodyState& b);
     void BuildJoint(JointState& j);
     void DropJointsOf(BodyState& b);
     void SortBodies();
