@@ -235,14 +235,6 @@ int Run(const bz::app::Options& o) {
         Analytics::Open(dataDir);
         FontLibrary::SetBakeCacheDirectory(dataDir);
     }
-    if (o.safeArea) Screen::safeInsets = {o.safeArea->top, o.safeArea->right, o.safeArea->bottom, o.safeArea->left};
-
-    // A headless replay lays the level out at the recorded screen's size.
-    if (recording && recording->width > 0 && !windowed && !o.screenshot) {
-        Screen::width = recording->width;
-        Screen::height = recording->height;
-    }
-
     // The world and its loop live on the heap: in the browser the frames run after Run has
     // returned (engine/platform/main_loop.h).
     struct Session {
@@ -254,6 +246,10 @@ int Run(const bz::app::Options& o) {
     auto session = std::make_shared<Session>();
     World& world = session->world;
     world.MakeCurrent();
+    if (o.safeArea) Screen::SetSafeInsets({o.safeArea->top, o.safeArea->right, o.safeArea->bottom, o.safeArea->left});
+    // A headless replay lays the level out at the recorded screen's size.
+    if (recording && recording->width > 0 && !windowed && !o.screenshot)
+        Screen::SetSize(recording->width, recording->height);
     if (seed) {
         Clock::UseSequence(*seed);
         Random::SeedStreams(*seed);
@@ -308,8 +304,7 @@ int Run(const bz::app::Options& o) {
     } else if (o.screenshot) {
         // The picture shows the frame that reaches --at seconds (the first frame for 0), laid
         // out at the picture's size.
-        Screen::width = o.width.value_or(Screen::width);
-        Screen::height = o.height.value_or(Screen::height);
+        Screen::SetSize(o.width.value_or(Screen::width()), o.height.value_or(Screen::height()));
         RunLimits shotLimits;
         shotLimits.frames = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(o.at.value_or(0.0) / dt - 1e-6)));
         platform = std::make_unique<HeadlessPlatform>(world, dt, shotLimits);
@@ -356,7 +351,7 @@ int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz
         if (std::string err = capture->Close(); !err.empty()) return Fail(kExitEnvironment, "--render-audio: " + err);
     }
     if (o.screenshot) {
-        if (std::string err = RenderScreenshot(world, *o.screenshot, Screen::width, Screen::height,
+        if (std::string err = RenderScreenshot(world, *o.screenshot, Screen::width(), Screen::height(),
                                                app::InspectorOverlay(world));
             !err.empty())
             return Fail(kExitEnvironment, "cannot write the screenshot '" + *o.screenshot + "': " + err);

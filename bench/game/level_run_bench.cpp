@@ -49,13 +49,12 @@ int main(int argc, char** argv) {
     bz::Clock::UseSequence(11);
     Random::SeedStreams(11);
     Random::InitState(11);
-    Screen::width = 540;
-    Screen::height = 960;
 
     WallClock::time_point start = WallClock::now();
     app::RegisterModuleTypes();
     World world;
     world.MakeCurrent();
+    Screen::SetSize(540, 960);
     InputSystem::Of(world);
     app::InstallModuleSystems(world);
     std::string error;

@@ -3,7 +3,8 @@
 // (scene, UI and the copy to the window) is drawn again and again in each rendering mode.
 // Prints per mode the median milliseconds, frames per second, the fastest frame and the
 // processor milliseconds. Run under Xvfb, pinned like a small device:
-//   LP_NUM_THREADS=2 taskset -c 2,3 xvfb-run -a bench_level_render [frames [mode]]
+//   LP_NUM_THREADS=2 taskset -c 2,3 xvfb-run -a bench_level_render [frames [mode [run_s fight_s]]]
+// (mode -1: every mode; run_s and fight_s: the two moments, in seconds of play).
 // On a shared machine every clock here wanders by a third; to compare two builds, count
 // instructions instead, the same to 0.003 % from run to run with the rasteriser on one thread:
 //   LP_NUM_THREADS=0 xvfb-run -a valgrind --tool=cachegrind --cache-sim=no bench_level_render 4 MODE
@@ -61,8 +62,8 @@ FrameCost MedianCost(bz::Renderer& renderer, bz::World& world, const bz::UiSyste
     for (int i = -3; i < frames; ++i) {  // the first frames upload meshes and textures
         const auto start = WallClock::now();
         const double cpuStart = ProcessCpuMs();
-        renderer.RenderFrame(world, bz::Screen::width, bz::Screen::height, &ui.screenDrawList(), &ui.worldCanvases());
-        renderer.Present(bz::Screen::width, bz::Screen::height);
+        renderer.RenderFrame(world, bz::Screen::width(), bz::Screen::height(), &ui.screenDrawList(), &ui.worldCanvases());
+        renderer.Present(bz::Screen::width(), bz::Screen::height());
         renderer.Finish();
         if (i < 0) continue;
         wall.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
@@ -95,8 +96,10 @@ int main(int argc, char** argv) {
     }
     RenderSystem::PrepareTexts(level.world);
     const UiSystem& ui = UiSystem::Of(level.world);
-    // Seed 3 is on the road at 12 s and cutting the arena's enemies at 45 s.
-    for (double at : {12.0, 45.0}) {
+    // Seed 3 is on the road at 12 s and cutting the arena's enemies at 40 s.
+    const double runAt = argc > 3 ? std::atof(argv[3]) : 12.0;
+    const double fightAt = argc > 4 ? std::atof(argv[4]) : 40.0;
+    for (double at : {runAt, fightAt}) {
         level.StepUntil([&] { return Time::time >= at; }, at + 1.0);
         for (int m = 0; m < static_cast<int>(std::size(kModes)); ++m) {
             if (onlyMode >= 0 && m != onlyMode) continue;
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
             const RenderStats& st = renderer.stats();
             std::printf("level_render: %s at %.0f s, %d x %d, %-22s %6.2f ms/frame = %5.1f frames/s (fastest %6.2f ms), "
                         "%6.2f ms of processor time (%d draws, %d triangles, %d shadow casters)\n",
-                        at < 30.0 ? "run  " : "fight", at, Screen::width, Screen::height, mode.name, cost.wallMs,
+                        at == runAt ? "run  " : "fight", at, Screen::width(), Screen::height(), mode.name, cost.wallMs,
                         1000.0 / cost.wallMs, cost.fastestMs, cost.cpuMs, st.drawCalls, st.triangles, st.shadowCasters);
         }
     }

@@ -30,21 +30,40 @@ struct ScreenInsets {
     int top = 0, right = 0, bottom = 0, left = 0;
 };
 
-// Screen size in pixels, set by the window or the headless loop.
-struct Screen {
-    static inline int width = 540;
-    static inline int height = 960;
-    // Pixels at each edge that a notch, rounded corners or system bars may cover; the UI
-    // keeps its controls clear of them (engine/ui SafeArea).
-    static inline ScreenInsets safeInsets;
+// The screen of a world: its size in pixels and the pixels at each edge that a notch, rounded
+// corners or system bars may cover (the UI keeps its controls clear of them: engine/ui
+// SafeArea). The window, the headless loop or a test sets it.
+struct ScreenState {
+    int width = 540;
+    int height = 960;
+    ScreenInsets safeInsets;
 };
 
-// What the platform tells the game about the application's window (or page).
-struct Application {
+// The current world's screen (World::current()); the defaults when no world is current.
+struct Screen {
+    static int width();
+    static int height();
+    static ScreenInsets safeInsets();
+    // Set the current world's; nothing happens when no world is current.
+    static void SetSize(int width, int height);
+    static void SetSafeInsets(ScreenInsets insets);
+};
+
+// What the platform tells the game about a world's window (or page).
+struct ApplicationState {
     // False while the window has no focus, is minimised or the page is hidden.
-    static inline bool isFocused = true;
+    bool isFocused = true;
     // Frames per second the platform should not exceed; 0 leaves it to the display.
-    static inline int targetFrameRate = 0;
+    int targetFrameRate = 0;
+};
+
+// The current world's application state; the defaults when no world is current.
+struct Application {
+    static bool isFocused();
+    static int targetFrameRate();
+    // Set the current world's; nothing happens when no world is current.
+    static void SetFocused(bool focused);
+    static void SetTargetFrameRate(int framesPerSecond);
 };
 
 }  // namespace bz

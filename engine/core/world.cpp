@@ -13,6 +13,41 @@ double CurrentTime() { return Time::time; }
 }  // namespace detail
 
 namespace {
+template <class T>
+const T& CurrentState() {
+    static const T kDefaults;
+    World* w = World::current();
+    return w ? w->State<T>() : kDefaults;
+}
+template <class T, class Set>
+void SetCurrentState(Set set) {
+    if (World* w = World::current()) set(w->State<T>());
+}
+}  // namespace
+
+int Screen::width() { return CurrentState<ScreenState>().width; }
+int Screen::height() { return CurrentState<ScreenState>().height; }
+ScreenInsets Screen::safeInsets() { return CurrentState<ScreenState>().safeInsets; }
+void Screen::SetSize(int width, int height) {
+    SetCurrentState<ScreenState>([&](ScreenState& s) {
+        s.width = width;
+        s.height = height;
+    });
+}
+void Screen::SetSafeInsets(ScreenInsets insets) {
+    SetCurrentState<ScreenState>([&](ScreenState& s) { s.safeInsets = insets; });
+}
+
+bool Application::isFocused() { return CurrentState<ApplicationState>().isFocused; }
+int Application::targetFrameRate() { return CurrentState<ApplicationState>().targetFrameRate; }
+void Application::SetFocused(bool focused) {
+    SetCurrentState<ApplicationState>([&](ApplicationState& s) { s.isFocused = focused; });
+}
+void Application::SetTargetFrameRate(int framesPerSecond) {
+    SetCurrentState<ApplicationState>([&](ApplicationState& s) { s.targetFrameRate = framesPerSecond; });
+}
+
+namespace {
 // Waits in seconds compare with a little slack so that n frames of 1/n s reach 1 s.
 constexpr double kTimeSlack = 1e-6;
 }  // namespace

@@ -130,6 +130,16 @@ public:
     void Disable(T* c) {
         std::erase(EnabledList<T>(), c);
     }
+    // What an engine module keeps for this world alone (the input's state, the physics
+    // settings...): made with T's defaults at the first use, gone with the world. The
+    // module's static calls read the current world's.
+    template <class T>
+    T& State() {
+        const size_t index = StateIndex<T>();
+        if (index >= states_.size()) states_.resize(index + 1);
+        if (!states_[index]) states_[index] = std::make_unique<Held<T>>();
+        return static_cast<Held<T>*>(states_[index].get())->value;
+    }
     // The ids of this world's objects.
     const ObjectTable& objectTable() const { return objectTable_; }
     // Every live object, in creation order.
@@ -245,10 +255,26 @@ private:
         return index;
     }
 
+    template <class T>
+    struct Held final : ListBase {
+        T value{};
+    };
+    static size_t NextStateIndex() {
+        static std::atomic<size_t> next = 0;
+        return next++;
+    }
+    template <class T>
+    static size_t StateIndex() {
+        static const size_t index = NextStateIndex();
+        return index;
+    }
+
     static inline thread_local World* current_ = nullptr;
 
     // Ids of this world's objects; declared first so that it goes last, after every object.
     ObjectTable objectTable_;
+    // Modules' state of this world (State<T>); next, so that it outlives every object too.
+    std::vector<std::unique_ptr<ListBase>> states_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;  // non-transform components, creation order
     // The components that may have each per-frame hook, creation order: every component

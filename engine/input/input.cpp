@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/math/mathf.h"
 
 namespace bz {
@@ -36,9 +37,16 @@ struct InputState {
     bool pointerCaptured = false;
 };
 
-InputState& state() {
-    static InputState s;
-    return s;
+// The current world's input. Outside a world nothing is pressed and feeding does nothing.
+InputState* Fed() {
+    World* w = World::current();
+    return w ? &w->State<InputState>() : nullptr;
+}
+
+const InputState& state() {
+    static const InputState kNone;
+    const InputState* s = Fed();
+    return s ? *s : kNone;
 }
 
 const ButtonState* KeyState(Key key) {
@@ -95,7 +103,9 @@ Vec3 Input::mousePosition() {
     return {state().pointer.x, state().pointer.y, 0.0f};
 }
 
-void Input::SetPointerCaptured(bool captured) { state().pointerCaptured = captured; }
+void Input::SetPointerCaptured(bool captured) {
+    if (InputState* s = Fed()) s->pointerCaptured = captured;
+}
 bool Input::pointerCaptured() { return state().pointerCaptured; }
 bool Input::GetMouseButtonRaw(int b) {
     return RawMouseState(b) && RawMouseState(b)->held;
@@ -149,19 +159,25 @@ float Input::GetAxisRaw(std::string_view name) {
 void Input::SetAxisFeed(std::string_view name, float value) {
     // A non-finite value would poison every reader of the axis.
     value = std::isfinite(value) ? Clamp(value, -1.0f, 1.0f) : 0.0f;
-    if (name == "Horizontal") state().horizontalFeed = value;
-    if (name == "Vertical") state().verticalFeed = value;
+    InputState* s = Fed();
+    if (!s) return;
+    if (name == "Horizontal") s->horizontalFeed = value;
+    if (name == "Vertical") s->verticalFeed = value;
 }
 
 void Input::BeginFrame() {
-    InputState& s = state();
+    InputState* fed = Fed();
+    if (!fed) return;
+    InputState& s = *fed;
     for (ButtonState& b : s.mouse) b.down = b.up = false;
     for (ButtonState& b : s.keys) b.down = b.up = false;
     s.pointerMoved = false;
 }
 
 void Input::SetPointer(Vec2 pixels, bool down) {
-    InputState& s = state();
+    InputState* fed = Fed();
+    if (!fed) return;
+    InputState& s = *fed;
     const bool moved = !(pixels == s.pointer);
     const bool changed = moved || s.mouse[0].held != down;
     if (moved) s.pointerMoved = true;
@@ -171,44 +187,56 @@ void Input::SetPointer(Vec2 pixels, bool down) {
 }
 
 void Input::SetMouseButton(int b, bool down) {
-    if (b < 0 || b >= kMouseButtons) return;
-    ButtonState& button = state().mouse[static_cast<size_t>(b)];
+    InputState* s = Fed();
+    if (!s || b < 0 || b >= kMouseButtons) return;
+    ButtonState& button = s->mouse[static_cast<size_t>(b)];
     const bool changed = button.held != down;
     Press(button, down);
-    if (changed && state().listener) state().listener({Change::Kind::MouseButton, {}, b, down});
+    if (changed && s->listener) s->listener({Change::Kind::MouseButton, {}, b, down});
 }
 
 void Input::SetKey(Key key, bool down) {
+    InputState* s = Fed();
     size_t i = static_cast<size_t>(key);
-    if (i == 0 || i >= state().keys.size()) return;
-    const bool changed = state().keys[i].held != down;
-    Press(state().keys[i], down);
-    if (changed && state().listener) state().listener({Change::Kind::Key, {}, static_cast<int>(i), down});
+    if (!s || i == 0 || i >= s->keys.size()) return;
+    const bool changed = s->keys[i].held != down;
+    Press(s->keys[i], down);
+    if (changed && s->listener) s->listener({Change::Kind::Key, {}, static_cast<int>(i), down});
 }
 
 void Input::UpdateAxes(float dt) {
-    MoveAxis(state().horizontal, RawHorizontal(), dt);
-    MoveAxis(state().vertical, RawVertical(), dt);
+    InputState* s = Fed();
+    if (!s) return;
+    MoveAxis(s->horizontal, RawHorizontal(), dt);
+    MoveAxis(s->vertical, RawVertical(), dt);
 }
 
 Vec2 Input::FromTopLeft(Vec2 p) {
-    return {p.x, static_cast<float>(Screen::height) - p.y};
+    return {p.x, static_cast<float>(Screen::height()) - p.y};
 }
 
 void Input::Reset() {
-    ControlLocator locator = std::move(state().locator);
-    ChangeListener listener = std::move(state().listener);
-    state() = InputState{};
-    state().locator = std::move(locator);
-    state().listener = std::move(listener);
+    InputState* s = Fed();
+    if (!s) return;
+    ControlLocator locator = std::move(s->locator);
+    ChangeListener listener = std::move(s->listener);
+    *s = InputState{};
+    s->locator = std::move(locator);
+    s->listener = std::move(listener);
 }
 
 void Input::SetChangeListener(ChangeListener listener) {
-    state().listener = std::move(listener);
+    if (World* w = World::current()) SetChangeListener(*w, std::move(listener));
+}
+void Input::SetChangeListener(World& world, ChangeListener listener) {
+    world.State<InputState>().listener = std::move(listener);
 }
 
 void Input::SetControlLocator(ControlLocator locator) {
-    state().locator = std::move(locator);
+    if (World* w = World::current()) SetControlLocator(*w, std::move(locator));
+}
+void Input::SetControlLocator(World& world, ControlLocator locator) {
+    world.State<InputState>().locator = std::move(locator);
 }
 
 std::optional<Vec2> Input::LocateControl(std::string_view name) {

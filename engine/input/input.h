@@ -1,5 +1,8 @@
 // What the player does this frame: the primary pointer (mouse button 0 or the first touch),
 // extra mouse buttons, touches, keys and the named axes "Horizontal" and "Vertical".
+// The state belongs to a world: the static calls read and feed the current world's
+// (World::current()), so two worlds never share a pressed key; outside any world nothing
+// reads as pressed and feeding does nothing.
 //
 // Positions are screen pixels with the origin at the BOTTOM-left, y up (as the UI lays out).
 // Windows and scripted-input files give top-left pixels; their feeders convert with
@@ -16,6 +19,8 @@
 #include "engine/math/vec.h"
 
 namespace bz {
+
+class World;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended };
 
@@ -67,9 +72,9 @@ struct Input {
     static void SetKey(Key key, bool down);
     // Moves the smoothed axes towards their raw values by dt seconds' worth.
     static void UpdateAxes(float dt);
-    // Top-left window pixels to engine pixels, with the current Screen::height.
+    // Top-left window pixels to engine pixels, with the current Screen::height().
     static Vec2 FromTopLeft(Vec2 topLeftPixels);
-    // Forgets every pressed key and button (new test, focus lost).
+    // Forgets every pressed key and button, the stick's share and the capture (focus lost).
     static void Reset();
 
     // Every change a feeder makes to the input state, in the order made, for the recorder of
@@ -82,13 +87,15 @@ struct Input {
         bool down = false;  // Pointer: the primary button held; others: pressed
     };
     using ChangeListener = std::function<void(const Change&)>;
-    // One listener at a time; an empty function removes it.
+    // One listener a world; an empty function removes it.
     static void SetChangeListener(ChangeListener listener);
+    static void SetChangeListener(World& world, ChangeListener listener);
 
     // Where a named UI control sits: its centre in pixels (origin bottom-left), or none.
     // The UI module sets it; scripted "press" events use it.
     using ControlLocator = std::function<std::optional<Vec2>(std::string_view name)>;
     static void SetControlLocator(ControlLocator locator);
+    static void SetControlLocator(World& world, ControlLocator locator);
     static std::optional<Vec2> LocateControl(std::string_view name);
 };
 

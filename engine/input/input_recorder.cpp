@@ -26,15 +26,15 @@ Line Stamp(const char* type) {
 
 InputRecorder::InputRecorder(std::optional<int64_t> seed)
     : seed_(seed),
-      screenWidth_(Screen::width),
-      screenHeight_(Screen::height),
-      initialWidth_(Screen::width),
-      initialHeight_(Screen::height) {
-    Input::SetChangeListener([this](const Input::Change& c) { OnChange(c); });
+      screenWidth_(Screen::width()),
+      screenHeight_(Screen::height()),
+      initialWidth_(Screen::width()),
+      initialHeight_(Screen::height()) {
+    if (world_) Input::SetChangeListener(*world_, [this](const Input::Change& c) { OnChange(c); });
 }
 
 InputRecorder::~InputRecorder() {
-    Input::SetChangeListener(nullptr);
+    if (world_) Input::SetChangeListener(*world_, nullptr);
 }
 
 void InputRecorder::PollInput() {
@@ -47,9 +47,9 @@ void InputRecorder::PollInput() {
 }
 
 void InputRecorder::NoteScreen() {
-    if (Screen::width == screenWidth_ && Screen::height == screenHeight_) return;
-    screenWidth_ = Screen::width;
-    screenHeight_ = Screen::height;
+    if (Screen::width() == screenWidth_ && Screen::height() == screenHeight_) return;
+    screenWidth_ = Screen::width();
+    screenHeight_ = Screen::height();
     Line j = Stamp("screen");
     j["width"] = screenWidth_;
     j["height"] = screenHeight_;
@@ -57,8 +57,8 @@ void InputRecorder::NoteScreen() {
 }
 
 void InputRecorder::NoteFocus() {
-    if (Application::isFocused == focused_) return;
-    focused_ = Application::isFocused;
+    if (Application::isFocused() == focused_) return;
+    focused_ = Application::isFocused();
     Line j = Stamp("focus");
     j["focused"] = focused_;
     lines_.push_back(j.dump());
@@ -75,7 +75,7 @@ void InputRecorder::OnChange(const Input::Change& c) {
             Line j = Stamp(type);
             j["x"] = static_cast<double>(c.pixels.x);
             // Exact in double, so the replay's conversion gives back this very float.
-            j["y"] = static_cast<double>(Screen::height) - static_cast<double>(c.pixels.y);
+            j["y"] = static_cast<double>(Screen::height()) - static_cast<double>(c.pixels.y);
             lines_.push_back(j.dump());
             break;
         }

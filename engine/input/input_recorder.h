@@ -25,7 +25,8 @@ namespace bz {
 
 class InputRecorder : public WorldSystem {
 public:
-    // Listens to Input from now on; seed is the run's seed (none: written as null).
+    // Listens to the current world's Input from now on; seed is the run's seed (none:
+    // written as null).
     explicit InputRecorder(std::optional<int64_t> seed);
     ~InputRecorder() override;
     InputRecorder(const InputRecorder&) = delete;
@@ -50,6 +51,7 @@ private:
     void NoteScreen();
     void NoteFocus();
 
+    World* world_ = World::current();  // whose input it listens to
     std::optional<int64_t> seed_;
     std::vector<float> frameTimes_;
     std::vector<std::string> lines_;

@@ -332,14 +332,13 @@ void ScriptedInput::Apply(double time) {
         const InputEvent& e = events_[next_++];
         switch (e.type) {
             case InputEvent::Type::Screen:
-                Screen::width = e.width;
-                Screen::height = e.height;
+                Screen::SetSize(e.width, e.height);
                 break;
             case InputEvent::Type::Down:
             case InputEvent::Type::Move:
             case InputEvent::Type::Up:
                 // In double: a recorded position comes back as the very pixel it was.
-                pointer_ = {e.topLeft.x, static_cast<float>(static_cast<double>(Screen::height) - e.topY)};
+                pointer_ = {e.topLeft.x, static_cast<float>(static_cast<double>(Screen::height()) - e.topY)};
                 if (e.type != InputEvent::Type::Move) pointerDown_ = e.type == InputEvent::Type::Down;
                 Input::SetPointer(pointer_, pointerDown_);
                 break;
@@ -363,7 +362,7 @@ void ScriptedInput::Apply(double time) {
                 break;
             case InputEvent::Type::Focus:
                 // As a window losing or getting back the focus (the game pauses on a loss).
-                Application::isFocused = e.focused;
+                Application::SetFocused(e.focused);
                 break;
         }
     }

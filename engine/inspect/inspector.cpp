@@ -208,13 +208,13 @@ void Inspector::PollInput() {
     // A press over the inspector's windows is the inspector's (where the pointer is now, as
     // it may jump: a touch, a script); in pick mode, every press is.
     const Vec3 at = Input::mousePosition();
-    const float x = at.x, y = static_cast<float>(Screen::height) - at.y;
+    const float x = at.x, y = static_cast<float>(Screen::height()) - at.y;
     wantsPointer_ = itemActive_;
     for (const Rect& r : windowRects_) wantsPointer_ = wantsPointer_ || (x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1);
     const bool pressed = Input::GetMouseButtonDownRaw(0);
     if (pressed && picking_ && !wantsPointer_) {
         const Vec3 p = Input::mousePosition();
-        pendingPick_ = std::make_pair(p.x, static_cast<float>(Screen::height) - p.y);
+        pendingPick_ = std::make_pair(p.x, static_cast<float>(Screen::height()) - p.y);
     }
     // A press that began over the inspector (or in pick mode) is the inspector's until it is
     // let go; one that began in the game stays the game's wherever it moves.
@@ -227,10 +227,10 @@ void Inspector::PollInput() {
 
 void Inspector::FeedImGui() {
     ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(static_cast<float>(std::max(1, Screen::width)), static_cast<float>(std::max(1, Screen::height)));
+    io.DisplaySize = ImVec2(static_cast<float>(std::max(1, Screen::width())), static_cast<float>(std::max(1, Screen::height())));
     io.DeltaTime = Time::unscaledDeltaTime > 0.0f ? Time::unscaledDeltaTime : 1.0f / 60.0f;
     const Vec3 p = Input::mousePosition();
-    io.MousePos = ImVec2(p.x, static_cast<float>(Screen::height) - p.y);
+    io.MousePos = ImVec2(p.x, static_cast<float>(Screen::height()) - p.y);
     io.MouseDown[0] = Input::GetMouseButtonRaw(0);
     io.MouseDown[1] = Input::GetMouseButtonRaw(1);
     const bool shift = Input::GetKey(Key::LeftShift) || Input::GetKey(Key::RightShift);
@@ -263,7 +263,7 @@ void Inspector::Draw(bool drawGl) {
     }
 
     ImGui::SetNextWindowPos(ImVec2(4, 4), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(kWindowWidth, static_cast<float>(Screen::height) * kTreeShare), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(kWindowWidth, static_cast<float>(Screen::height()) * kTreeShare), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.88f);
     windowRects_.clear();
     const bool treeShown = ImGui::Begin("Inspector (F1)");
@@ -276,8 +276,8 @@ void Inspector::Draw(bool drawGl) {
     }
     ImGui::End();
     if (selection()) {
-        ImGui::SetNextWindowPos(ImVec2(4, static_cast<float>(Screen::height) * kTreeShare + 8), ImGuiCond_FirstUseEver);
-        ImGui::SetNextWindowSize(ImVec2(kWindowWidth + 60, static_cast<float>(Screen::height) * kSelectionShare),
+        ImGui::SetNextWindowPos(ImVec2(4, static_cast<float>(Screen::height()) * kTreeShare + 8), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSize(ImVec2(kWindowWidth + 60, static_cast<float>(Screen::height()) * kSelectionShare),
                                  ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowBgAlpha(0.88f);
         const bool shown = ImGui::Begin("Selected");
@@ -603,8 +603,8 @@ void Inspector::PickAt(float x, float y) {
         lastProblem_ = "no camera to pick through";
         return;
     }
-    const Pick pick = PickAtPixel(world_, *camera, {x, static_cast<float>(Screen::height) - y}, Screen::width,
-                                  Screen::height);
+    const Pick pick = PickAtPixel(world_, *camera, {x, static_cast<float>(Screen::height()) - y}, Screen::width(),
+                                  Screen::height());
     if (!pick.object) {
         status_ = "nothing there";
         return;

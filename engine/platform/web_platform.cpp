@@ -174,7 +174,7 @@ private:
     // The frame cap (--fps, or the game's own, such as a battery saver) as a number of the
     // display's animation frames per game frame, taking the display for 60 Hz.
     void KeepFrameRate() {
-        const int app = Application::targetFrameRate;
+        const int app = Application::targetFrameRate();
         const int own = window_.options().maxFps;
         const int cap = app > 0 && own > 0 ? std::min(app, own) : std::max(app, own);
         if (cap == appliedCap_) return;
@@ -329,7 +329,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bz_page_state(const char* names) {
     for (std::string name; std::getline(list, name, ',');) {
         if (std::optional<bz::Vec2> c = bz::Input::LocateControl(name)) {
             const double k = bz::gPixelsPerCssPixel > 0.0 ? bz::gPixelsPerCssPixel : 1.0;
-            controls[name] = {c->x / k, (bz::Screen::height - c->y) / k};
+            controls[name] = {c->x / k, (bz::Screen::height() - c->y) / k};
         } else {
             controls[name] = nullptr;
         }

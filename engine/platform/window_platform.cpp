@@ -207,7 +207,7 @@ bool WindowPlatform::Open(std::string* error) {
         // Only what happened is fed: a frame without window events leaves the pointer as
         // the other sources (a scripted-input file, the built-in player) set it.
         f->events.clear();
-        Application::isFocused = f->focused && !f->iconified;
+        Application::SetFocused(f->focused && !f->iconified);
     };
     InputSystem::Of(world_).AddSource(std::move(source));
     return true;
@@ -238,8 +238,7 @@ bool WindowPlatform::Step() {
     window_->FramebufferSize(fbW, fbH);
     window_->WindowSize(winW, winH);
     if (fbW > 0 && fbH > 0) {
-        Screen::width = fbW;
-        Screen::height = fbH;
+        Screen::SetSize(fbW, fbH);
     }
     feed_->pixelScaleX = winW > 0 ? static_cast<float>(fbW) / winW : 1.0f;
     feed_->pixelScaleY = winH > 0 ? static_cast<float>(fbH) / winH : 1.0f;
@@ -262,7 +261,7 @@ bool WindowPlatform::Step() {
 }
 
 void WindowPlatform::WaitForNextFrame() {
-    const int app = Application::targetFrameRate;
+    const int app = Application::targetFrameRate();
     const int own = options_.maxFps;
     pacer_.SetCap(app > 0 && own > 0 ? std::min(app, own) : std::max(app, own));
     const double now = glfwGetTime();

@@ -1,10 +1,10 @@
 // The loop with a window (GLFW, OpenGL 3.3 core): one Step per displayed frame, timed by
 // the real clock, vsync on. The window opens portrait at 540 × 960 and may be resized;
-// Screen::width / height are its framebuffer size in pixels (larger than the window's
+// Screen::width() / height are its framebuffer size in pixels (larger than the window's
 // size on high-DPI screens), and the pointer is given to Input in those pixels with the
 // origin at the bottom-left. Mouse button 0 is the primary pointer. Closing the window
 // runs World::Quit (the application-quit hooks) and ends the run. Losing the focus or being
-// minimised clears Application::isFocused until the window is back. The frame rate stays at
+// minimised clears Application::isFocused() until the window is back. The frame rate stays at
 // or below the lower of WindowOptions::maxFps and Application::targetFrameRate (0: no cap);
 // between frames the loop waits for window events, so a capped game sleeps.
 #pragma once
@@ -82,7 +82,7 @@ public:
     // The next frame is timed as a fresh first frame, not from the last one (after a pause
     // in which no frames ran, such as a hidden page).
     void RestartFrameClock() { lastTime_ = -1.0; }
-    // As if the window were minimised or not (a hidden page): Application::isFocused follows
+    // As if the window were minimised or not (a hidden page): Application::isFocused() follows
     // from the next frame's input step on.
     void FeedIconified(bool iconified);
     const WindowOptions& options() const { return options_; }

@@ -43,7 +43,7 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& world, int width, int height) const 
     return {(ndc.x * 0.5f + 0.5f) * width, (ndc.y * 0.5f + 0.5f) * height, local.z};
 }
 
-Vec3 Camera::WorldToScreenPoint(const Vec3& world) const { return WorldToScreenPoint(world, Screen::width, Screen::height); }
+Vec3 Camera::WorldToScreenPoint(const Vec3& world) const { return WorldToScreenPoint(world, Screen::width(), Screen::height()); }
 
 Ray Camera::ScreenPointToRay(Vec2 pixel, int width, int height) const {
     float aspect = height > 0 ? static_cast<float>(width) / height : 1.0f;
@@ -55,7 +55,7 @@ Ray Camera::ScreenPointToRay(Vec2 pixel, int width, int height) const {
     return {nearP, (farP - nearP).Normalized()};
 }
 
-Ray Camera::ScreenPointToRay(Vec2 pixel) const { return ScreenPointToRay(pixel, Screen::width, Screen::height); }
+Ray Camera::ScreenPointToRay(Vec2 pixel) const { return ScreenPointToRay(pixel, Screen::width(), Screen::height()); }
 
 void Camera::OnEnable() { world()->Enable(this); }
 

@@ -67,8 +67,8 @@ int RenderSystem::PrepareTexts(World& world) {
 
 void RenderSystem::Render() {
     if (!drawing || !renderer_.initialized()) return;
-    int w = width > 0 ? width : Screen::width;
-    int h = height > 0 ? height : Screen::height;
+    int w = width > 0 ? width : Screen::width();
+    int h = height > 0 ? height : Screen::height();
     UiSystem* ui = world_.FindSystem<UiSystem>();
     renderer_.RenderFrame(world_, w, h, ui ? &ui->screenDrawList() : nullptr, ui ? &ui->worldCanvases() : nullptr);
 }

@@ -31,7 +31,7 @@ public:
     // each font they use. The number of glyphs baked.
     static int PrepareTexts(World& world);
 
-    // Frame size in pixels; 0 follows Screen::width / Screen::height.
+    // Frame size in pixels; 0 follows Screen::width() / Screen::height().
     int width = 0;
     int height = 0;
     // False skips drawing (the screenshot path steps silently up to its frame).

@@ -1,4 +1,4 @@
-// Keeps a UI object clear of the screen's unsafe edges (Screen::safeInsets: a notch, rounded
+// Keeps a UI object clear of the screen's unsafe edges (Screen::safeInsets(): a notch, rounded
 // corners, system bars). The object is laid out by its UiRect as usual, but inside the part
 // of its parent's rectangle that lies within the safe part of the screen, so a panel that
 // stretches over its parent stops at the insets and a centred card centres in what is left.

@@ -70,22 +70,11 @@ bool IsRootCanvas(const Canvas* c) {
 
 }  // namespace
 
-namespace {
-// The system whose locator Input holds; the newest one wins.
-UiSystem* locatorOwner = nullptr;
-}  // namespace
-
 UiSystem::UiSystem(World& world) : world_(world), state_(std::make_unique<State>()) {
-    Input::SetControlLocator([this](std::string_view name) { return LocateControl(name); });
-    locatorOwner = this;
+    Input::SetControlLocator(world_, [this](std::string_view name) { return LocateControl(name); });
 }
 
-UiSystem::~UiSystem() {
-    if (locatorOwner == this) {
-        Input::SetControlLocator(nullptr);
-        locatorOwner = nullptr;
-    }
-}
+UiSystem::~UiSystem() { Input::SetControlLocator(world_, nullptr); }
 
 UiSystem& UiSystem::Of(World& world) {
     if (UiSystem* ui = world.FindSystem<UiSystem>()) return *ui;
@@ -97,12 +86,12 @@ UiSystem& UiSystem::Of(World& world) {
 void UiSystem::PollInput() {
     // The pointer meets the controls as the last frame drew them (what the player saw); only
     // before the first layout of a scene or after a change of screen size is there none.
-    if (!laidOut_ || laidOutWidth_ != Screen::width || laidOutHeight_ != Screen::height)
-        Layout(Screen::width, Screen::height);
+    if (!laidOut_ || laidOutWidth_ != Screen::width() || laidOutHeight_ != Screen::height())
+        Layout(Screen::width(), Screen::height());
     HandlePointer();
 }
 
-void UiSystem::Render() { Layout(Screen::width, Screen::height); }
+void UiSystem::Render() { Layout(Screen::width(), Screen::height()); }
 
 void UiSystem::OnSceneUnloaded() {
     state_->pressed.reset();
@@ -124,7 +113,7 @@ void UiSystem::Layout(int screenWidth, int screenHeight) {
     state_->targets.clear();
     {
         // Insets larger than the screen leave an empty safe part, never a negative one.
-        const ScreenInsets& in = Screen::safeInsets;
+        const ScreenInsets& in = Screen::safeInsets();
         const float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
         const float left = std::clamp(static_cast<float>(in.left), 0.0f, w);
         const float bottom = std::clamp(static_cast<float>(in.bottom), 0.0f, h);
@@ -323,7 +312,7 @@ void UiSystem::HandlePointer() {
 }
 
 std::optional<Vec2> UiSystem::LocateControl(std::string_view name) {
-    Layout(Screen::width, Screen::height);
+    Layout(Screen::width(), Screen::height());
     auto onScreen = [](const UiRect* r) -> std::optional<Vec2> {
         if (!r || !r->laidOut() || !r->canvas() || r->canvas()->worldSpace()) return std::nullopt;
         return r->screenRect().center();

@@ -37,7 +37,7 @@ public:
     void OnSceneUnloaded() override;
 
     // Lays out every canvas and rebuilds the draw lists for a screen of width × height pixels
-    // (PollInput and Render use Screen::width and Screen::height).
+    // (PollInput and Render use Screen::width() and Screen::height()).
     void Layout(int screenWidth, int screenHeight);
     // The whole screen-space UI, every canvas in sort order.
     const UiDrawList& screenDrawList() const { return screen_; }

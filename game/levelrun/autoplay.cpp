@@ -529,8 +529,8 @@ private:
 
     // Drags the finger so that the runner moves towards x = target.
     void Steer(float x, float target, float dt) {
-        const float width = static_cast<float>(bz::Screen::width);
-        const float height = static_cast<float>(bz::Screen::height);
+        const float width = static_cast<float>(bz::Screen::width());
+        const float height = static_cast<float>(bz::Screen::height());
         lastDrag_ = 0.0f;
         if (!bz::Input::GetMouseButton(0)) {
             bz::Input::SetPointer({width * 0.5f, height * kFingerHeight}, true);
@@ -558,8 +558,8 @@ private:
     // the arena's middle, so the chasers trail alongside into the saws; when health runs
     // low it walks away from the crowd.
     void Fight(const PlayerMovementController& runner) {
-        const float width = static_cast<float>(bz::Screen::width);
-        const float height = static_cast<float>(bz::Screen::height);
+        const float width = static_cast<float>(bz::Screen::width());
+        const float height = static_cast<float>(bz::Screen::height());
         if (!inArena_) {
             // The finger from the road goes up first, so the stick appears anew.
             inArena_ = true;

@@ -76,7 +76,7 @@ void PlayerMovementController::Start() {
         rb->constraints = bz::RigidbodyConstraints::FreezeRotation;
     }
     floatingJoystick = MenuManager::instance()->floatingJoystick;
-    if (bz::Screen::width > 0) screenWidth = static_cast<float>(bz::Screen::width);
+    if (bz::Screen::width() > 0) screenWidth = static_cast<float>(bz::Screen::width());
     playerManager = PlayerManager::instance();
     playerManager->ToggleBladeType(BladeAction::Slice);
     currentHealth_ = maxHealth_;
@@ -89,7 +89,7 @@ void PlayerMovementController::Update() {
         if (bz::Input::GetMouseButtonDown(0)) {
             prevInputPos = pointer;
         } else if (bz::Input::GetMouseButton(0)) {
-            if (bz::Screen::width > 0) screenWidth = static_cast<float>(bz::Screen::width);
+            if (bz::Screen::width() > 0) screenWidth = static_cast<float>(bz::Screen::width());
             // The frame's drag, as a share of the screen's width, moves the runner by that
             // share times the gain times kDragFrameSeconds, however long the frame was: the
             // same swipe goes the same distance at any frame rate (the distance a frame of a

@@ -18,9 +18,9 @@ void AdaptiveCameraController::Awake() {
 
 void AdaptiveCameraController::ScaleCamera() {
     bz::Camera* cam = _camera.get();
-    if (!cam || bz::Screen::width <= 0) return;
-    const float w = static_cast<float>(bz::Screen::width);
-    const float h = static_cast<float>(bz::Screen::height);
+    if (!cam || bz::Screen::width() <= 0) return;
+    const float w = static_cast<float>(bz::Screen::width());
+    const float h = static_cast<float>(bz::Screen::height());
     cam->orthographicSize = sceneWidth / w * 0.5f * h;
 }
 

@@ -124,8 +124,8 @@ void DebrisGuard::LateUpdate() {
             ++removed_;
             continue;
         }
-        if (cam && bz::Screen::width > 0)
-            worstShare_ = std::max(worstShare_, ScreenShare(*cam, box, bz::Screen::width, bz::Screen::height));
+        if (cam && bz::Screen::width() > 0)
+            worstShare_ = std::max(worstShare_, ScreenShare(*cam, box, bz::Screen::width(), bz::Screen::height()));
     }
 }
 

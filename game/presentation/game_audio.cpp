@@ -159,9 +159,9 @@ float GameAudio::DuckGain() {
 
 float GameAudio::PanOf(const bz::Vec3& position) const {
     const bz::Camera* camera = bz::Camera::main();
-    if (!camera || bz::Screen::width <= 0) return 0.0f;
-    const bz::Vec3 p = camera->WorldToScreenPoint(position, bz::Screen::width, bz::Screen::height);
-    float x = p.x / static_cast<float>(bz::Screen::width) * 2.0f - 1.0f;
+    if (!camera || bz::Screen::width() <= 0) return 0.0f;
+    const bz::Vec3 p = camera->WorldToScreenPoint(position, bz::Screen::width(), bz::Screen::height());
+    float x = p.x / static_cast<float>(bz::Screen::width()) * 2.0f - 1.0f;
     // Behind the camera the picture's sides swap.
     if (p.z < 0.0f) x = -x;
     if (!std::isfinite(x)) return 0.0f;

@@ -32,8 +32,8 @@ float RewardTextController::WorldHeightForPixels(const bz::Camera& cam, const bz
 
 float RewardTextController::HudPixelsPerUnit() {
     for (const bz::Canvas* c : bz::Canvas::active())
-        if (!c->worldSpace()) return c->ScaleFactor(bz::Screen::width, bz::Screen::height);
-    return static_cast<float>(bz::Screen::height) / 1920.0f;
+        if (!c->worldSpace()) return c->ScaleFactor(bz::Screen::width(), bz::Screen::height());
+    return static_cast<float>(bz::Screen::height()) / 1920.0f;
 }
 
 void RewardTextController::FitToScreen() {
@@ -45,7 +45,7 @@ void RewardTextController::FitToScreen() {
     // read along its +z.
     tr->SetRotation(cam->transform()->rotation());
     const float height =
-        WorldHeightForPixels(*cam, tr->position(), screenFontSize * HudPixelsPerUnit(), bz::Screen::height);
+        WorldHeightForPixels(*cam, tr->position(), screenFontSize * HudPixelsPerUnit(), bz::Screen::height());
     const float s = height / label->fontSize;
     bz::Vec3 scale{s, s, s};
     if (const bz::Transform* parent = tr->parent()) {

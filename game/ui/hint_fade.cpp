@@ -55,8 +55,8 @@ void HintFade::Update() {
     const bz::Vec3 p3 = bz::Input::mousePosition();
     const bz::Vec2 pointer{p3.x, p3.y};
     const bool down = bz::Input::GetMouseButton(0);
-    if (down && wasDown_ && bz::Screen::width > 0)
-        dragged_ += std::fabs(pointer.x - lastPointer_.x) / static_cast<float>(bz::Screen::width);
+    if (down && wasDown_ && bz::Screen::width() > 0)
+        dragged_ += std::fabs(pointer.x - lastPointer_.x) / static_cast<float>(bz::Screen::width());
     wasDown_ = down;
     lastPointer_ = pointer;
     if (!steered() || alpha_ <= 0.0f) return;

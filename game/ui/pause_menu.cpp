@@ -50,7 +50,7 @@ void PauseMenu::ResumeGame() {
 
 void PauseMenu::Update() {
     // Only a loss of the focus pauses; getting it back leaves the choice to the player.
-    const bool focused = bz::Application::isFocused;
+    const bool focused = bz::Application::isFocused();
     if (wasFocused_ && !focused) PauseGame();
     wasFocused_ = focused;
     if (bz::Input::GetKeyDown(bz::Key::Escape) || bz::Input::GetKeyDown(bz::Key::P)) {

@@ -76,7 +76,7 @@ void SettingsMenu::ApplySaved() {
     // --mute opens no sound device at all, so unmuting here cannot make a muted run heard.
     bz::Audio::SetMuted(!soundOn());
     bz::Vibration::SetEnabled(hapticsOn());
-    bz::Application::targetFrameRate = batterySaverOn() ? kBatterySaverFrameRate : 0;
+    bz::Application::SetTargetFrameRate(batterySaverOn() ? kBatterySaverFrameRate : 0);
     // Only a change reaches the renderer, so a headless run that never draws gets none.
     if (lowEndOn() != bz::LowEndRendering()) bz::SetLowEndRendering(lowEndOn());
 }

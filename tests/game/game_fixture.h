@@ -56,19 +56,17 @@ namespace game::test {
 class GameTest : public ::testing::Test {
 protected:
     GameTest() {
+        world.MakeCurrent();
         RegisterAllTypes();
         bz::Settings::OpenInMemory();
         bz::Analytics::OpenInMemory();
         bz::Analytics::Clear();
         bz::Vibration::Reset();
-        bz::Input::Reset();
         bz::Input::BeginFrame();
-        bz::Screen::width = 1080;
-        bz::Screen::height = 1920;
+        bz::Screen::SetSize(1080, 1920);
         bz::Random::InitState(7);
         bz::NumberLocale::SetCurrent(bz::NumberLocale::EnUs());
         bz::Time::fixedDeltaTime = 0.02f;
-        world.MakeCurrent();
     }
 
     bz::GameObject* Obj(std::string name, bz::GameObject* parent = nullptr) {

@@ -36,9 +36,7 @@ public:
         Settings::OpenInMemory();
         Analytics::OpenInMemory();
         if (level != 1) Settings::SetInt("key_lvl", level);
-        Input::Reset();
-        Screen::width = 540;
-        Screen::height = 960;
+        Screen::SetSize(540, 960);
         Clock::UseSequence(seed);
         Random::SeedStreams(seed);
         world.MakeCurrent();

@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         last = e.t;
     }
-    Input::Reset();
     World world;
     InputSystem::Of(world).AddSource<ScriptedInput>(std::move(script.events));
     // Events later than the frames played are left; ten frames of the whole span apply all.
@@ -45,6 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world.Step(dt);
         if (!std::isfinite(Input::mousePosition().x) || !std::isfinite(Input::mousePosition().y)) __builtin_trap();
     }
-    Input::Reset();
     return 0;
 }

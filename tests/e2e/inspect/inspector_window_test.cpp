@@ -70,9 +70,7 @@ protected:
         app::RegisterModuleTypes();
         Settings::OpenInMemory();
         Analytics::OpenInMemory();
-        Input::Reset();
-        Screen::width = 540;
-        Screen::height = 960;
+        Screen::SetSize(540, 960);
         Time::timeScale = 1.0f;
         Clock::UseSequence(5);
         Random::SeedStreams(5);

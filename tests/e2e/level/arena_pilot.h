@@ -87,7 +87,7 @@ private:
 
     void RunFrame(game::PlayerMovementController& runner) {
         bz::testing::Finger& f = *level_.finger;
-        const float width = static_cast<float>(bz::Screen::width);
+        const float width = static_cast<float>(bz::Screen::width());
         if (level_.state() != game::GameState::Started) {
             f.down = false;
             return;
@@ -114,7 +114,7 @@ private:
             f.down = false;
             return;
         }
-        const bz::Vec2 centre{static_cast<float>(bz::Screen::width) * 0.5f, static_cast<float>(bz::Screen::height) * 0.3f};
+        const bz::Vec2 centre{static_cast<float>(bz::Screen::width()) * 0.5f, static_cast<float>(bz::Screen::height()) * 0.3f};
         if (!fightStarted_) {
             // The finger lifts once after the finish line, then goes down for the joystick.
             fightStarted_ = true;

@@ -152,20 +152,11 @@ TEST_F(ArenaLevelTest, TheWinPanelsCardLeavesTheChestInSight) {
     bz::GameObject* card = level.world.Find("Canvas/GameFinishedPanel/Card");
     ASSERT_TRUE(card && card->activeInHierarchy());
 
-    // The shapes change the screen for this test only, even when a check stops it early.
-    struct ScreenBack {
-        int width = bz::Screen::width, height = bz::Screen::height;
-        ~ScreenBack() {
-            bz::Screen::width = width;
-            bz::Screen::height = height;
-            bz::Screen::safeInsets = {};
-        }
-    } screenBack;
+    // The shapes change this level's screen, which goes with its world.
     for (const level::Shape& s : level::kShapes) {
         SCOPED_TRACE(s.name);
-        bz::Screen::width = s.width;
-        bz::Screen::height = s.height;
-        bz::Screen::safeInsets = s.insets;
+        bz::Screen::SetSize(s.width, s.height);
+        bz::Screen::SetSafeInsets(s.insets);
         bz::UiSystem::Of(level.world).Layout(s.width, s.height);
         const bz::Rect seen = ScreenBox(chest, s.width, s.height);
         ASSERT_TRUE(seen.x >= 0.0f && seen.y >= 0.0f && seen.xMax() <= s.width && seen.yMax() <= s.height)

@@ -17,10 +17,7 @@ using level::Level;
 class LevelComfortsTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(level.Load(), ""); }
-    void TearDown() override {
-        bz::Vibration::Reset();
-        bz::Application::targetFrameRate = 0;
-    }
+    void TearDown() override { bz::Vibration::Reset(); }
     Level level;
 };
 
@@ -85,14 +82,14 @@ TEST_F(LevelComfortsTest, ASwitchSetOnTheSettingsPanelHoldsInTheNextLevel) {
     ASSERT_TRUE(level.Press("BatterySaverRow"));
     ASSERT_TRUE(level.Press("DoneButton"));
     EXPECT_FALSE(bz::Vibration::enabled());
-    EXPECT_EQ(bz::Application::targetFrameRate, 30);
+    EXPECT_EQ(bz::Application::targetFrameRate(), 30);
 
     bz::Vibration::Reset();  // as if the program started again
-    bz::Application::targetFrameRate = 0;
+    bz::Application::SetTargetFrameRate(0);
     level.world.LoadScene(0);
     level.Step(2);
     EXPECT_FALSE(bz::Vibration::enabled());
-    EXPECT_EQ(bz::Application::targetFrameRate, 30);
+    EXPECT_EQ(bz::Application::targetFrameRate(), 30);
     EXPECT_EQ(bz::Settings::GetInt("key_haptics", 1), 0);
     EXPECT_EQ(bz::Settings::GetInt("key_battery_saver", 0), 1);
 }

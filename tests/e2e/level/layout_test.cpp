@@ -33,8 +33,7 @@ bool Overlap(const bz::Rect& a, const bz::Rect& b) {
 
 class LayoutTest : public ::testing::TestWithParam<Shape> {
 protected:
-    LayoutTest() : level(GetParam().width, GetParam().height) { bz::Screen::safeInsets = GetParam().insets; }
-    ~LayoutTest() override { bz::Screen::safeInsets = {}; }
+    LayoutTest() : level(GetParam().width, GetParam().height) { bz::Screen::SetSafeInsets(GetParam().insets); }
 
     bz::Rect SafeRect() const {
         const Shape& s = GetParam();

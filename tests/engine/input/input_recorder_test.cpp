@@ -38,16 +38,8 @@ Seen Look() {
 
 class InputRecorderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Input::Reset();
-        Screen::width = 541;
-        Screen::height = 961;
-    }
-    void TearDown() override {
-        Input::Reset();
-        Screen::width = 540;
-        Screen::height = 960;
-    }
+    // Each world of these tests starts on a screen of 541 x 961 pixels.
+    static void SizeScreen() { Screen::SetSize(541, 961); }
 
     // The frames of a little session: a tap shorter than a frame, a drag at fractional
     // pixels, a key, calls that change nothing, a resize.
@@ -67,7 +59,7 @@ protected:
                 Input::SetKey(Key::Left, true);
             },
             [] {
-                Screen::height = 1001;
+                Screen::SetSize(Screen::width(), 1001);
                 Input::SetPointer({7.77f, 0.01f}, true);
             },
             [] {
@@ -81,6 +73,7 @@ protected:
 TEST_F(InputRecorderTest, RecordsEachChangeWithItsFrameAndTheFramesLengths) {
     World world;
     world.MakeCurrent();
+    SizeScreen();
     auto* feeder = InputSystem::Of(world).AddSource<Feeder>();
     feeder->frames = Session();
     auto* recorder = world.AddSystem<InputRecorder>(std::optional<int64_t>(77));
@@ -117,6 +110,7 @@ TEST_F(InputRecorderTest, AReplayOfTheRecordingGivesTheGameTheSameInputEveryFram
     {
         World world;
         world.MakeCurrent();
+        SizeScreen();
         InputSystem::Of(world).AddSource<Feeder>()->frames = Session();
         auto* recorder = world.AddSystem<InputRecorder>(std::nullopt);
         for (float dt : dts) {
@@ -125,8 +119,6 @@ TEST_F(InputRecorderTest, AReplayOfTheRecordingGivesTheGameTheSameInputEveryFram
         }
         recording = recorder->Text();
     }
-    Input::Reset();
-    Screen::height = 961;
 
     InputScript script = ScriptedInput::Parse(recording, "rec");
     ASSERT_TRUE(script.ok()) << script.error;
@@ -136,6 +128,7 @@ TEST_F(InputRecorderTest, AReplayOfTheRecordingGivesTheGameTheSameInputEveryFram
     ASSERT_EQ(script.header->frameTimes.size(), 8u);
     World world;
     world.MakeCurrent();
+    Screen::SetSize(script.header->width, script.header->height);  // as a replay starts
     InputSystem::Of(world).AddSource<ScriptedInput>(std::move(script.events));
     std::vector<Seen> replayed;
     for (float dt : script.header->frameTimes) {
@@ -144,12 +137,13 @@ TEST_F(InputRecorderTest, AReplayOfTheRecordingGivesTheGameTheSameInputEveryFram
     }
     // Exactly, to the bit: fractional pixels and a changed screen height come back as they were.
     EXPECT_EQ(replayed, live);
-    EXPECT_EQ(Screen::height, 1001);
+    EXPECT_EQ(Screen::height(), 1001);
 }
 
 TEST_F(InputRecorderTest, AHeadlessRunWritesOneFrameTime) {
     World world;
     world.MakeCurrent();
+    SizeScreen();
     auto* recorder = world.AddSystem<InputRecorder>(std::optional<int64_t>(1));
     for (int i = 0; i < 5; ++i) world.Step(1.0f / 60.0f);
     InputScript script = ScriptedInput::Parse(recorder->Text(), "rec");
@@ -179,12 +173,12 @@ TEST(InputRecorderFocusTest, RecordsTheWindowLosingAndGettingBackTheFocus) {
     World world;
     world.MakeCurrent();
     auto* recorder = world.AddSystem<InputRecorder>(std::optional<int64_t>(5));
-    Application::isFocused = true;
+    Application::SetFocused(true);
     world.Step(0.02f);
-    Application::isFocused = false;
+    Application::SetFocused(false);
     world.Step(0.02f);
     world.Step(0.02f);
-    Application::isFocused = true;
+    Application::SetFocused(true);
     world.Step(0.02f);
     std::istringstream text(recorder->Text());
     std::string line;

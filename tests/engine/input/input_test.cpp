@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -23,11 +24,7 @@ public:
 
 class InputFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Input::Reset();
-        source = InputSystem::Of(world).AddSource<ManualSource>();
-    }
-    void TearDown() override { Input::Reset(); }
+    void SetUp() override { source = InputSystem::Of(world).AddSource<ManualSource>(); }
     void Frame(std::function<void()> feed = nullptr) {
         source->next = std::move(feed);
         world.Step(1.0f / 60.0f);
@@ -131,12 +128,54 @@ TEST_F(InputFrameTest, AxisFeedAddsToTheKeysClampedAndIgnoresOtherNames) {
     EXPECT_EQ(Input::GetAxisRaw("Vertical"), 0.0f);
 }
 
+// What one world is fed, as the static calls read it while that world is current.
+struct Felt {
+    bool pointerHeld, leftKey, captured;
+    float horizontal;
+    bool locatesPlay;
+    bool operator==(const Felt&) const = default;
+    friend std::ostream& operator<<(std::ostream& o, const Felt& f) {
+        return o << "{held " << f.pointerHeld << ", Left " << f.leftKey << ", captured " << f.captured
+                 << ", horizontal " << f.horizontal << ", locates " << f.locatesPlay << "}";
+    }
+};
+Felt Feel() {
+    return {Input::GetMouseButtonRaw(0), Input::GetKey(Key::Left), Input::pointerCaptured(),
+            Input::GetAxisRaw("Horizontal"), Input::LocateControl("Play").has_value()};
+}
+
+TEST(InputWorldTest, EachWorldKeepsItsOwnInputAndAFreshWorldStartsWithNone) {
+    const Felt none{false, false, false, 0.0f, false};
+    World a;
+    Input::SetPointer({10, 20}, true);
+    Input::SetKey(Key::Left, true);
+    Input::SetPointerCaptured(true);
+    Input::SetAxisFeed("Horizontal", 0.25f);
+    Input::SetControlLocator([](std::string_view) -> std::optional<Vec2> { return Vec2(1, 2); });
+    const Felt fedA{true, true, true, -0.75f, true};
+    EXPECT_EQ(Feel(), fedA);
+    {
+        World b;  // newest: current
+        EXPECT_EQ(Feel(), none) << "a new world reads what another world was fed";
+        Input::SetKey(Key::Right, true);
+        EXPECT_EQ(Input::GetAxisRaw("Horizontal"), 1.0f);
+        a.MakeCurrent();
+        EXPECT_EQ(Feel(), fedA) << "feeding world b changed world a";
+        b.MakeCurrent();
+    }
+    // b is gone and no world is current: nothing reads as pressed, feeding does nothing.
+    ASSERT_EQ(World::current(), nullptr);
+    Input::SetKey(Key::Left, true);
+    EXPECT_EQ(Feel(), none);
+    a.MakeCurrent();
+    EXPECT_EQ(Feel(), fedA);
+}
+
 TEST(InputTest, TopLeftPixelsFlipAgainstTheScreenHeight) {
-    int saved = Screen::height;
-    Screen::height = 960;
+    World world;
+    Screen::SetSize(540, 960);
     EXPECT_EQ(Input::FromTopLeft({270, 900}), Vec2(270, 60));
     EXPECT_EQ(Input::FromTopLeft({0, 0}), Vec2(0, 960));
-    Screen::height = saved;
 }
 
 }  // namespace

@@ -92,12 +92,7 @@ TEST(ScriptedInputParseTest, MalformedLinesNameTheLine) {
 class ScriptedInputFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Input::Reset();
-        Screen::height = 960;
-    }
-    void TearDown() override {
-        Input::Reset();
-        Input::SetControlLocator(nullptr);
+        Screen::SetSize(Screen::width(), 960);
     }
     ScriptedInput* Play(const char* text) {
         InputScript s = ScriptedInput::Parse(text, "test");
@@ -152,14 +147,14 @@ TEST_F(ScriptedInputFrameTest, FocusEventsLoseAndGiveBackTheWindowsFocus) {
     Play(
         "{\"t\": 0.15, \"type\": \"focus\", \"focused\": false}\n"
         "{\"t\": 0.35, \"type\": \"focus\", \"focused\": true}\n");
-    Application::isFocused = true;
+    Application::SetFocused(true);
     world.Step(kDt);
-    EXPECT_TRUE(Application::isFocused);
+    EXPECT_TRUE(Application::isFocused());
     world.Step(kDt);
-    EXPECT_FALSE(Application::isFocused) << "lost in the first frame that reaches 0.15 s";
+    EXPECT_FALSE(Application::isFocused()) << "lost in the first frame that reaches 0.15 s";
     world.Step(kDt);
     world.Step(kDt);
-    EXPECT_TRUE(Application::isFocused);
+    EXPECT_TRUE(Application::isFocused());
 }
 
 TEST_F(ScriptedInputFrameTest, KeysDriveTheAxes) {

@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
     RegisterFxTypes();
     World world;
     world.MakeCurrent();
-    Screen::width = w;
-    Screen::height = h;
+    Screen::SetSize(w, h);
     UiSystem::Of(world);
     BuildRenderDemo(world);
     if (!std::getenv("BZ_DEMO_NO_UI")) {

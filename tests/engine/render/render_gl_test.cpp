@@ -295,8 +295,8 @@ TEST(WindowPlatformTest, StepsDrawsAndClosingRunsTheQuitHooksOnce) {
     // The framebuffer's pixels are the screen's.
     int fw = 0, fh = 0;
     platform.window()->FramebufferSize(fw, fh);
-    EXPECT_EQ(Screen::width, fw);
-    EXPECT_EQ(Screen::height, fh);
+    EXPECT_EQ(Screen::width(), fw);
+    EXPECT_EQ(Screen::height(), fh);
     platform.window()->RequestClose();
     EXPECT_FALSE(platform.Step());
     EXPECT_TRUE(platform.quitSent());

@@ -185,11 +185,9 @@ TEST_F(UiFixture, BestFitShrinksLongTextIntoItsRect) {
 
 TEST(UiDemoTest, BuildsEveryControlAndThePlayButtonCounts) {
     RegisterUiTypes();
-    Input::Reset();
-    Screen::width = 540;
-    Screen::height = 960;
     World world;
     world.MakeCurrent();
+    Screen::SetSize(540, 960);
     BuildUiDemo(world);
     auto* feed = InputSystem::Of(world).AddSource<PointerFeed>();
     world.Step(1.0f / 60.0f);
@@ -225,7 +223,6 @@ TEST(UiDemoTest, BuildsEveryControlAndThePlayButtonCounts) {
     EXPECT_NEAR(left.x, -1.0f, 1e-5f);
     EXPECT_NEAR(left.y, 2.2f, 1e-5f);
     EXPECT_NEAR(left.z, 10.0f, 1e-5f);
-    Input::Reset();
 }
 
 }  // namespace

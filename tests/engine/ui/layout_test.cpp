@@ -232,18 +232,12 @@ TEST(CanvasExpandTest, TheWholeReferenceAlwaysFits) {
     }
 }
 
-class SafeAreaTest : public UiFixture {
-protected:
-    void TearDown() override {
-        Screen::safeInsets = {};
-        UiFixture::TearDown();
-    }
-};
+using SafeAreaTest = UiFixture;
 
 TEST_F(SafeAreaTest, APanelStopsAtTheInsetsOnTheEdgesItAsksFor) {
     canvas->matchWidthOrHeight = 0.0f;
     SetScreen(540, 960);  // half the reference: a pixel is two canvas units
-    Screen::safeInsets = {90, 10, 40, 20};
+    Screen::SetSafeInsets({90, 10, 40, 20});
     GameObject* panel = world.CreateObject("Panel", canvasObject->transform());
     panel->AddComponent<UiRect>()->Stretch();
     SafeArea* safe = panel->AddComponent<SafeArea>();
@@ -258,7 +252,7 @@ TEST_F(SafeAreaTest, APanelStopsAtTheInsetsOnTheEdgesItAsksFor) {
     Layout();
     EXPECT_EQ(panel->GetComponent<UiRect>()->screenRect(), (Rect{0.0f, 40.0f, 530.0f, 920.0f}));
 
-    Screen::safeInsets = {900, 0, 900, 0};  // more than the screen: nothing left, nothing negative
+    Screen::SetSafeInsets({900, 0, 900, 0});  // more than the screen: nothing left, nothing negative
     safe->top = true;
     Layout();
     const Rect r = panel->GetComponent<UiRect>()->screenRect();

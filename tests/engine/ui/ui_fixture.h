@@ -41,7 +41,6 @@ class UiFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterUiTypes();
-        Input::Reset();
         SetScreen(1080, 1920);
         world.MakeCurrent();
         ui = &UiSystem::Of(world);
@@ -49,14 +48,8 @@ protected:
         canvasObject = world.CreateObject("Canvas");
         canvas = canvasObject->AddComponent<Canvas>();
     }
-    void TearDown() override {
-        Input::Reset();
-        SetScreen(540, 960);
-    }
-
     static void SetScreen(int w, int h) {
-        Screen::width = w;
-        Screen::height = h;
+        Screen::SetSize(w, h);
     }
     // A UI object placed at an anchor point of its parent (default: the canvas).
     GameObject* Place(const char* name, Vec2 anchor, Vec2 position, Vec2 size, Transform* parent = nullptr) {
@@ -71,7 +64,7 @@ protected:
         return go;
     }
     void Frame() { world.Step(1.0f / 60.0f); }
-    void Layout() { ui->Layout(Screen::width, Screen::height); }
+    void Layout() { ui->Layout(Screen::width(), Screen::height()); }
     // Down in one frame, up in the next.
     void Tap(Vec2 p) { Drag({p, p}); }
     // Down at the first point, one frame per later point, up at the last. A frame is drawn

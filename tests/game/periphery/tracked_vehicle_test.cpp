@@ -44,7 +44,6 @@ protected:
             (side == 0 ? vehicle->wheelsLeft : vehicle->wheelsRight).push_back(wheel);
         }
     }
-    void TearDown() override { bz::Input::Reset(); }
 
     void Axes(float vertical, float horizontal) {
         bz::Input::SetAxisFeed("Vertical", vertical);

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(FrameRates, RunnerSwipeTest, ::testing::Values(30, 60, 
 
 TEST_F(RunnerTest, TheScreenWidthIsReadAgainWhenTheWindowChanges) {
     Start();
-    bz::Screen::width = 540;  // the window was made half as wide after the start
+    bz::Screen::SetSize(540, bz::Screen::height());  // the window was made half as wide after the start
     const float x0 = player->transform()->position().x;
     PointerFrame(100.0f, true);
     PointerFrame(370.0f, true);  // half of the new width

@@ -150,16 +150,13 @@ TEST(AdaptiveCameraTest, KeepsTheSceneWidthAcrossScreenShapes) {
         float size;
     };
     for (const Case& c : {Case{1080, 1920, 8.888889f}, Case{1920, 1080, 2.8125f}}) {
-        bz::Screen::width = c.w;
-        bz::Screen::height = c.h;
+        bz::Screen::SetSize(c.w, c.h);
         bz::GameObject* go = world.CreateObject("Cam");
         auto* cam = go->AddComponent<bz::Camera>();
         cam->orthographic = true;
         go->AddComponent<AdaptiveCameraController>();
         EXPECT_NEAR(cam->orthographicSize, c.size, 1e-4f) << c.w << "x" << c.h;
     }
-    bz::Screen::width = 1080;
-    bz::Screen::height = 1920;
 }
 
 }  // namespace

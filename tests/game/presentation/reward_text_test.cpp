@@ -13,8 +13,7 @@ namespace {
 class RewardTextSizeTest : public GameTest {
 protected:
     void SetUp() override {
-        bz::Screen::width = 540;
-        bz::Screen::height = 960;
+        bz::Screen::SetSize(540, 960);
         eye = Obj("Camera");
         eye->SetTag("MainCamera");
         cam = eye->AddComponent<bz::Camera>();
@@ -34,8 +33,8 @@ protected:
     float PixelHeight(const bz::WorldText& text) const {
         const bz::Transform* tr = text.transform();
         const bz::Vec3 half = tr->rotation() * bz::Vec3{0.0f, 0.5f * text.fontSize * tr->lossyScale().y, 0.0f};
-        const bz::Vec3 top = cam->WorldToScreenPoint(tr->position() + half, bz::Screen::width, bz::Screen::height);
-        const bz::Vec3 bottom = cam->WorldToScreenPoint(tr->position() - half, bz::Screen::width, bz::Screen::height);
+        const bz::Vec3 top = cam->WorldToScreenPoint(tr->position() + half, bz::Screen::width(), bz::Screen::height());
+        const bz::Vec3 bottom = cam->WorldToScreenPoint(tr->position() - half, bz::Screen::width(), bz::Screen::height());
         return std::hypot(top.x - bottom.x, top.y - bottom.y);
     }
     bz::GameObject* eye = nullptr;
@@ -81,8 +80,7 @@ TEST_F(RewardTextSizeTest, ReadsAtTheHudsSizeFromTheRunAndTheFightCamera) {
 TEST_F(RewardTextSizeTest, FollowsTheHudsScaleOnOtherScreensAndKeepsItsSizeAtZero) {
     eye->transform()->SetPosition({0.0f, 14.0f, -11.0f});
     eye->transform()->SetEulerAngles({50.0f, 0.0f, 0.0f});
-    bz::Screen::width = 1080;
-    bz::Screen::height = 1920;  // the reference: one pixel per canvas unit
+    bz::Screen::SetSize(1080, 1920);  // the reference: one pixel per canvas unit
     bz::WorldText* text = Reward({0.0f, 0.0f, 5.0f});
     Step();
     EXPECT_NEAR(PixelHeight(*text), 64.0f, 0.05f * 64.0f);

@@ -177,13 +177,11 @@ std::string PlayedHash(uint32_t seed, const std::string& table) {
     bz::app::RegisterModuleTypes();
     bz::Settings::OpenInMemory();
     bz::Analytics::OpenInMemory();
-    bz::Input::Reset();
-    bz::Screen::width = 540;
-    bz::Screen::height = 960;
     bz::Clock::UseSequence(seed);
     bz::Random::SeedStreams(seed);
     bz::World world;
     world.MakeCurrent();
+    bz::Screen::SetSize(540, 960);
     bz::InputSystem::Of(world);
     bz::app::InstallModuleSystems(world);
     std::vector<std::string> problems;

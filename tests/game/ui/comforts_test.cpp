@@ -42,10 +42,6 @@ protected:
         BuildComforts();
         Step();
     }
-    void TearDown() override {
-        bz::Application::isFocused = true;
-        bz::Application::targetFrameRate = 0;
-    }
 
     bz::GameObject *settingsPanel = nullptr, *pausePanel = nullptr, *pauseButton = nullptr;
     SettingsMenu* settings = nullptr;
@@ -58,7 +54,7 @@ TEST_F(ComfortsTest, SwitchesStartOnForSoundAndVibrationAndOffForTheRest) {
     EXPECT_FALSE(SettingsMenu::batterySaverOn());
     EXPECT_FALSE(SettingsMenu::lowEndOn());
     EXPECT_TRUE(bz::Vibration::enabled());
-    EXPECT_EQ(bz::Application::targetFrameRate, 0);
+    EXPECT_EQ(bz::Application::targetFrameRate(), 0);
     EXPECT_EQ(settings->soundSwitch->color, settings->onColor);
     EXPECT_EQ(settings->lowEndSwitch->color, settings->offColor);
 }
@@ -120,9 +116,9 @@ TEST_F(ComfortsTest, SimpleGraphicsSwitchesTheRenderersLowEndMode) {
 
 TEST_F(ComfortsTest, TheBatterySaverCapsTheFrameRateAt30) {
     settings->ToggleBatterySaver();
-    EXPECT_EQ(bz::Application::targetFrameRate, 30);
+    EXPECT_EQ(bz::Application::targetFrameRate(), 30);
     settings->ToggleBatterySaver();
-    EXPECT_EQ(bz::Application::targetFrameRate, 0);
+    EXPECT_EQ(bz::Application::targetFrameRate(), 0);
 }
 
 TEST_F(ComfortsTest, TheSettingsPanelOpensAndCloses) {
@@ -193,18 +189,18 @@ TEST_F(ComfortsTest, ResumedRunEndsWhereAnUnpausedOneDoes) {
 }
 
 TEST_F(ComfortsTest, LosingTheFocusPausesARunningLevelButNotTheMenu) {
-    bz::Application::isFocused = false;
+    bz::Application::SetFocused(false);
     Step();
     EXPECT_FALSE(pause->isPaused()) << "nothing runs on the menu";
-    bz::Application::isFocused = true;
+    bz::Application::SetFocused(true);
     Step();
     gameManager->StartGame();
     Step();
-    bz::Application::isFocused = false;
+    bz::Application::SetFocused(false);
     Step();
     EXPECT_TRUE(pause->isPaused());
     EXPECT_EQ(bz::Time::timeScale, 0.0f);
-    bz::Application::isFocused = true;
+    bz::Application::SetFocused(true);
     Step(5);
     EXPECT_TRUE(pause->isPaused()) << "coming back leaves the resume to the player";
     pause->ResumeGame();
@@ -242,7 +238,6 @@ TEST(SettingsAcrossRunsTest, SwitchesAreRememberedInTheSettingsFile) {
         menu->ToggleLowEnd();
     }
     bz::Vibration::Reset();
-    bz::Application::targetFrameRate = 0;
     ASSERT_EQ(bz::Settings::Open(dir.path()), "") << "a new run reads the file again";
     EXPECT_FALSE(SettingsMenu::hapticsOn());
     EXPECT_FALSE(SettingsMenu::soundOn());
@@ -252,8 +247,7 @@ TEST(SettingsAcrossRunsTest, SwitchesAreRememberedInTheSettingsFile) {
     EXPECT_FALSE(bz::Vibration::enabled()) << "the saved switch is in effect from the scene's load";
     EXPECT_TRUE(bz::Audio::muted());
     EXPECT_TRUE(bz::LowEndRendering());
-    EXPECT_EQ(bz::Application::targetFrameRate, 30);
-    bz::Application::targetFrameRate = 0;
+    EXPECT_EQ(bz::Application::targetFrameRate(), 30);
     bz::Vibration::Reset();
     bz::Settings::OpenInMemory();
 }

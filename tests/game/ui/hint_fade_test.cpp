@@ -35,7 +35,7 @@ protected:
 
 TEST_F(HintFadeTest, FadesOnlyOnceThePlayerHasSteeredAndComesBackWhenShownAgain) {
     ASSERT_TRUE(slide->activeInHierarchy());
-    const float enough = fade->dragShare * static_cast<float>(bz::Screen::width);
+    const float enough = fade->dragShare * static_cast<float>(bz::Screen::width());
     // Taps and a short drag leave it as it is.
     PointerFrame(500.0f, true);
     PointerFrame(500.0f, false);

@@ -127,7 +127,7 @@ void BuildUiDemo(World& world, bool showJoystick) {
 
     if (showJoystick) {
         UiSystem& ui = UiSystem::Of(world);
-        ui.Layout(Screen::width, Screen::height);
+        ui.Layout(Screen::width(), Screen::height());
         Rect r = areaRect->screenRect();
         Vec2 centre{r.center().x, r.y + r.height * 0.4f};
         float unit = areaRect->pixelScale().x;
