@@ -82,14 +82,9 @@ void RegisterAssetKinds() {
     sounds.folder = "sounds";
     sounds.extension = "";
     sounds.fromFile = [](const std::filesystem::path& file, std::shared_ptr<Asset>& out) {
-        std::string error;
-        auto clip = LoadAudioClip(file, error);
-        if (!clip) {
-            // The loader names the file already; keep only the problem.
-            const std::string prefix = file.generic_string() + ": ";
-            return error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
-        }
-        out = clip;
+        Result<std::shared_ptr<AudioClip>> clip = LoadAudioClip(file);
+        if (!clip) return clip.error().problem;  // the loader names the file already
+        out = std::move(*clip);
         return std::string();
     };
     // A changed sound file plays from its next start (a playing one finishes as it was).

@@ -34,17 +34,20 @@ int16_t ToInt16(float v) {
     return static_cast<int16_t>(std::lround(v * 32767.0f));
 }
 
-std::shared_ptr<AudioClip> DecodeWav(const std::vector<uint8_t>& b, std::string& error) {
-    const size_t n = b.size();
-    if (n < 12 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
-        error = "not a WAV file (no WAVE header)";
-        return nullptr;
-    }
+Error Problem(std::string problem) { return Error{"", "", "", std::move(problem)}; }
+
+// What a WAV file's format and data chunks say.
+struct WavChunks {
     uint16_t format = 0, channels = 0, bits = 0, blockAlign = 0;
     uint32_t rate = 0;
     bool haveFormat = false;
-    const uint8_t* data = nullptr;
+    const uint8_t* data = nullptr;  // null when there is no data chunk
     size_t dataBytes = 0;
+};
+
+// Walks the chunks after the WAVE header up to the data chunk.
+std::string ReadWavChunks(const std::vector<uint8_t>& b, WavChunks& w) {
+    const size_t n = b.size();
     size_t at = 12;
     while (at + 8 <= n) {
         const uint8_t* chunk = b.data() + at;
@@ -52,86 +55,83 @@ std::shared_ptr<AudioClip> DecodeWav(const std::vector<uint8_t>& b, std::string&
         const size_t body = at + 8;
         const size_t available = n - body;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (size < 16 || size > available) {
-                error = "WAV format chunk is cut short";
-                return nullptr;
+            if (size < 16 || size > available) return "WAV format chunk is cut short";
+            w.format = U16(chunk + 8);
+            w.channels = U16(chunk + 10);
+            w.rate = U32(chunk + 12);
+            w.blockAlign = U16(chunk + 20);
+            w.bits = U16(chunk + 22);
+            if (w.format == kFormatExtensible) {
+                if (size < 40) return "WAV extensible format chunk is cut short";
+                w.format = U16(chunk + 8 + 24);  // the sub-format's first two bytes
             }
-            format = U16(chunk + 8);
-            channels = U16(chunk + 10);
-            rate = U32(chunk + 12);
-            blockAlign = U16(chunk + 20);
-            bits = U16(chunk + 22);
-            if (format == kFormatExtensible) {
-                if (size < 40) {
-                    error = "WAV extensible format chunk is cut short";
-                    return nullptr;
-                }
-                format = U16(chunk + 8 + 24);  // the sub-format's first two bytes
-            }
-            haveFormat = true;
+            w.haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
-            data = chunk + 8;
+            w.data = chunk + 8;
             // Streaming writers leave the size open (0 or all ones): the data runs to the end.
             const bool open = size == 0 || size == 0xFFFFFFFFu;
-            if (!open && size > available) {
-                error = "WAV data is cut short (" + std::to_string(available) + " of " + std::to_string(size) +
-                        " bytes)";
-                return nullptr;
-            }
-            dataBytes = open ? available : size;
+            if (!open && size > available)
+                return "WAV data is cut short (" + std::to_string(available) + " of " + std::to_string(size) +
+                       " bytes)";
+            w.dataBytes = open ? available : size;
             break;
         }
         if (size > available) break;
         at = body + size + (size & 1);  // chunks are padded to even sizes
     }
-    if (!haveFormat) {
-        error = "WAV file has no format chunk";
-        return nullptr;
-    }
-    if (!data) {
-        error = "WAV file has no data chunk";
-        return nullptr;
-    }
-    if (channels != 1 && channels != 2) {
-        error = "WAV file has " + std::to_string(channels) + " channels; only mono and stereo are played";
-        return nullptr;
-    }
-    if (rate == 0 || rate > kMaxSampleRate) {
-        error = "WAV sample rate " + std::to_string(rate) + " is outside 1 to " + std::to_string(kMaxSampleRate);
-        return nullptr;
-    }
-    const bool pcm = format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-    const bool flt = format == kFormatFloat && bits == 32;
-    if (!pcm && !flt) {
-        error = "WAV encoding " + std::to_string(format) + " with " + std::to_string(bits) +
-                " bits is not supported (PCM 8/16/24/32 or float 32)";
-        return nullptr;
-    }
-    const size_t bytesPerSample = bits / 8;
-    if (blockAlign != bytesPerSample * channels) {
-        error = "WAV block size " + std::to_string(blockAlign) + " does not match its channels and bits";
-        return nullptr;
-    }
-    auto clip = std::make_shared<AudioClip>();
-    clip->channels = channels;
-    clip->sampleRate = static_cast<int>(rate);
-    const size_t count = dataBytes / blockAlign * channels;
-    clip->samples.resize(count);
+    return {};
+}
+
+// The chunks describe something this decoder plays: the problem, empty when they do.
+std::string CheckWavFormat(const WavChunks& w) {
+    if (!w.haveFormat) return "WAV file has no format chunk";
+    if (!w.data) return "WAV file has no data chunk";
+    if (w.channels != 1 && w.channels != 2)
+        return "WAV file has " + std::to_string(w.channels) + " channels; only mono and stereo are played";
+    if (w.rate == 0 || w.rate > kMaxSampleRate)
+        return "WAV sample rate " + std::to_string(w.rate) + " is outside 1 to " + std::to_string(kMaxSampleRate);
+    const bool pcm = w.format == kFormatPcm && (w.bits == 8 || w.bits == 16 || w.bits == 24 || w.bits == 32);
+    const bool flt = w.format == kFormatFloat && w.bits == 32;
+    if (!pcm && !flt)
+        return "WAV encoding " + std::to_string(w.format) + " with " + std::to_string(w.bits) +
+               " bits is not supported (PCM 8/16/24/32 or float 32)";
+    if (w.blockAlign != w.bits / 8 * w.channels)
+        return "WAV block size " + std::to_string(w.blockAlign) + " does not match its channels and bits";
+    return {};
+}
+
+// The data chunk's samples as 16 bits (a checked format).
+std::vector<int16_t> ConvertWavSamples(const WavChunks& w) {
+    const size_t bytesPerSample = w.bits / 8;
+    const size_t count = w.dataBytes / w.blockAlign * w.channels;
+    std::vector<int16_t> samples(count);
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* s = data + i * bytesPerSample;
+        const uint8_t* s = w.data + i * bytesPerSample;
         int16_t v = 0;
-        if (flt) {
+        if (w.format == kFormatFloat) {
             float f;
             std::memcpy(&f, s, 4);
             v = ToInt16(std::isfinite(f) ? f : 0.0f);
-        } else if (bits == 8) {
+        } else if (w.bits == 8) {
             v = static_cast<int16_t>((static_cast<int>(s[0]) - 128) * 256);
         } else {
             // The two most significant bytes of a little-endian sample.
             v = static_cast<int16_t>(U16(s + bytesPerSample - 2));
         }
-        clip->samples[i] = v;
+        samples[i] = v;
     }
+    return samples;
+}
+
+Result<std::shared_ptr<AudioClip>> DecodeWav(const std::vector<uint8_t>& b) {
+    if (b.size() < 12 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return Problem("not a WAV file (no WAVE header)");
+    WavChunks w;
+    if (std::string p = ReadWavChunks(b, w); !p.empty()) return Problem(p);
+    if (std::string p = CheckWavFormat(w); !p.empty()) return Problem(p);
+    auto clip = std::make_shared<AudioClip>();
+    clip->channels = w.channels;
+    clip->sampleRate = static_cast<int>(w.rate);
+    clip->samples = ConvertWavSamples(w);
     return clip;
 }
 
@@ -181,36 +181,25 @@ std::string CheckOggPages(const std::vector<uint8_t>& b) {
     return {};
 }
 
-std::shared_ptr<AudioClip> DecodeOgg(const std::vector<uint8_t>& b, std::string& error) {
-    if (b.size() > static_cast<size_t>(INT32_MAX)) {
-        error = "Ogg file is too large";
-        return nullptr;
-    }
-    if (std::string damage = CheckOggPages(b); !damage.empty()) {
-        error = damage;
-        return nullptr;
-    }
+Result<std::shared_ptr<AudioClip>> DecodeOgg(const std::vector<uint8_t>& b) {
+    if (b.size() > static_cast<size_t>(INT32_MAX)) return Problem("Ogg file is too large");
+    if (std::string damage = CheckOggPages(b); !damage.empty()) return Problem(damage);
     int channels = 0, rate = 0;
     short* out = nullptr;
     const int frames = stb_vorbis_decode_memory(b.data(), static_cast<int>(b.size()), &channels, &rate, &out);
     if (frames < 0 || !out) {
         std::free(out);
-        error = "not a readable Ogg Vorbis file";
-        return nullptr;
+        return Problem("not a readable Ogg Vorbis file");
     }
     auto clip = std::make_shared<AudioClip>();
     clip->channels = channels;
     clip->sampleRate = rate;
     clip->samples.assign(out, out + static_cast<size_t>(frames) * static_cast<size_t>(channels));
     std::free(out);
-    if (channels != 1 && channels != 2) {
-        error = "Ogg file has " + std::to_string(channels) + " channels; only mono and stereo are played";
-        return nullptr;
-    }
-    if (rate <= 0 || rate > kMaxSampleRate) {
-        error = "Ogg sample rate " + std::to_string(rate) + " is outside 1 to " + std::to_string(kMaxSampleRate);
-        return nullptr;
-    }
+    if (channels != 1 && channels != 2)
+        return Problem("Ogg file has " + std::to_string(channels) + " channels; only mono and stereo are played");
+    if (rate <= 0 || rate > kMaxSampleRate)
+        return Problem("Ogg sample rate " + std::to_string(rate) + " is outside 1 to " + std::to_string(kMaxSampleRate));
     return clip;
 }
 
@@ -225,37 +214,25 @@ void Put32(std::ofstream& out, uint32_t v) {
 
 }  // namespace
 
-std::shared_ptr<AudioClip> DecodeAudio(const std::vector<uint8_t>& bytes, std::string& error) {
-    std::shared_ptr<AudioClip> clip;
-    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0)
-        clip = DecodeWav(bytes, error);
-    else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0)
-        clip = DecodeOgg(bytes, error);
-    else
-        error = bytes.empty() ? "the file is empty" : "not a WAV or Ogg Vorbis file";
-    if (clip && clip->samples.empty()) {
-        error = "the sound has no samples";
-        return nullptr;
-    }
+Result<std::shared_ptr<AudioClip>> DecodeAudio(const std::vector<uint8_t>& bytes) {
+    const bool wav = bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0;
+    const bool ogg = bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0;
+    if (!wav && !ogg) return Problem(bytes.empty() ? "the file is empty" : "not a WAV or Ogg Vorbis file");
+    Result<std::shared_ptr<AudioClip>> clip = wav ? DecodeWav(bytes) : DecodeOgg(bytes);
+    if (clip && (*clip)->samples.empty()) return Problem("the sound has no samples");
     return clip;
 }
 
-std::shared_ptr<AudioClip> LoadAudioClip(const std::filesystem::path& file, std::string& error) {
-    const std::string where = file.generic_string() + ": ";
+Result<std::shared_ptr<AudioClip>> LoadAudioClip(const std::filesystem::path& file) {
     std::string text, problem;
-    if (!ReadFileCapped(file, {kMaxFileBytes, "a sound file"}, text, problem)) {
-        error = where + (problem == "no such file" ? "cannot be read: no such file" : problem);
-        return nullptr;
-    }
+    if (!ReadFileCapped(file, {kMaxFileBytes, "a sound file"}, text, problem))
+        return Error{file.generic_string(), "", "", problem == "no such file" ? "cannot be read: no such file" : problem};
     std::vector<uint8_t> bytes(text.begin(), text.end());
     text = std::string();
 
-    auto clip = DecodeAudio(bytes, problem);
-    if (!clip) {
-        error = where + problem;
-        return nullptr;
-    }
-    clip->name = file.filename().string();
+    Result<std::shared_ptr<AudioClip>> clip = DecodeAudio(bytes);
+    if (!clip) return Error{file.generic_string(), "", "", clip.error().problem};
+    (*clip)->name = file.filename().string();
     return clip;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/asset.h"
+#include "engine/core/result.h"
 
 namespace bz {
 
@@ -29,11 +30,11 @@ public:
 };
 
 // Decodes a whole file: RIFF WAV (PCM of 8, 16, 24 or 32 bits, or 32-bit float; 1 or 2
-// channels) or Ogg Vorbis, told apart by their first bytes. Null with error set to the
-// problem (without the file's name, which the caller adds).
-std::shared_ptr<AudioClip> DecodeAudio(const std::vector<uint8_t>& bytes, std::string& error);
+// channels) or Ogg Vorbis, told apart by their first bytes. The error is the problem alone
+// (the caller knows the file).
+Result<std::shared_ptr<AudioClip>> DecodeAudio(const std::vector<uint8_t>& bytes);
 // Reads and decodes a file; the error names the file.
-std::shared_ptr<AudioClip> LoadAudioClip(const std::filesystem::path& file, std::string& error);
+Result<std::shared_ptr<AudioClip>> LoadAudioClip(const std::filesystem::path& file);
 // Writes 16-bit PCM WAV (for the sound tools and tests); false when the file cannot be written.
 bool WriteWav(const std::filesystem::path& file, const AudioClip& clip);
 

@@ -1,5 +1,7 @@
 #include "engine/core/reflect.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cfloat>
 #include <cmath>
 #include <sstream>
@@ -68,6 +70,83 @@ Component* FindComponentByTypeName(GameObject* go, std::string_view typeName) {
     return nullptr;
 }
 
+std::string ReadEnum(const EnumInfo* e, const std::type_info& type, int& out, const nlohmann::json& j) {
+    if (!e) return "enumeration " + PrettyTypeName(type) + " is not registered";
+    if (!j.is_string()) return "expected one of the names of " + e->name;
+    auto v = e->ValueOf(j.get<std::string>());
+    if (!v) {
+        std::string names;
+        for (auto& [n, _] : e->values) names += (names.empty() ? "" : ", ") + n;
+        return "\"" + j.get<std::string>() + "\" is not a value of " + e->name + " (" + names + ")";
+    }
+    out = *v;
+    return {};
+}
+
+void WriteEnum(const EnumInfo* e, int value, nlohmann::json& out) {
+    const std::string* n = e ? e->NameOf(value) : nullptr;
+    out = n ? nlohmann::json(*n) : nlohmann::json(value);
+}
+
+std::string ReadComponentRef(const nlohmann::json& j, LoadContext& ctx, const std::string& wanted,
+                             Component* (*cast)(Component*), Component* (*find)(GameObject*), Component*& out) {
+    if (j.is_null()) {
+        out = nullptr;
+        return {};
+    }
+    std::string typeName, problem;
+    GameObject* go = ResolvePath(j, ctx, typeName, problem);
+    if (!go) return problem;
+    Component* found = nullptr;
+    if (!typeName.empty()) {
+        Component* c = FindComponentByTypeName(go, typeName);
+        if (!c) return "no " + typeName + " on \"" + j.get<std::string>() + "\"";
+        found = cast(c);
+        if (!found) return typeName + " is not a " + wanted;
+    } else {
+        found = find(go);
+    }
+    if (!found) return "no " + wanted + " on \"" + j.get<std::string>() + "\"";
+    out = found;
+    return {};
+}
+
+void WriteObjectName(const GameObject* go, nlohmann::json& out) {
+    out = go ? nlohmann::json(go->name()) : nlohmann::json();
+}
+
+std::string ReadAsset(const char* kind, const nlohmann::json& j, LoadContext& ctx, std::shared_ptr<Asset>& out) {
+    if (j.is_null()) {
+        out = nullptr;
+        return {};
+    }
+    if (!j.is_string()) return std::string("expected the name of a ") + kind;
+    std::string problem;
+    auto a = ctx.FindAsset(kind, j.get<std::string>(), problem);
+    if (!a) return problem.empty() ? std::string("no ") + kind + " named \"" + j.get<std::string>() + "\"" : problem;
+    out = std::move(a);
+    return {};
+}
+
+void WriteAssetName(const Asset* asset, nlohmann::json& out) {
+    out = asset ? nlohmann::json(asset->name) : nlohmann::json();
+}
+
+std::string ListLength(const nlohmann::json& j, size_t& n) {
+    if (!j.is_array()) return "expected a list [...]";
+    n = j.size();
+    return {};
+}
+
+const nlohmann::json& ListItem(const nlohmann::json& j, size_t i) { return j[i]; }
+
+void StartList(nlohmann::json& out) { out = nlohmann::json::array(); }
+
+nlohmann::json& AppendItem(nlohmann::json& list) {
+    list.push_back(nullptr);
+    return list.back();
+}
+
 namespace {
 
 std::string ExpectedRecord(const RecordInfo& info) {
@@ -107,19 +186,70 @@ std::string ReadRecord(const RecordInfo& info, void* out, const nlohmann::json& 
     return {};
 }
 
-nlohmann::json WriteRecord(const RecordInfo& info, const void* record) {
-    nlohmann::json j = nlohmann::json::object();
-    for (const MemberInfo& m : info.members) j[m.name] = m.write(record);
-    return j;
+void WriteRecord(const RecordInfo& info, const void* record, nlohmann::json& out) {
+    out = nlohmann::json::object();
+    for (const MemberInfo& m : info.members) m.writeTo(record, out[m.name]);
 }
 
 void CopyRecordMembers(const RecordInfo& info, const void* from, void* to, const CopyMap& map) {
     for (const MemberInfo& m : info.members) m.copy(from, to, map);
 }
 
-}  // namespace detail
+std::string ReadValue(bool& out, const nlohmann::json& j, const FieldOptions&) {
+    if (!j.is_boolean()) return "expected true or false";
+    out = j.get<bool>();
+    return {};
+}
+void WriteValue(bool v, nlohmann::json& out) { out = v; }
 
-std::string FieldCodec<ColorRGBA>::Read(ColorRGBA& out, const nlohmann::json& j, LoadContext&, const FieldOptions&) {
+std::string ReadValue(int& out, const nlohmann::json& j, const FieldOptions& o) {
+    if (!j.is_number_integer()) return "expected a whole number";
+    // Unsigned values past the signed range would wrap when read as signed.
+    if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
+        return "expected a 32-bit whole number";
+    long long v = j.get<long long>();
+    if (v < INT32_MIN || v > INT32_MAX) return "expected a 32-bit whole number";
+    if (auto p = detail::RangeProblem(static_cast<double>(v), o); !p.empty()) return p;
+    out = static_cast<int>(v);
+    return {};
+}
+void WriteValue(int v, nlohmann::json& out) { out = v; }
+
+std::string ReadValue(float& out, const nlohmann::json& j, const FieldOptions& o) {
+    if (!j.is_number()) return "expected a number";
+    double v = j.get<double>();
+    // A designer range says more than the float limit, so it is checked first.
+    if (auto p = detail::RangeProblem(v, o); !p.empty()) return p;
+    if (!detail::FitsFloat(v)) return "expected a finite number within a float's range";
+    out = static_cast<float>(v);
+    return {};
+}
+void WriteValue(float v, nlohmann::json& out) { out = v; }
+
+std::string ReadValue(std::string& out, const nlohmann::json& j, const FieldOptions&) {
+    if (!j.is_string()) return "expected a text in quotes";
+    out = j.get<std::string>();
+    return {};
+}
+void WriteValue(const std::string& v, nlohmann::json& out) { out = v; }
+
+std::string ReadValue(Vec2& out, const nlohmann::json& j, const FieldOptions&) {
+    float v[2];
+    if (auto p = detail::ReadFloatArray(j, v, 2); !p.empty()) return p;
+    out = {v[0], v[1]};
+    return {};
+}
+void WriteValue(const Vec2& v, nlohmann::json& out) { out = {v.x, v.y}; }
+
+std::string ReadValue(Vec3& out, const nlohmann::json& j, const FieldOptions&) {
+    float v[3];
+    if (auto p = detail::ReadFloatArray(j, v, 3); !p.empty()) return p;
+    out = {v[0], v[1], v[2]};
+    return {};
+}
+void WriteValue(const Vec3& v, nlohmann::json& out) { out = {v.x, v.y, v.z}; }
+
+std::string ReadValue(ColorRGBA& out, const nlohmann::json& j, const FieldOptions&) {
     if (j.is_string()) {
         // "#rrggbb" or "#rrggbbaa"
         std::string s = j.get<std::string>();
@@ -147,8 +277,11 @@ std::string FieldCodec<ColorRGBA>::Read(ColorRGBA& out, const nlohmann::json& j,
     return {};
 }
 
-std::string FieldCodec<WorldBoundaries>::Read(WorldBoundaries& out, const nlohmann::json& j, LoadContext&,
-                                              const FieldOptions&) {
+void WriteValue(const ColorRGBA& c, nlohmann::json& out) {
+    out = {c.r, c.g, c.b, c.a};
+}
+
+std::string ReadValue(WorldBoundaries& out, const nlohmann::json& j, const FieldOptions&) {
     if (!j.is_object()) return "expected {\"xMin\": .., \"xMax\": .., \"yMin\": .., \"yMax\": .., \"zMin\": .., \"zMax\": ..}";
     WorldBoundaries b = out;
     std::pair<const char*, float*> names[] = {{"xMin", &b.xMin}, {"xMax", &b.xMax}, {"yMin", &b.yMin},
@@ -166,8 +299,23 @@ std::string FieldCodec<WorldBoundaries>::Read(WorldBoundaries& out, const nlohma
     return {};
 }
 
-nlohmann::json FieldCodec<WorldBoundaries>::Write(const WorldBoundaries& b) {
-    return {{"xMin", b.xMin}, {"xMax", b.xMax}, {"yMin", b.yMin}, {"yMax", b.yMax}, {"zMin", b.zMin}, {"zMax", b.zMax}};
+void WriteValue(const WorldBoundaries& b, nlohmann::json& out) {
+    out = {{"xMin", b.xMin}, {"xMax", b.xMax}, {"yMin", b.yMin}, {"yMax", b.yMax}, {"zMin", b.zMin}, {"zMax", b.zMax}};
+}
+
+}  // namespace detail
+
+std::string FieldCodec<Ref<GameObject>>::Read(Ref<GameObject>& out, const nlohmann::json& j, LoadContext& ctx,
+                                              const FieldOptions&) {
+    if (j.is_null()) {
+        out = nullptr;
+        return {};
+    }
+    std::string typeName, problem;
+    GameObject* go = detail::ResolvePath(j, ctx, typeName, problem);
+    if (!go) return problem;
+    out = go;
+    return {};
 }
 
 std::string FieldCodec<MethodBinding>::Read(MethodBinding& out, const nlohmann::json& j, LoadContext& ctx,
@@ -194,5 +342,7 @@ std::string FieldCodec<MethodBinding>::Read(MethodBinding& out, const nlohmann::
     out = std::move(b);
     return {};
 }
+
+void FieldCodec<MethodBinding>::Write(const MethodBinding& b, nlohmann::json& out) { out = b.typeName + "." + b.method; }
 
 }  // namespace bz

@@ -36,7 +36,7 @@
 #include <typeindex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/reflect_fwd.h"
 
@@ -55,10 +55,35 @@ namespace detail {
 std::string RangeProblem(double v, const FieldOptions& o);
 // Finite and small enough to become a finite float.
 bool FitsFloat(double v);
+
+// The codecs' work on the JSON values, kept out of line (engine/core/reflect.cpp) so that a
+// source describing its fields compiles without the JSON library.
 std::string ReadFloatArray(const nlohmann::json& j, float* out, int n);
 // Splits "path:Type" and finds the object; sets problem when there is none.
 GameObject* ResolvePath(const nlohmann::json& j, LoadContext& ctx, std::string& typeName, std::string& problem);
 Component* FindComponentByTypeName(GameObject* go, std::string_view typeName);
+
+// An enumeration's value by its name in `info` (null when E was never registered; `type`
+// names it then).
+std::string ReadEnum(const EnumInfo* info, const std::type_info& type, int& out, const nlohmann::json& j);
+void WriteEnum(const EnumInfo* info, int value, nlohmann::json& out);
+// A reference to a component of some class, by "path" or "path:Type". `cast` turns any
+// component into the wanted class (null when it is not one), `find` finds the class's
+// component on an object; `wanted` names the class. Null JSON gives null.
+std::string ReadComponentRef(const nlohmann::json& j, LoadContext& ctx, const std::string& wanted,
+                             Component* (*cast)(Component*), Component* (*find)(GameObject*), Component*& out);
+// An object's name, or null without one.
+void WriteObjectName(const GameObject* go, nlohmann::json& out);
+// A named asset of a kind; null JSON gives null.
+std::string ReadAsset(const char* kind, const nlohmann::json& j, LoadContext& ctx, std::shared_ptr<Asset>& out);
+// An asset's name, or null without one.
+void WriteAssetName(const Asset* asset, nlohmann::json& out);
+// A list's length; the problem when j is no list.
+std::string ListLength(const nlohmann::json& j, size_t& n);
+const nlohmann::json& ListItem(const nlohmann::json& j, size_t i);
+// Makes out an empty list / appends a null item to the list out and gives it.
+void StartList(nlohmann::json& out);
+nlohmann::json& AppendItem(nlohmann::json& list);
 
 template <class T>
 struct IsRef : std::false_type {};
@@ -75,7 +100,7 @@ struct IsVector<std::vector<T>> : std::true_type {};
 
 // The record codec's work, from its description; out is changed only on success.
 std::string ReadRecord(const RecordInfo& info, void* out, const nlohmann::json& j, LoadContext& ctx);
-nlohmann::json WriteRecord(const RecordInfo& info, const void* record);
+void WriteRecord(const RecordInfo& info, const void* record, nlohmann::json& out);
 void CopyRecordMembers(const RecordInfo& info, const void* from, void* to, const CopyMap& map);
 
 }  // namespace detail
@@ -91,70 +116,64 @@ concept ReflectedRecord = requires(RecordBuilder<R>& r) {
     RecordReflection<R>::Reflect(r);
 };
 
+// How a field's type is read from a file, copied between objects and written back:
+//   static std::string Read(F& out, const nlohmann::json&, LoadContext&, const FieldOptions&);
+//     the problem, empty on success (out is left as it was on failure)
+//   static void Copy(const F& from, F& to, const CopyMap&);
+//   static void Write(const F& value, nlohmann::json& out);
 template <class F, class = void>
 struct FieldCodec;
 
-template <>
-struct FieldCodec<bool> {
-    static constexpr FieldKind kind = FieldKind::Bool;
+namespace detail {
+
+// The plain values' readers (the problem, empty on success) and writers.
+std::string ReadValue(bool& out, const nlohmann::json& j, const FieldOptions& o);
+std::string ReadValue(int& out, const nlohmann::json& j, const FieldOptions& o);
+std::string ReadValue(float& out, const nlohmann::json& j, const FieldOptions& o);
+std::string ReadValue(std::string& out, const nlohmann::json& j, const FieldOptions& o);
+std::string ReadValue(Vec2& out, const nlohmann::json& j, const FieldOptions& o);
+std::string ReadValue(Vec3& out, const nlohmann::json& j, const FieldOptions& o);
+std::string ReadValue(ColorRGBA& out, const nlohmann::json& j, const FieldOptions& o);
+std::string ReadValue(WorldBoundaries& out, const nlohmann::json& j, const FieldOptions& o);
+void WriteValue(bool v, nlohmann::json& out);
+void WriteValue(int v, nlohmann::json& out);
+void WriteValue(float v, nlohmann::json& out);
+void WriteValue(const std::string& v, nlohmann::json& out);
+void WriteValue(const Vec2& v, nlohmann::json& out);
+void WriteValue(const Vec3& v, nlohmann::json& out);
+void WriteValue(const ColorRGBA& v, nlohmann::json& out);
+void WriteValue(const WorldBoundaries& v, nlohmann::json& out);
+
+}  // namespace detail
+
+// The codec of a value that is copied as it is (no references to remap).
+template <class F, FieldKind K>
+struct PlainCodec {
+    static constexpr FieldKind kind = K;
     static std::string Detail() { return {}; }
-    static std::string Read(bool& out, const nlohmann::json& j, LoadContext&, const FieldOptions&) {
-        if (!j.is_boolean()) return "expected true or false";
-        out = j.get<bool>();
-        return {};
+    static std::string Read(F& out, const nlohmann::json& j, LoadContext&, const FieldOptions& o) {
+        return detail::ReadValue(out, j, o);
     }
-    static void Copy(const bool& from, bool& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const bool& v) { return v; }
+    static void Copy(const F& from, F& to, const CopyMap&) { to = from; }
+    static void Write(const F& v, nlohmann::json& out) { detail::WriteValue(v, out); }
 };
 
 template <>
-struct FieldCodec<int> {
-    static constexpr FieldKind kind = FieldKind::Int;
-    static std::string Detail() { return {}; }
-    static std::string Read(int& out, const nlohmann::json& j, LoadContext&, const FieldOptions& o) {
-        if (!j.is_number_integer()) return "expected a whole number";
-        // Unsigned values past the signed range would wrap when read as signed.
-        if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
-            return "expected a 32-bit whole number";
-        long long v = j.get<long long>();
-        if (v < INT32_MIN || v > INT32_MAX) return "expected a 32-bit whole number";
-        if (auto p = detail::RangeProblem(static_cast<double>(v), o); !p.empty()) return p;
-        out = static_cast<int>(v);
-        return {};
-    }
-    static void Copy(const int& from, int& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const int& v) { return v; }
-};
-
+struct FieldCodec<bool> : PlainCodec<bool, FieldKind::Bool> {};
 template <>
-struct FieldCodec<float> {
-    static constexpr FieldKind kind = FieldKind::Float;
-    static std::string Detail() { return {}; }
-    static std::string Read(float& out, const nlohmann::json& j, LoadContext&, const FieldOptions& o) {
-        if (!j.is_number()) return "expected a number";
-        double v = j.get<double>();
-        // A designer range says more than the float limit, so it is checked first.
-        if (auto p = detail::RangeProblem(v, o); !p.empty()) return p;
-        if (!detail::FitsFloat(v)) return "expected a finite number within a float's range";
-        out = static_cast<float>(v);
-        return {};
-    }
-    static void Copy(const float& from, float& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const float& v) { return v; }
-};
-
+struct FieldCodec<int> : PlainCodec<int, FieldKind::Int> {};
 template <>
-struct FieldCodec<std::string> {
-    static constexpr FieldKind kind = FieldKind::String;
-    static std::string Detail() { return {}; }
-    static std::string Read(std::string& out, const nlohmann::json& j, LoadContext&, const FieldOptions&) {
-        if (!j.is_string()) return "expected a text in quotes";
-        out = j.get<std::string>();
-        return {};
-    }
-    static void Copy(const std::string& from, std::string& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const std::string& v) { return v; }
-};
+struct FieldCodec<float> : PlainCodec<float, FieldKind::Float> {};
+template <>
+struct FieldCodec<std::string> : PlainCodec<std::string, FieldKind::String> {};
+template <>
+struct FieldCodec<Vec2> : PlainCodec<Vec2, FieldKind::Vec2> {};
+template <>
+struct FieldCodec<Vec3> : PlainCodec<Vec3, FieldKind::Vec3> {};
+template <>
+struct FieldCodec<ColorRGBA> : PlainCodec<ColorRGBA, FieldKind::Color> {};
+template <>
+struct FieldCodec<WorldBoundaries> : PlainCodec<WorldBoundaries, FieldKind::Bounds> {};
 
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
@@ -165,128 +184,47 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
         return e ? e->name : PrettyTypeName(typeid(E));
     }
     static std::string Read(E& out, const nlohmann::json& j, LoadContext&, const FieldOptions&) {
-        const EnumInfo* e = Info();
-        if (!e) return "enumeration " + PrettyTypeName(typeid(E)) + " is not registered";
-        if (!j.is_string()) return "expected one of the names of " + e->name;
-        auto v = e->ValueOf(j.get<std::string>());
-        if (!v) {
-            std::string names;
-            for (auto& [n, _] : e->values) names += (names.empty() ? "" : ", ") + n;
-            return "\"" + j.get<std::string>() + "\" is not a value of " + e->name + " (" + names + ")";
-        }
-        out = static_cast<E>(*v);
+        int v = 0;
+        if (auto p = detail::ReadEnum(Info(), typeid(E), v, j); !p.empty()) return p;
+        out = static_cast<E>(v);
         return {};
     }
     static void Copy(const E& from, E& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const E& v) {
-        const EnumInfo* e = Info();
-        const std::string* n = e ? e->NameOf(static_cast<int>(v)) : nullptr;
-        return n ? nlohmann::json(*n) : nlohmann::json(static_cast<int>(v));
-    }
-};
-
-template <>
-struct FieldCodec<Vec2> {
-    static constexpr FieldKind kind = FieldKind::Vec2;
-    static std::string Detail() { return {}; }
-    static std::string Read(Vec2& out, const nlohmann::json& j, LoadContext&, const FieldOptions&) {
-        float v[2];
-        if (auto p = detail::ReadFloatArray(j, v, 2); !p.empty()) return p;
-        out = {v[0], v[1]};
-        return {};
-    }
-    static void Copy(const Vec2& from, Vec2& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const Vec2& v) { return {v.x, v.y}; }
-};
-
-template <>
-struct FieldCodec<Vec3> {
-    static constexpr FieldKind kind = FieldKind::Vec3;
-    static std::string Detail() { return {}; }
-    static std::string Read(Vec3& out, const nlohmann::json& j, LoadContext&, const FieldOptions&) {
-        float v[3];
-        if (auto p = detail::ReadFloatArray(j, v, 3); !p.empty()) return p;
-        out = {v[0], v[1], v[2]};
-        return {};
-    }
-    static void Copy(const Vec3& from, Vec3& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const Vec3& v) { return {v.x, v.y, v.z}; }
-};
-
-template <>
-struct FieldCodec<ColorRGBA> {
-    static constexpr FieldKind kind = FieldKind::Color;
-    static std::string Detail() { return {}; }
-    static std::string Read(ColorRGBA& out, const nlohmann::json& j, LoadContext&, const FieldOptions&);
-    static void Copy(const ColorRGBA& from, ColorRGBA& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const ColorRGBA& c) { return {c.r, c.g, c.b, c.a}; }
-};
-
-template <>
-struct FieldCodec<WorldBoundaries> {
-    static constexpr FieldKind kind = FieldKind::Bounds;
-    static std::string Detail() { return {}; }
-    static std::string Read(WorldBoundaries& out, const nlohmann::json& j, LoadContext&, const FieldOptions&);
-    static void Copy(const WorldBoundaries& from, WorldBoundaries& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const WorldBoundaries& b);
+    static void Write(const E& v, nlohmann::json& out) { detail::WriteEnum(Info(), static_cast<int>(v), out); }
 };
 
 template <>
 struct FieldCodec<Ref<GameObject>> {
     static constexpr FieldKind kind = FieldKind::ObjectRef;
     static std::string Detail() { return "GameObject"; }
-    static std::string Read(Ref<GameObject>& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions&) {
-        if (j.is_null()) {
-            out = nullptr;
-            return {};
-        }
-        std::string typeName, problem;
-        GameObject* go = detail::ResolvePath(j, ctx, typeName, problem);
-        if (!go) return problem;
-        out = go;
-        return {};
-    }
+    static std::string Read(Ref<GameObject>& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions&);
     static void Copy(const Ref<GameObject>& from, Ref<GameObject>& to, const CopyMap& m) {
         Object* o = Object::Resolve(from.id());
         to = o ? static_cast<GameObject*>(m.Map(o)) : nullptr;
     }
-    static nlohmann::json Write(const Ref<GameObject>& r) { return r ? nlohmann::json(r->name()) : nlohmann::json(); }
+    static void Write(const Ref<GameObject>& r, nlohmann::json& out) { detail::WriteObjectName(r.get(), out); }
 };
 
 template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static constexpr FieldKind kind = FieldKind::ComponentRef;
     static std::string Detail() { return PrettyTypeName(typeid(T)); }
+    static Component* Cast(Component* c) { return dynamic_cast<T*>(c); }
+    static Component* Find(GameObject* go) {
+        if constexpr (std::is_same_v<T, Transform>) return go->transform();
+        else return go->GetComponent<T>();
+    }
     static std::string Read(Ref<T>& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions&) {
-        if (j.is_null()) {
-            out = nullptr;
-            return {};
-        }
-        std::string typeName, problem;
-        GameObject* go = detail::ResolvePath(j, ctx, typeName, problem);
-        if (!go) return problem;
-        T* found = nullptr;
-        if (!typeName.empty()) {
-            Component* c = detail::FindComponentByTypeName(go, typeName);
-            if (!c) return "no " + typeName + " on \"" + j.get<std::string>() + "\"";
-            found = dynamic_cast<T*>(c);
-            if (!found) return typeName + " is not a " + Detail();
-        } else if constexpr (std::is_same_v<T, Transform>) {
-            found = go->transform();
-        } else {
-            found = go->GetComponent<T>();
-        }
-        if (!found) return "no " + Detail() + " on \"" + j.get<std::string>() + "\"";
-        out = found;
+        Component* found = nullptr;
+        if (auto p = detail::ReadComponentRef(j, ctx, Detail(), &Cast, &Find, found); !p.empty()) return p;
+        out = static_cast<T*>(found);
         return {};
     }
     static void Copy(const Ref<T>& from, Ref<T>& to, const CopyMap& m) {
         Object* o = Object::Resolve(from.id());
         to = o ? static_cast<T*>(static_cast<Component*>(m.Map(o))) : nullptr;
     }
-    static nlohmann::json Write(const Ref<T>& r) {
-        return r ? nlohmann::json(r->gameObject()->name()) : nlohmann::json();
-    }
+    static void Write(const Ref<T>& r, nlohmann::json& out) { detail::WriteObjectName(r ? r->gameObject() : nullptr, out); }
 };
 
 template <class A>
@@ -294,19 +232,13 @@ struct FieldCodec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, 
     static constexpr FieldKind kind = FieldKind::Asset;
     static std::string Detail() { return A::kAssetKind; }
     static std::string Read(std::shared_ptr<A>& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions&) {
-        if (j.is_null()) {
-            out = nullptr;
-            return {};
-        }
-        if (!j.is_string()) return std::string("expected the name of a ") + A::kAssetKind;
-        std::string problem;
-        auto a = ctx.FindAsset(A::kAssetKind, j.get<std::string>(), problem);
-        if (!a) return problem.empty() ? std::string("no ") + A::kAssetKind + " named \"" + j.get<std::string>() + "\"" : problem;
-        out = std::static_pointer_cast<A>(a);
+        std::shared_ptr<Asset> a;
+        if (auto p = detail::ReadAsset(A::kAssetKind, j, ctx, a); !p.empty()) return p;
+        out = std::static_pointer_cast<A>(std::move(a));
         return {};
     }
     static void Copy(const std::shared_ptr<A>& from, std::shared_ptr<A>& to, const CopyMap&) { to = from; }
-    static nlohmann::json Write(const std::shared_ptr<A>& a) { return a ? nlohmann::json(a->name) : nlohmann::json(); }
+    static void Write(const std::shared_ptr<A>& a, nlohmann::json& out) { detail::WriteAssetName(a.get(), out); }
 };
 
 template <>
@@ -319,7 +251,7 @@ struct FieldCodec<MethodBinding> {
         Object* o = Object::Resolve(from.target.id());
         to.target = o ? static_cast<GameObject*>(m.Map(o)) : nullptr;
     }
-    static nlohmann::json Write(const MethodBinding& b) { return b.typeName + "." + b.method; }
+    static void Write(const MethodBinding& b, nlohmann::json& out);
 };
 
 template <class E>
@@ -328,10 +260,11 @@ struct FieldCodec<std::vector<E>> {
     static constexpr FieldKind elementKind = FieldCodec<E>::kind;
     static std::string Detail() { return FieldCodec<E>::Detail(); }
     static std::string Read(std::vector<E>& out, const nlohmann::json& j, LoadContext& ctx, const FieldOptions& o) {
-        if (!j.is_array()) return "expected a list [...]";
-        std::vector<E> items(j.size());
-        for (size_t i = 0; i < j.size(); ++i) {
-            if (auto p = FieldCodec<E>::Read(items[i], j[i], ctx, o); !p.empty())
+        size_t n = 0;
+        if (auto p = detail::ListLength(j, n); !p.empty()) return p;
+        std::vector<E> items(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (auto p = FieldCodec<E>::Read(items[i], detail::ListItem(j, i), ctx, o); !p.empty())
                 return JoinFieldPath("[" + std::to_string(i) + "]", p);
         }
         out = std::move(items);
@@ -341,10 +274,9 @@ struct FieldCodec<std::vector<E>> {
         to.resize(from.size());
         for (size_t i = 0; i < from.size(); ++i) FieldCodec<E>::Copy(from[i], to[i], m);
     }
-    static nlohmann::json Write(const std::vector<E>& v) {
-        nlohmann::json a = nlohmann::json::array();
-        for (const E& e : v) a.push_back(FieldCodec<E>::Write(e));
-        return a;
+    static void Write(const std::vector<E>& v, nlohmann::json& out) {
+        detail::StartList(out);
+        for (const E& e : v) FieldCodec<E>::Write(e, detail::AppendItem(out));
     }
 };
 
@@ -371,7 +303,7 @@ struct FieldCodec<R> {
         to = from;
         detail::CopyRecordMembers(Info(), &from, &to, m);
     }
-    static nlohmann::json Write(const R& v) { return detail::WriteRecord(Info(), &v); }
+    static void Write(const R& v, nlohmann::json& out) { detail::WriteRecord(Info(), &v, out); }
 };
 
 namespace detail {
@@ -434,7 +366,7 @@ private:
         m.copy = [member](const void* from, void* to, const CopyMap& map) {
             Codec::Copy(static_cast<const R*>(from)->*member, static_cast<R*>(to)->*member, map);
         };
-        m.write = [member](const void* r) { return Codec::Write(static_cast<const R*>(r)->*member); };
+        m.writeTo = [member](const void* r, nlohmann::json& out) { Codec::Write(static_cast<const R*>(r)->*member, out); };
         info_.members.push_back(std::move(m));
         return *this;
     }
@@ -478,7 +410,7 @@ public:
         f.copy = [member](const Component& from, Component& to, const CopyMap& m) {
             Codec::Copy(static_cast<const C&>(from).*member, static_cast<C&>(to).*member, m);
         };
-        f.write = [member](const Component& c) { return Codec::Write(static_cast<const C&>(c).*member); };
+        f.writeTo = [member](const Component& c, nlohmann::json& out) { Codec::Write(static_cast<const C&>(c).*member, out); };
         if constexpr (detail::IsRef<F>::value)
             f.referent = [member](const Component& c) { return Object::Resolve((static_cast<const C&>(c).*member).id()); };
         info_.fields.push_back(std::move(f));

@@ -48,6 +48,8 @@ public:
 
     // The error; only when !ok().
     const Error& error() const { return std::get<1>(state_); }
+    // The error's message; empty when ok().
+    std::string message() const { return ok() ? std::string() : error().message(); }
 
 private:
     std::variant<T, Error> state_;
@@ -63,6 +65,7 @@ public:
     bool ok() const { return ok_; }
     explicit operator bool() const { return ok_; }
     const Error& error() const { return error_; }
+    std::string message() const { return ok_ ? std::string() : error_.message(); }
 
 private:
     Error error_;

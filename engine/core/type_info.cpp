@@ -1,5 +1,7 @@
 #include "engine/core/type_info.h"
 
+#include <nlohmann/json.hpp>
+
 #include <sstream>
 
 namespace bz {
@@ -228,6 +230,18 @@ std::vector<const RecordInfo*> TypeRegistry::AllRecords() const {
     std::vector<const RecordInfo*> out;
     for (const auto& [_, r] : recordsByName_) out.push_back(r.get());
     return out;
+}
+
+nlohmann::json FieldInfo::write(const Component& c) const {
+    nlohmann::json j;
+    writeTo(c, j);
+    return j;
+}
+
+nlohmann::json MemberInfo::write(const void* record) const {
+    nlohmann::json j;
+    writeTo(record, j);
+    return j;
 }
 
 }  // namespace bz

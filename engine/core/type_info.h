@@ -77,7 +77,9 @@ struct FieldInfo : ValueInfo {
     // JoinFieldPath puts the two together.
     std::function<std::string(Component&, const nlohmann::json&, LoadContext&)> read;
     std::function<void(const Component& from, Component& to, const CopyMap&)> copy;
-    std::function<nlohmann::json(const Component&)> write;
+    // Puts the field's value into out, as a file holds it.
+    std::function<void(const Component&, nlohmann::json& out)> writeTo;
+    nlohmann::json write(const Component& c) const;
     // For a reference field (an object or a component): what it refers to now, or null; an
     // inspector shows it by its path. Null for other kinds.
     std::function<Object*(const Component&)> referent;
@@ -88,7 +90,8 @@ struct MemberInfo : ValueInfo {
     bool required = false;  // a file must name it; any other member left out keeps its default
     std::function<std::string(void* record, const nlohmann::json&, LoadContext&)> read;
     std::function<void(const void* from, void* to, const CopyMap&)> copy;
-    std::function<nlohmann::json(const void* record)> write;
+    std::function<void(const void* record, nlohmann::json& out)> writeTo;
+    nlohmann::json write(const void* record) const;
 };
 
 // A structured value written as an object of named members ({"position": [..], "roll": 30}),

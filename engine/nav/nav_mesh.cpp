@@ -70,22 +70,23 @@ bool AddAlignedBoxes(rcContext& ctx, const NavGeometry& g, const rcConfig& cfg, 
 NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) {}
 NavMesh::~NavMesh() = default;
 
-std::shared_ptr<NavMesh> NavMesh::Bake(const NavGeometry& geometry, const Vec3& boundsMin, const Vec3& boundsMax,
-                                       const NavBakeSettings& s, std::string& error) {
-    error.clear();
-    if (!(s.voxelSize > 0.0f) || !(s.agentHeight > 0.0f) || s.agentRadius < 0.0f || s.maxClimb < 0.0f) {
-        error = "agent settings must be positive";
-        return nullptr;
-    }
-    if (!(boundsMax.x > boundsMin.x && boundsMax.y > boundsMin.y && boundsMax.z > boundsMin.z)) {
-        error = "the bake box has no volume";
-        return nullptr;
-    }
-    if (geometry.empty()) {
-        error = "no geometry in the bake box";
-        return nullptr;
-    }
+namespace {
 
+Error BakeError(std::string problem) { return Error{"", "", "", std::move(problem)}; }
+
+// The settings and the box, checked before Recast sees them; the problem, empty when usable.
+std::string CheckBakeInput(const NavGeometry& geometry, const Vec3& boundsMin, const Vec3& boundsMax,
+                           const NavBakeSettings& s) {
+    if (!(s.voxelSize > 0.0f) || !(s.agentHeight > 0.0f) || s.agentRadius < 0.0f || s.maxClimb < 0.0f)
+        return "agent settings must be positive";
+    if (!(boundsMax.x > boundsMin.x && boundsMax.y > boundsMin.y && boundsMax.z > boundsMin.z))
+        return "the bake box has no volume";
+    if (geometry.empty()) return "no geometry in the bake box";
+    return {};
+}
+
+// Recast's configuration for the agent and the box: cells, heights and region sizes.
+rcConfig MakeConfig(const Vec3& boundsMin, const Vec3& boundsMax, const NavBakeSettings& s) {
     rcConfig cfg{};
     cfg.cs = s.voxelSize;
     // Heights are rounded up to a whole cell, so agents stand up to one cell above the ground.
@@ -108,36 +109,29 @@ std::shared_ptr<NavMesh> NavMesh::Bake(const NavGeometry& geometry, const Vec3& 
     cfg.bmax[1] = boundsMax.y;
     cfg.bmax[2] = boundsMax.z;
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    if (static_cast<long long>(cfg.width) * cfg.height > 4096LL * 4096LL ||
-        (boundsMax.y - boundsMin.y) / cfg.ch > static_cast<float>(RC_SPAN_MAX_HEIGHT)) {
-        error = "the bake box is too large for the voxel size";
-        return nullptr;
-    }
+    return cfg;
+}
 
-    rcContext ctx(false);
-    BakeScratch b;
+// Rasterises the geometry into b.solid and filters what agents cannot stand on.
+std::string Rasterise(rcContext& ctx, const NavGeometry& geometry, const rcConfig& cfg, BakeScratch& b) {
     const float* verts = geometry.vertices().data();
     const int* tris = geometry.indices().data();
     const int nv = geometry.vertexCount(), nt = geometry.triangleCount();
-
-    if (!rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
-        error = "out of memory for the heightfield";
-        return nullptr;
-    }
+    if (!rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+        return "out of memory for the heightfield";
     std::vector<unsigned char> areas(static_cast<size_t>(nt), 0);
     rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nv, tris, nt, areas.data());
-    if (nt > 0 && !rcRasterizeTriangles(&ctx, verts, nv, tris, areas.data(), nt, *b.solid, cfg.walkableClimb)) {
-        error = "could not rasterise the geometry";
-        return nullptr;
-    }
-    if (!AddAlignedBoxes(ctx, geometry, cfg, *b.solid)) {
-        error = "could not rasterise the geometry";
-        return nullptr;
-    }
+    if (nt > 0 && !rcRasterizeTriangles(&ctx, verts, nv, tris, areas.data(), nt, *b.solid, cfg.walkableClimb))
+        return "could not rasterise the geometry";
+    if (!AddAlignedBoxes(ctx, geometry, cfg, *b.solid)) return "could not rasterise the geometry";
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *b.solid);
+    return {};
+}
 
+// From b.solid to the polygons and their detail meshes, flagged walkable.
+std::string BuildPolygons(rcContext& ctx, const rcConfig& cfg, BakeScratch& b) {
     if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid, *b.compact) ||
         !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.compact) ||
         // Monotone partitioning is several times faster than watershed, so an arena laid
@@ -146,16 +140,15 @@ std::shared_ptr<NavMesh> NavMesh::Bake(const NavGeometry& geometry, const Vec3& 
         !rcBuildRegionsMonotone(&ctx, *b.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea) ||
         !rcBuildContours(&ctx, *b.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *b.contours) ||
         !rcBuildPolyMesh(&ctx, *b.contours, cfg.maxVertsPerPoly, *b.poly) ||
-        !rcBuildPolyMeshDetail(&ctx, *b.poly, *b.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.detail)) {
-        error = "the bake failed (out of memory or too detailed)";
-        return nullptr;
-    }
-    if (b.poly->npolys == 0) {
-        error = "nothing in the bake box is walkable";
-        return nullptr;
-    }
+        !rcBuildPolyMeshDetail(&ctx, *b.poly, *b.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.detail))
+        return "the bake failed (out of memory or too detailed)";
+    if (b.poly->npolys == 0) return "nothing in the bake box is walkable";
     for (int i = 0; i < b.poly->npolys; ++i) b.poly->flags[i] = b.poly->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+    return {};
+}
 
+// Detour's tile data for the polygons; null when they do not fit in one tile.
+unsigned char* CreateTileData(const rcConfig& cfg, const NavBakeSettings& s, const BakeScratch& b, int& dataSize) {
     dtNavMeshCreateParams p{};
     p.verts = b.poly->verts;
     p.vertCount = b.poly->nverts;
@@ -178,27 +171,45 @@ std::shared_ptr<NavMesh> NavMesh::Bake(const NavGeometry& geometry, const Vec3& 
     p.ch = cfg.ch;
     p.buildBvTree = true;
     unsigned char* data = nullptr;
-    int dataSize = 0;
-    if (!dtCreateNavMeshData(&p, &data, &dataSize)) {
-        error = "the walkable surface is too large for one mesh";
-        return nullptr;
-    }
+    dataSize = 0;
+    if (!dtCreateNavMeshData(&p, &data, &dataSize)) return nullptr;
+    return data;
+}
 
-    std::shared_ptr<NavMesh> out(new NavMesh());
-    Impl& impl = *out->impl_;
+// Detour's mesh and its queries over the tile data, which the mesh takes (and frees).
+std::string SetUpMesh(NavMesh::Impl& impl, unsigned char* data, int dataSize) {
     impl.mesh = dtAllocNavMesh();
     if (!impl.mesh || dtStatusFailed(impl.mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
         dtFree(data);  // a mesh that failed to set up never took the data
-        error = "could not set up the navigation mesh";
-        return nullptr;
+        return "could not set up the navigation mesh";
     }
     impl.query = dtAllocNavMeshQuery();
-    if (!impl.query || dtStatusFailed(impl.query->init(impl.mesh, 2048))) {
-        error = "could not set up the mesh queries";
-        return nullptr;
-    }
+    if (!impl.query || dtStatusFailed(impl.query->init(impl.mesh, 2048))) return "could not set up the mesh queries";
     impl.filter.setIncludeFlags(kWalkableFlag);
     impl.filter.setExcludeFlags(0);
+    return {};
+}
+
+}  // namespace
+
+Result<std::shared_ptr<NavMesh>> NavMesh::Bake(const NavGeometry& geometry, const Vec3& boundsMin,
+                                               const Vec3& boundsMax, const NavBakeSettings& s) {
+    if (std::string p = CheckBakeInput(geometry, boundsMin, boundsMax, s); !p.empty()) return BakeError(p);
+    const rcConfig cfg = MakeConfig(boundsMin, boundsMax, s);
+    if (static_cast<long long>(cfg.width) * cfg.height > 4096LL * 4096LL ||
+        (boundsMax.y - boundsMin.y) / cfg.ch > static_cast<float>(RC_SPAN_MAX_HEIGHT))
+        return BakeError("the bake box is too large for the voxel size");
+
+    rcContext ctx(false);
+    BakeScratch b;
+    if (std::string p = Rasterise(ctx, geometry, cfg, b); !p.empty()) return BakeError(p);
+    if (std::string p = BuildPolygons(ctx, cfg, b); !p.empty()) return BakeError(p);
+    int dataSize = 0;
+    unsigned char* data = CreateTileData(cfg, s, b, dataSize);
+    if (!data) return BakeError("the walkable surface is too large for one mesh");
+
+    std::shared_ptr<NavMesh> out(new NavMesh());
+    if (std::string p = SetUpMesh(out->impl(), data, dataSize); !p.empty()) return BakeError(p);
     out->settings_ = s;
     out->version_ = gNextVersion++;
     return out;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/result.h"
 #include "engine/math/vec.h"
 #include "engine/nav/nav_geometry.h"
 
@@ -25,10 +26,10 @@ public:
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
 
-    // Bakes the part of the geometry inside the box [boundsMin, boundsMax]. Null, with the
-    // reason in error, when nothing in it is walkable or the settings are unusable.
-    static std::shared_ptr<NavMesh> Bake(const NavGeometry& geometry, const Vec3& boundsMin, const Vec3& boundsMax,
-                                         const NavBakeSettings& settings, std::string& error);
+    // Bakes the part of the geometry inside the box [boundsMin, boundsMax]; the error says why
+    // when nothing in it is walkable or the settings are unusable.
+    static Result<std::shared_ptr<NavMesh>> Bake(const NavGeometry& geometry, const Vec3& boundsMin,
+                                                 const Vec3& boundsMax, const NavBakeSettings& settings);
 
     // A copy of this mesh moved by offset: a mesh baked once can serve every copy of the
     // same piece of level wherever it is laid, at the cost of copying its data.

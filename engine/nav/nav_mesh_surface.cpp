@@ -144,12 +144,14 @@ bool NavMeshSurface::BakeShared(const NavGeometry& relative, const Vec3& origin)
     shared_ = kept != nullptr;
     if (!kept) {
         Vec3 half = Vec3{std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)} * 0.5f;
-        kept = NavMesh::Bake(relative, center - half, center + half, Settings(), error_);
-        if (!kept) {
+        Result<std::shared_ptr<NavMesh>> baked = NavMesh::Bake(relative, center - half, center + half, Settings());
+        if (!baked) {
+            error_ = baked.error().message();
             mesh_.reset();
             if (isActiveAndEnabled()) nav.SetMesh(id(), nullptr);
             return false;
         }
+        kept = std::move(*baked);
         nav.KeepSharedBake(key, kept);
     }
     error_.clear();
@@ -178,11 +180,10 @@ int NavMeshSurface::Prebake(World& world, const Template& piece) {
         NavSystem& nav = NavSystem::Of(world);
         if (!nav.FindSharedBake(key)) {
             Vec3 half = Vec3{std::fabs(surface->size.x), std::fabs(surface->size.y), std::fabs(surface->size.z)} * 0.5f;
-            std::string error;
-            std::shared_ptr<NavMesh> baked =
-                NavMesh::Bake(relative, surface->center - half, surface->center + half, surface->Settings(), error);
+            Result<std::shared_ptr<NavMesh>> baked =
+                NavMesh::Bake(relative, surface->center - half, surface->center + half, surface->Settings());
             if (!baked) continue;
-            nav.KeepSharedBake(key, std::move(baked));
+            nav.KeepSharedBake(key, std::move(*baked));
         }
         ++prepared;
     }
@@ -192,8 +193,9 @@ int NavMeshSurface::Prebake(World& world, const Template& piece) {
 bool NavMeshSurface::Bake(const NavGeometry& geometry) {
     Vec3 mid = transform()->position() + center;
     Vec3 half = Vec3{std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)} * 0.5f;
-    std::shared_ptr<NavMesh> baked = NavMesh::Bake(geometry, mid - half, mid + half, Settings(), error_);
-    mesh_ = std::move(baked);
+    Result<std::shared_ptr<NavMesh>> baked = NavMesh::Bake(geometry, mid - half, mid + half, Settings());
+    error_ = baked.message();
+    mesh_ = baked ? std::move(*baked) : nullptr;
     if (world() && isActiveAndEnabled()) NavSystem::Of(*world()).SetMesh(id(), mesh_);
     return mesh_ != nullptr;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/io/asset_loaders.h"

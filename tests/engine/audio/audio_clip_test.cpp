@@ -80,9 +80,9 @@ TEST(AudioClipTest, DecodesEveryWavEncodingToTheSameSixteenBitSamples) {
         {"stereo16", {1, 2, 8000, 16, {0x00, 0x40, 0x00, 0x80}}, {16384, -32768}},
     };
     for (const Row& r : rows) {
-        std::string error;
-        auto clip = DecodeAudio(MakeWav(r.spec), error);
-        ASSERT_TRUE(clip) << r.name << ": " << error;
+        auto decoded = DecodeAudio(MakeWav(r.spec));
+        ASSERT_TRUE(decoded) << r.name << ": " << decoded.message();
+        const std::shared_ptr<AudioClip>& clip = *decoded;
         EXPECT_EQ(clip->channels, r.spec.channels) << r.name;
         EXPECT_EQ(clip->sampleRate, 8000) << r.name;
         EXPECT_EQ(clip->samples, r.expected) << r.name;
@@ -93,9 +93,9 @@ TEST(AudioClipTest, SkipsUnknownChunksAndTheirPadding) {
     WavSpec s;
     s.junkChunk = true;
     s.data = {1, 0, 2, 0, 3, 0};
-    std::string error;
-    auto clip = DecodeAudio(MakeWav(s), error);
-    ASSERT_TRUE(clip) << error;
+    auto decoded = DecodeAudio(MakeWav(s));
+    ASSERT_TRUE(decoded) << decoded.message();
+    const std::shared_ptr<AudioClip>& clip = *decoded;
     EXPECT_EQ(clip->samples, (std::vector<int16_t>{1, 2, 3}));
     EXPECT_DOUBLE_EQ(clip->length(), 3.0 / 8000.0);
 }
@@ -141,9 +141,7 @@ TEST(AudioClipTest, BrokenFilesSayWhatIsWrong) {
         {"broken ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0}, "Ogg page 0 is damaged (no page header)"},
     };
     for (const Row& r : rows) {
-        std::string error;
-        EXPECT_FALSE(DecodeAudio(r.bytes, error)) << r.name;
-        EXPECT_EQ(error, r.problem) << r.name;
+        EXPECT_EQ(DecodeAudio(r.bytes).message(), r.problem) << r.name;
     }
 }
 
@@ -168,17 +166,15 @@ TEST(AudioClipTest, DamagedOrCutOggFilesAreRefusedBeforeDecoding) {
         {"cut in a page header", {good.begin(), good.begin() + 70}, "Ogg page 1 is damaged (no page header)"},
     };
     for (const Row& r : rows) {
-        std::string error;
-        EXPECT_FALSE(DecodeAudio(r.bytes, error)) << r.name;
-        EXPECT_EQ(error, r.problem) << r.name;
+        EXPECT_EQ(DecodeAudio(r.bytes).message(), r.problem) << r.name;
     }
 }
 
 TEST(AudioClipTest, DecodesOggVorbis) {
     // tone440.ogg: half a second of a 440 Hz sine at half scale, 22050 Hz mono (sox, oggenc).
-    std::string error;
-    auto clip = LoadAudioClip(std::string(AUDIO_TEST_DATA) + "/tone440.ogg", error);
-    ASSERT_TRUE(clip) << error;
+    auto loaded = LoadAudioClip(std::string(AUDIO_TEST_DATA) + "/tone440.ogg");
+    ASSERT_TRUE(loaded) << loaded.message();
+    const std::shared_ptr<AudioClip>& clip = *loaded;
     EXPECT_EQ(clip->channels, 1);
     EXPECT_EQ(clip->sampleRate, 22050);
     EXPECT_NEAR(clip->length(), 0.5, 0.01);
@@ -194,24 +190,22 @@ TEST(AudioClipTest, DecodesOggVorbis) {
 
 TEST(AudioClipTest, FileErrorsNameTheFileAndWrittenWavsReadBack) {
     testing::TempDir dir("buzzline-audio");
-    std::string error;
-    EXPECT_FALSE(LoadAudioClip(dir.path() / "missing.wav", error));
+    std::string error = LoadAudioClip(dir.path() / "missing.wav").message();
     EXPECT_EQ(error.rfind((dir.path() / "missing.wav").generic_string() + ": cannot be read", 0), 0u) << error;
 
     std::ofstream(dir.path() / "notes.wav") << "not a sound";
-    EXPECT_FALSE(LoadAudioClip(dir.path() / "notes.wav", error));
-    EXPECT_EQ(error, (dir.path() / "notes.wav").generic_string() + ": not a WAV or Ogg Vorbis file");
+    EXPECT_EQ(LoadAudioClip(dir.path() / "notes.wav").message(), (dir.path() / "notes.wav").generic_string() + ": not a WAV or Ogg Vorbis file");
 
     AudioClip clip;
     clip.channels = 2;
     clip.sampleRate = 22050;
     clip.samples = {0, 1, -1, 32767, -32768, 5};
     ASSERT_TRUE(WriteWav(dir.path() / "back.wav", clip));
-    auto back = LoadAudioClip(dir.path() / "back.wav", error);
-    ASSERT_TRUE(back) << error;
-    EXPECT_EQ(back->channels, 2);
-    EXPECT_EQ(back->sampleRate, 22050);
-    EXPECT_EQ(back->samples, clip.samples);
+    auto back = LoadAudioClip(dir.path() / "back.wav");
+    ASSERT_TRUE(back) << back.message();
+    EXPECT_EQ((*back)->channels, 2);
+    EXPECT_EQ((*back)->sampleRate, 22050);
+    EXPECT_EQ((*back)->samples, clip.samples);
 }
 
 }  // namespace

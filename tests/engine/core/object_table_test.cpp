@@ -2,10 +2,12 @@
 // world, read as none once their owner is gone, and worlds on two threads share nothing.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <latch>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -347,6 +349,49 @@ TEST(ObjectTableTest, TwoWorldsBuiltSteppedAndTornDownOnTwoThreadsAtOnce) {
         EXPECT_EQ(results[1], alone) << "round " << round;
     }
     EXPECT_EQ(World::current(), nullptr);
+}
+
+}  // namespace
+}  // namespace bz::test
+
+namespace bz::test {
+namespace {
+
+// Tables come and go for the whole run of a program (a pool's templates, a world per level
+// in the balance runs): long after the list of freed numbers has come round, every table
+// alive holds a number of its own and keeps its objects.
+TEST(ObjectTableTest, NumbersStayUniqueAfterTheFreedListWrapsRound) {
+    // A few long-lived tables with an object each, made among the churn.
+    std::vector<std::unique_ptr<World>> lasting;
+    std::vector<Ref<GameObject>> lastingObjects;
+    std::deque<std::unique_ptr<ObjectTable>> window;  // the latest few short-lived tables
+    std::set<uint16_t> held;  // numbers in use: the lasting worlds' and the window's
+    size_t clashes = 0;
+    const size_t rounds = 3 * detail::kMaxObjectTables;
+    for (size_t i = 0; i < rounds; ++i) {
+        if (i % (rounds / 4) == 7) {
+            lasting.push_back(std::make_unique<World>());
+            GameObject* go = MarkedObject(*lasting.back(), static_cast<int>(lasting.size()));
+            lastingObjects.push_back(go);
+            clashes += held.count(go->id().table);
+            held.insert(go->id().table);
+        }
+        window.push_back(std::make_unique<ObjectTable>());
+        const uint16_t number = NumberOf(*window.back());
+        clashes += held.count(number);
+        held.insert(number);
+        if (window.size() > 5) {
+            held.erase(NumberOf(*window.front()));
+            window.pop_front();
+        }
+    }
+    EXPECT_EQ(clashes, 0u) << "a new table took a number still in use";
+    ASSERT_EQ(lasting.size(), 4u);
+    for (size_t k = 0; k < lasting.size(); ++k) {
+        GameObject* go = lastingObjects[k].get();
+        ASSERT_NE(go, nullptr) << "world " << k;
+        EXPECT_EQ(go->GetComponent<Marker>()->value, static_cast<int>(k + 1));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // that description, and listed with their units for an inspector.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/reflect.h"
 #include "engine/core/template.h"
 #include "engine/core/world.h"

@@ -34,6 +34,9 @@ TEST(ResultTest, HoldsEitherTheValueOrTheError) {
     EXPECT_FALSE(bad.ok());
     EXPECT_FALSE(static_cast<bool>(bad));
     EXPECT_EQ(bad.error().message(), "a.txt: broken");
+    // message() is what a table of cases compares: empty exactly when there is a value.
+    EXPECT_EQ(bad.message(), "a.txt: broken");
+    EXPECT_EQ(good.message(), "");
     EXPECT_EQ(bad.value_or(nullptr), nullptr);
 
     Result<std::string> moved = std::string("kept");
@@ -45,6 +48,8 @@ TEST(ResultTest, HoldsEitherTheValueOrTheError) {
     Result<void> failed = Error{"", "", "", "no"};
     EXPECT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().problem, "no");
+    EXPECT_EQ(failed.message(), "no");
+    EXPECT_EQ(done.message(), "");
 }
 
 }  // namespace

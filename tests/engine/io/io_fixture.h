@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/io/asset_loaders.h"

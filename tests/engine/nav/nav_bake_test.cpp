@@ -34,10 +34,10 @@ TEST(NavBakeTest, FloorBakesToAWalkableSurfaceShrunkByTheAgentRadius) {
         NavGeometry g;
         g.AddBox({0, -0.1f, 0}, Quat::Euler(0, yaw, 0), {10, 0.1f, 10});
         EXPECT_EQ(g.alignedBoxes().size(), yaw == 0.0f ? 1u : 0u);
-        std::string error;
         NavBakeSettings s;
-        auto mesh = NavMesh::Bake(g, {-12, -2, -12}, {12, 4, 12}, s, error);
-        ASSERT_NE(mesh, nullptr) << error;
+        auto baked = NavMesh::Bake(g, {-12, -2, -12}, {12, 4, 12}, s);
+        ASSERT_TRUE(baked) << baked.message();
+        const std::shared_ptr<NavMesh>& mesh = *baked;
         EXPECT_GT(mesh->polygonCount(), 0);
         Vec3 hit;
         ASSERT_TRUE(mesh->SamplePosition({1, 0.5f, 2}, 1.0f, hit));
@@ -56,10 +56,10 @@ TEST(NavBakeTest, ObstaclesCutHolesAndOnlyTheBoxIsBaked) {
     NavGeometry g = Floor();
     g.AddBox({0, 1, 0}, Quat::Euler(0, 45, 0), {1, 1, 1});  // a crate turned 45 degrees
     g.AddUprightPrism({5, 1, 5}, 1.0f, 1.0f);                // a pillar
-    std::string error;
     NavBakeSettings s;
-    auto mesh = NavMesh::Bake(g, {-12, -2, -12}, {2, 4, 12}, s, error);  // the box ends at x = 2
-    ASSERT_NE(mesh, nullptr) << error;
+    auto baked = NavMesh::Bake(g, {-12, -2, -12}, {2, 4, 12}, s);  // the box ends at x = 2
+    ASSERT_TRUE(baked) << baked.message();
+    const std::shared_ptr<NavMesh>& mesh = *baked;
     Vec3 hit;
     ASSERT_TRUE(mesh->SamplePosition({0, 0, 0}, 3.0f, hit));
     // The turned crate's sides are 1 from its centre; the agent keeps its radius from them.
@@ -87,9 +87,8 @@ TEST(NavBakeTest, BadInputSaysWhy) {
         {"huge", Floor(), {-5000, -5, -5000}, {5000, 5, 5000}, {}, "the bake box is too large for the voxel size"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        EXPECT_EQ(NavMesh::Bake(c.geometry, c.lo, c.hi, c.settings, error), nullptr) << c.name;
-        EXPECT_EQ(error, c.error) << c.name;
+        auto baked = NavMesh::Bake(c.geometry, c.lo, c.hi, c.settings);
+        EXPECT_EQ(baked.message(), c.error) << c.name;
     }
 }
 

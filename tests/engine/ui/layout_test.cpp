@@ -162,6 +162,42 @@ TEST_F(UiFixture, WorldSpaceCanvasIsLaidOutInCanvasUnits) {
     EXPECT_NEAR(corner.z, 3.0f, 1e-5f);
     // Not part of the screen's list, and not hit by the pointer.
     EXPECT_TRUE(ui->screenDrawList().empty());
+    // Drawn by the cameras that draw the canvas object's layer.
+    EXPECT_EQ(d.layer, 0);
+    hp->SetLayer(5);
+    Frame();
+    ASSERT_EQ(ui->worldCanvases().size(), 1u);
+    EXPECT_EQ(ui->worldCanvases()[0].layer, 5);
+}
+
+// A scale on a panel and another on its child multiply (a pop-in inside a growing panel):
+// each level's scale goes to everything below it.
+TEST_F(UiFixture, NestedScalesMultiplyDownTheTree) {
+    struct Case {
+        Vec2 panelScale, childScale;
+        Rect grandchild;  // on screen
+        float pixelScale;
+    };
+    // The panel spans x 340..740, y 860..1060; the child is its centre 200 × 100, the
+    // grandchild the child's centre 20 × 10.
+    const Case cases[] = {
+        {{1, 1}, {1, 1}, {530, 955, 20, 10}, 1.0f},
+        {{2, 2}, {1, 1}, {520, 950, 40, 20}, 2.0f},
+        {{1, 1}, {2, 2}, {520, 950, 40, 20}, 2.0f},
+        {{2, 2}, {3, 3}, {480, 930, 120, 60}, 6.0f},
+        {{0.5f, 0.5f}, {2, 2}, {530, 955, 20, 10}, 1.0f},
+    };
+    GameObject* panel = Place("Panel", {0.5f, 0.5f}, {0, 0}, {400, 200});
+    GameObject* child = Place("Child", {0.5f, 0.5f}, {0, 0}, {200, 100}, panel->transform());
+    GameObject* grandchild = Place("Grandchild", {0.5f, 0.5f}, {0, 0}, {20, 10}, child->transform());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.panelScale.x << " then " << c.childScale.x);
+        panel->transform()->SetLocalScale({c.panelScale.x, c.panelScale.y, 1});
+        child->transform()->SetLocalScale({c.childScale.x, c.childScale.y, 1});
+        Frame();
+        ExpectRectNear(ScreenRect(grandchild), c.grandchild);
+        EXPECT_FLOAT_EQ(grandchild->GetComponent<UiRect>()->pixelScale().x, c.pixelScale);
+    }
 }
 
 class NullContext : public LoadContext {

@@ -163,6 +163,57 @@ TEST_F(ButtonTest, InactiveOrNotInteractableButtonsAreNotPressed) {
     EXPECT_EQ(spy->hits, 1);
 }
 
+// A popup closed since the last frame was drawn (by the click that closed it, say) no longer
+// takes the press: the button under it does.
+TEST_F(ButtonTest, AButtonHiddenSinceTheLastFrameLetsThePressThroughToTheOneBelow) {
+    GameObject* popup = MakeButton("Popup", {0.5f, 0.5f}, {0, 0}, {200, 100});
+    ClickSpy* popupSpy = world.CreateObject("PopupManager")->AddComponent<ClickSpy>();
+    popup->GetComponent<Button>()->onClick.push_back({"ClickSpy", "Hit", popupSpy->gameObject()});
+    Frame();  // drawn with the popup on top
+    popup->SetActive(false);
+    EXPECT_EQ(ui->ButtonAt(inside), button->GetComponent<Button>());
+    pointer->Queue(inside, true);
+    Frame();
+    pointer->Queue(inside, false);
+    Frame();
+    EXPECT_EQ(popupSpy->hits, 0);
+    EXPECT_EQ(spy->hits, 1);
+}
+
+// What the player sees of a button's state: its image's colour times the tint.
+TEST_F(ButtonTest, TheTintShowsWhetherTheButtonIsPressedOrCannotBeUsed) {
+    struct Case {
+        const char* what;
+        bool interactable;
+        bool held;
+        ColorRGBA tint;
+    };
+    Button* b = button->GetComponent<Button>();
+    b->pressedColor = ColorRGBA(0.5f, 0.5f, 0.5f);
+    b->disabledColor = ColorRGBA(0.25f, 0.25f, 0.25f, 0.5f);
+    button->GetComponent<Image>()->color = ColorRGBA(1, 0, 1);
+    const Case cases[] = {
+        {"idle", true, false, ColorRGBA::White()},
+        {"held", true, true, b->pressedColor},
+        {"cannot be used", false, false, b->disabledColor},
+        {"cannot be used, a finger on it", false, true, b->disabledColor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        b->interactable = c.interactable;
+        pointer->Queue(c.held ? inside : outside, true);
+        Frame();
+        ASSERT_EQ(ui->screenDrawList().size(), 1u);
+        const ColorRGBA drawn = ui->screenDrawList().quads()[0].color;
+        EXPECT_FLOAT_EQ(drawn.r, c.tint.r);
+        EXPECT_FLOAT_EQ(drawn.g, 0.0f);
+        EXPECT_FLOAT_EQ(drawn.b, c.tint.b);
+        EXPECT_FLOAT_EQ(drawn.a, c.tint.a);
+        pointer->Queue(outside, false);
+        Frame();
+    }
+}
+
 TEST_F(ButtonTest, ABindingWithNoTargetWarns) {
     world.Destroy(spy->gameObject());
     Frame();
@@ -291,6 +342,27 @@ TEST_F(JoystickTest, AxisOptionsAndDeadZone) {
     pointer->Queue({290, 200}, true);
     Frame();
     EXPECT_NEAR(stick->Direction().x, 0.4f, 1e-4f);
+}
+
+// The dead zone is the least deflection that steers: at exactly its edge the stick steers.
+TEST_F(JoystickTest, TheDeadZoneEdgeItselfSteers) {
+    struct Case {
+        float pixels;  // to the right of where the finger went down; 50 pixels is full
+        float direction;
+    };
+    const Case cases[] = {{0, 0}, {24, 0}, {25, 0.5f}, {26, 0.52f}, {50, 1}, {80, 1}};
+    stick->deadZone = 0.5f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixels);
+        pointer->Queue({270, 200}, true);
+        Frame();
+        pointer->Queue({270 + c.pixels, 200}, true);
+        Frame();
+        EXPECT_NEAR(stick->Direction().x, c.direction, 1e-5f);
+        EXPECT_EQ(stick->Direction().y, 0.0f);
+        pointer->Queue({270 + c.pixels, 200}, false);
+        Frame();
+    }
 }
 
 TEST_F(JoystickTest, ButtonsOverTheAreaWinAndDeactivationReleases) {
