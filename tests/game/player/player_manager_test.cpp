@@ -114,7 +114,7 @@ TEST_F(RigTest, DamageVibratesOnPhonesAndFlashesNegative) {
     EXPECT_EQ(bz::Vibration::calls()[0], 100);
     EXPECT_TRUE(saws[0].controller->isFlashing());
     Step();
-    bz::Material* m = saws[0].base->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[0].get();
+    bz::Material* m = saws[0].bar->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[0].get();
     EXPECT_GT(m->color.r, 0.5f) << "the flash starts near the negative colour";
     bz::Vibration::SetMobilePlatformForTests(false);
 }
