@@ -290,7 +290,7 @@ TEST_F(BodyTest, AColliderSwitchedOnMeetsThingsWhereItsBodyIsNow) {
     world.Step(0.02f);
     EXPECT_EQ(PhysicsSystem::Of(world).triggerPairCount(), 1)  << "in the volume where it is";
     RaycastHit hit;
-    Physics::queriesHitTriggers = false;
+    Physics::SetQueriesHitTriggers(false);
     ASSERT_TRUE(Physics::Raycast({10.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 10.0f, hit));
     EXPECT_EQ(hit.collider, box);
     EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
