@@ -79,6 +79,8 @@ private:
     bool pathPending_ = false;
     bool stopApplied_ = false;
     float remaining_ = 0.0f;
+    float stalledSeconds_ = 0.0f;    // on a path without coming nearer its end (held short of it)
+    float nearestRemaining_ = 0.0f;  // the nearest it has come to the end of this path
     Vec3 velocity_;
     Vec3 target_;   // the destination's nearest point on the mesh
     Vec3 written_;  // where the agent last put its object

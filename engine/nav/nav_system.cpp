@@ -23,6 +23,11 @@ void PlacementExtents(const NavMeshAgent& a, float out[3]) {
 constexpr float kDestinationExtents[3] = {4.0f, 4.0f, 4.0f};
 // Closer than this to the end of its path, an agent has arrived whatever its stopping distance.
 constexpr float kArriveDistance = 0.05f;
+// An agent on a path that has come no nearer its end by kStalledProgress units in
+// kStalledSeconds has stopped short of it (others stand there and push it about, or the
+// slow-down near the end never quite gets there): it has arrived as far as it will.
+constexpr float kStalledProgress = 0.02f;
+constexpr float kStalledSeconds = 1.0f;
 // A destination that moved less than this from the one being walked to slides the end of the
 // agent's path there instead of planning a new path; farther moves plan afresh.
 constexpr float kRetargetDistance = 1.0f;
@@ -247,6 +252,9 @@ void NavSystem::Prepare(NavMeshAgent& a) {
     const bool onMesh = NearestToDestination(a.destination_, ref, nearest);
     if (onMesh && a.hasPath_ && Retarget(a, ref, nearest)) {
         a.target_ = ToVec(nearest);
+        // The end moved: nearness to the old one says nothing of the new.
+        a.stalledSeconds_ = 0.0f;
+        a.nearestRemaining_ = std::numeric_limits<float>::infinity();
         ++retargets_;
         return;
     }
@@ -254,6 +262,8 @@ void NavSystem::Prepare(NavMeshAgent& a) {
         ++pathRequests_;
         a.hasPath_ = true;
         a.pathPending_ = true;
+        a.stalledSeconds_ = 0.0f;
+        a.nearestRemaining_ = std::numeric_limits<float>::infinity();
         a.target_ = ToVec(nearest);
     } else {
         crowd_->resetMoveTarget(a.crowdIndex_);
@@ -316,14 +326,23 @@ void NavSystem::Apply(NavMeshAgent& a, float dt) {
     Vec3 pos = ToVec(ag->npos);
     if (a.hasPath_) {
         switch (ag->targetState) {
-            case DT_CROWDAGENT_TARGET_VALID:
+            case DT_CROWDAGENT_TARGET_VALID: {
                 a.pathPending_ = false;
                 a.remaining_ = PathLeft(*ag);
-                if (a.remaining_ <= std::max(a.stoppingDistance, kArriveDistance)) {
+                if (a.remaining_ < a.nearestRemaining_ - kStalledProgress) {
+                    a.nearestRemaining_ = a.remaining_;
+                    a.stalledSeconds_ = 0.0f;
+                } else {
+                    a.stalledSeconds_ += dt;
+                }
+                if (a.remaining_ <= std::max(a.stoppingDistance, kArriveDistance) ||
+                    a.stalledSeconds_ >= kStalledSeconds) {
                     crowd_->resetMoveTarget(a.crowdIndex_);
                     a.hasPath_ = false;
+                    a.stalledSeconds_ = 0.0f;
                 }
                 break;
+            }
             case DT_CROWDAGENT_TARGET_FAILED:
             case DT_CROWDAGENT_TARGET_NONE:
                 a.hasPath_ = a.pathPending_ = false;

@@ -1,9 +1,9 @@
 // The one shared random generator of the game (xorshift128, seeded through splitmix32).
 // Every draw follows from the latest InitState, identically on every platform and library.
 //
-// What draws as the frames go (effects, particles, a shake) takes a stream of its own
-// (`Random::Stream`), seeded from the run's seed: the shared generator then sees the same
-// draws at any frame rate, and so lays the same road.
+// The game's own draws all go through it. The engine's cosmetic draws (particles, a shake)
+// and helpers that are not the game (the built-in player) take a stream of their own
+// (`Random::Stream`), seeded from the run's seed, so they never move the shared generator.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +67,7 @@ public:
     static uint32_t NextBits() { return shared_.NextBits(); }
 
     // The stream for one purpose ("effects", ...), made on first use. Its draws never touch
-    // the shared generator. The reference stays valid for the whole process.
+    // the shared generator. The reference stays valid while the thread lives.
     static RandomStream& Stream(std::string_view purpose);
     // Starts every stream again from the run's seed, each purpose from its own seed: the
     // same run seed gives the same draws in every stream. Streams made later start from it too.
@@ -76,9 +76,12 @@ public:
 private:
     static uint32_t StreamSeed(uint32_t runSeed, std::string_view purpose);
 
-    static inline RandomStream shared_{0u};
-    static inline uint32_t runSeed_ = 0;
-    static inline std::map<std::string, RandomStream, std::less<>> streams_;
+    // Each thread has its own generator and streams, as it has its own Time: the run that
+    // steps a world on the thread seeds them, and worlds on two threads never draw from
+    // each other's.
+    static inline thread_local RandomStream shared_{0u};
+    static inline thread_local uint32_t runSeed_ = 0;
+    static inline thread_local std::map<std::string, RandomStream, std::less<>> streams_;
 };
 
 }  // namespace bz

@@ -32,8 +32,10 @@ struct Store {
     bool readOnly = false;     // read from a folder another program holds; never written
 };
 
+// Each thread opens its own store, so that runs on two threads (tests) keep their saves
+// apart; the program has one thread, so one store.
 Store& store() {
-    static Store s;
+    static thread_local Store s;
     return s;
 }
 
@@ -88,17 +90,20 @@ void SyncDirectory(const fs::path& dir) {
 
 // Reads and checks the file; on failure returns false with the reason.
 bool ReadSettingsFile(const fs::path& file, std::map<std::string, int, std::less<>>& out, std::string& reason) {
-    std::string text;
-    if (!ReadFileCapped(file, kSettingsFileLimit, text, reason)) {
+    Result<std::string> text = ReadFileCapped(file, kSettingsFileLimit);
+    if (!text) {
+        reason = text.error().problem;
         if (reason == "is a folder, not a file") reason = "is not a regular file";
         return false;
     }
-    nlohmann::json doc;
     std::string duplicate;
-    if (!ParseJsonLenient(text, doc, reason, duplicate)) {
+    Result<nlohmann::json> parsed = ParseJsonLenient(*text, duplicate);
+    if (!parsed) {
+        reason = parsed.error().problem;
         if (reason.rfind("not JSON", 0) == 0) reason = "is not valid JSON";
         return false;
     }
+    const nlohmann::json& doc = *parsed;
     // Refusing the file would set the player's progress aside for one hand-edited line.
     if (!duplicate.empty())
         Log::Warning("settings: " + file.string() + ": " + duplicate + "; the last value is used");

@@ -85,6 +85,9 @@ void EnemyController::Update() {
             anim->SetBool("run", true);
             anim->SetBool("attack", bz::Distance(p, q) < kAttackLookDistance);
         }
+        // A chaser held short of the runner (by it or by the others) has stopped with its path
+        // done; it presses on again rather than stand beside a runner that stands still.
+        if (bz::NavMeshAgent* a = agent_.get(); a && a->hasArrived()) a->ResetPath();
         Movement(q);
         return;
     }

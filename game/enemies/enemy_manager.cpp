@@ -1,9 +1,12 @@
 #include "game/enemies/enemy_manager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
+#include "engine/nav/nav_mesh_surface.h"
+#include "engine/nav/nav_system.h"
 #include "engine/services/random.h"
 #include "game/core/layers.h"
 #include "game/enemies/enemy_controller.h"
@@ -63,6 +66,46 @@ void EnemyManager::SpawnEnemiesInRadius(const bz::Vec3& centerPos) {
     delayedSpawnCor = StartRoutine(DelayedEnemySpawn());
 }
 
+namespace {
+
+// A point counts as on the mesh when the mesh passes within this of it, along each axis (the
+// floor, not the top of a block standing on it).
+constexpr float kOnMeshReach = 0.3f;
+constexpr float kInwardStep = 0.25f;  // units between the points tried on the way in
+
+}  // namespace
+
+const bz::NavSystem* EnemyManager::ArenaNavigation() const {
+    bz::World* w = world();
+    bz::NavSystem* nav = w ? w->FindSystem<bz::NavSystem>() : nullptr;
+    if (nav && nav->mesh()) return nav;
+    // The arena laid with the spawn bakes its mesh at its first frame, but the first enemy is
+    // made at once: the mesh is baked now to place it.
+    const FinishController* finish = FinishController::laid();
+    bz::NavMeshSurface* surface = finish ? finish->GetComponent<bz::NavMeshSurface>() : nullptr;
+    if (!surface || surface->navMesh() || !surface->isActiveAndEnabled()) return nullptr;
+    surface->BuildNavMesh();
+    nav = w->FindSystem<bz::NavSystem>();
+    return nav && nav->mesh() ? nav : nullptr;
+}
+
+bz::Vec3 EnemyManager::OnTheMesh(const bz::Vec3& drawn) const {
+    const bz::NavSystem* nav = ArenaNavigation();
+    if (!nav) return drawn;
+    const float dx = finishCenter.x - drawn.x, dz = finishCenter.z - drawn.z;
+    const float way = std::sqrt(dx * dx + dz * dz);
+    const int steps = static_cast<int>(way / kInwardStep) + 1;
+    for (int i = 0; i <= steps; ++i) {
+        const float t = std::min(1.0f, static_cast<float>(i) * kInwardStep / std::max(way, 1e-6f));
+        bz::Vec3 hit;
+        // The query's box can catch the edge of a block's top too: only the floor's height counts.
+        if (nav->SamplePosition({drawn.x + dx * t, drawn.y, drawn.z + dz * t}, kOnMeshReach, hit) &&
+            std::fabs(hit.y - drawn.y) <= kOnMeshReach)
+            return {hit.x, drawn.y, hit.z};
+    }
+    return drawn;
+}
+
 bz::Routine EnemyManager::DelayedEnemySpawn() {
     const float wait = delayedDeactivationTime;
     int eyeEnemyCounter = 0;
@@ -81,7 +124,10 @@ bz::Routine EnemyManager::DelayedEnemySpawn() {
         const bz::Template* kind = enemies[static_cast<size_t>(k)].get();
         if (!kind) break;
         const bz::Vec3 u = bz::Random::insideUnitSphere();
-        const bz::Vec3 at{finishCenter.x + u.x * spawnRadius, finishCenter.y + 0.1f, finishCenter.z + u.z * spawnRadius};
+        // Drawn on the disc; one that falls off the mesh (on the block at the arena's end, or
+        // past its edge) is brought in towards the middle, where it can walk.
+        const bz::Vec3 at =
+            OnTheMesh({finishCenter.x + u.x * spawnRadius, finishCenter.y + 0.1f, finishCenter.z + u.z * spawnRadius});
         bz::GameObject* made = world()->Instantiate(*kind, at, bz::Quat::Identity());
         if (!made) break;
         if (bz::GameObject* holder = EnemiesHolder.get()) made->transform()->SetParent(holder->transform(), true);

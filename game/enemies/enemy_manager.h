@@ -1,5 +1,6 @@
 // The level's arena enemies. When the finish is laid it creates enemiesCount of them one
-// at a time on a disc around the arena's centre and hides each a moment after it is made;
+// at a time on a disc around the arena's centre, each where the navigation mesh is (a point
+// drawn off it is brought in towards the centre), and hides each a moment after it is made;
 // the activation trigger reveals them one at a time. During the fight it counts the kills,
 // keeps the enemies-left display up to date, switches off each body ten seconds after its
 // death, shows the reward texts and, half a second after the last kill, calls for the
@@ -15,6 +16,10 @@
 #include "engine/math/color.h"
 #include "engine/render/material.h"
 #include "game/core/mono_singleton.h"
+
+namespace bz {
+class NavSystem;
+}
 
 namespace game {
 
@@ -85,6 +90,11 @@ private:
     // The number of kills that wins: enemiesCount, or fewer when the spawn made fewer.
     int KillsToWin() const;
     void CallChest();
+    // The world's navigation once it has a mesh (the laid arena's, baked now if it is not yet);
+    // null when there is none.
+    const bz::NavSystem* ArenaNavigation() const;
+    // drawn, or where a point drawn off the mesh meets the mesh on the way to the centre.
+    bz::Vec3 OnTheMesh(const bz::Vec3& drawn) const;
 
     int maxEnemyColors = 0;
     int maxInnerMats = 0;

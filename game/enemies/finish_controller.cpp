@@ -78,7 +78,7 @@ void FinishController::RemoveFinalCollider() {
     // The camera's second target is the effect marker, which otherwise moves only at the
     // landing: put it over the landing point now, so the camera turns to the chest.
     chestGoalEffectP = MoveMarker(world(), "ChestGoalEffectPosition", chestEffectPosition.get());
-    if (CameraController* cam = CameraController::instance()) cam->target = cam->secondTarget;
+    if (CameraController* cam = CameraController::instance()) cam->SetCinematicTarget(1);
     dropCor_ = StartRoutine(ChestDrop());
 }
 

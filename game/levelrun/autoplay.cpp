@@ -13,6 +13,7 @@
 #include "engine/physics/collider.h"
 #include "engine/services/random.h"
 #include "engine/ui/button.h"
+#include "engine/ui/floating_joystick.h"
 #include "game/core/game_manager.h"
 #include "game/core/layers.h"
 #include "game/enemies/enemy_controller.h"
@@ -67,6 +68,8 @@ constexpr int kHuntBelow = 3;           // with this many left or fewer, each is
 constexpr double kCircleSeconds = 5.0;  // circling without a kill this long turns to the hunt
 constexpr double kSideSeconds = 3.0;    // a hunt without a kill this long swaps saws
 constexpr double kSteerHoldSeconds = 0.5;  // a fight steering error lasts this long before the next
+constexpr double kStickMissSeconds = 0.3;  // the stick not following the finger this long: lift, press again
+constexpr float kStickAgreement = 0.7f;    // cosine: the stick points within about 45 degrees of the drag
 
 // The fraction of the way a smoothed value moves towards a new reading in a frame of dt.
 float Follow(float dt, float seconds) {
@@ -169,6 +172,7 @@ struct Seen {
     float value = 0.0f;   // Gate: what passing it is worth; below -kDeadly/2 it ends the run
     float lastX = 0.0f;   // Sweeping hazards: where it was at the last look, and its speed
     float speedX = 0.0f;
+    double lastStep = 0.0;  // Sweeping hazards: game time of the physics step it was last looked at after
     float reach = 0.0f;  // Sweeping hazards: the largest |x| seen
     bool seenBefore = false;
     // The player's own view of it, drawn when it is first met: how long it takes to act on
@@ -257,6 +261,7 @@ private:
         buttons_.Clear();
         runner_ = nullptr;
         rig_ = nullptr;
+        stick_ = nullptr;
         enemyManager_ = nullptr;
         shownSince_ = -1.0;
         pressedName_ = {};
@@ -397,8 +402,13 @@ private:
         for (Seen& s : seen_) {
             if (!s.sweeps || !s.box.get()) continue;
             const float x = s.box->transform()->position().x;
-            if (s.seenBefore) s.speedX = (x - s.lastX) / dt;
+            // It moves with the physics step: its speed is the move over the steps between
+            // two looks (frames without a step show it standing).
+            const double step = bz::Time::fixedTime;
+            if (s.seenBefore && step <= s.lastStep) continue;
+            if (s.seenBefore) s.speedX = (x - s.lastX) / static_cast<float>(step - s.lastStep);
             s.lastX = x;
+            s.lastStep = step;
             s.reach = std::max(s.reach, std::fabs(x));
             s.seenBefore = true;
         }
@@ -558,24 +568,39 @@ private:
     // the arena's middle, so the chasers trail alongside into the saws; when health runs
     // low it walks away from the crowd.
     void Fight(const PlayerMovementController& runner) {
-        const float width = static_cast<float>(bz::Screen::width());
-        const float height = static_cast<float>(bz::Screen::height());
         if (!inArena_) {
             // The finger from the road goes up first, so the stick appears anew.
             inArena_ = true;
+            stickMissSince_ = -1.0;
             if (Lift()) return;
         }
         if (!bz::Input::GetMouseButton(0)) {
-            stickAnchor_ = {width * 0.5f, height * kFingerHeight};
-            bz::Input::SetPointer(stickAnchor_, true);
+            PressStick();
+            return;
+        }
+        const double now = bz::Time::time;
+        if (StickLost(now)) {
+            Lift();  // pressed again next frame, where the stick then appears
             return;
         }
         const bz::Vec3 p = runner.transform()->position();
-        const float sideOffset = SawSideReach();
-        bz::Vec3 nearest;
-        float nearestD = 1e9f;
+        const Foes foes = LookAtEnemies(p);
+        const bool hunt = Hunting(foes.alive, now);
+        bz::Vec2 way = WayToWalk(runner, p, foes, hunt);
+        SteerAstray(now, way.x, way.y);
+        PushStick(way);
+    }
+
+    // What the player sees of the arena's enemies from where the runner stands.
+    struct Foes {
         int alive = 0;
-        float awayX = 0.0f, awayZ = 0.0f;
+        bz::Vec3 nearest;  // the nearest living one
+        float nearestDistance = 1e9f;
+        bz::Vec2 away;  // x and z away from those close by, the nearer weighing more
+    };
+
+    Foes LookAtEnemies(const bz::Vec3& p) {
+        Foes foes;
         const EnemyManager* enemies = Cached(world_, enemyManager_);
         // The arena's enemies, as the manager made them (every one there is), shown ones only.
         enemiesSeen_.clear();
@@ -586,26 +611,30 @@ private:
         }
         for (const EnemyController* e : enemiesSeen_) {
             if (!e->alive) continue;
-            ++alive;
+            ++foes.alive;
             const bz::Vec3 q = e->transform()->position();
             const float dx = q.x - p.x, dz = q.z - p.z;
             const float d = std::sqrt(dx * dx + dz * dz);
-            if (d < nearestD) {
-                nearestD = d;
-                nearest = q;
+            if (d < foes.nearestDistance) {
+                foes.nearestDistance = d;
+                foes.nearest = q;
             }
             if (d < kCrowdRadius && d > 1e-3f) {
-                awayX -= dx / (d * d);
-                awayZ -= dz / (d * d);
+                foes.away.x -= dx / (d * d);
+                foes.away.y -= dz / (d * d);
             }
         }
-        const double now = bz::Time::time;
+        return foes;
+    }
+
+    // Whether each enemy is hunted down in turn rather than led round the middle: with few
+    // left, or when circling cut no one for a while; a hunt that cuts no one tries the
+    // other saw.
+    bool Hunting(int alive, double now) {
         if (alive != aliveSeen_) {
             aliveSeen_ = alive;
             lastKillTime_ = now;
         }
-        // Circling that cuts no one for a while gives way to the hunt, and a hunt that
-        // cuts no one tries the other saw.
         const double sinceKill = now - lastKillTime_;
         const bool hunt = alive <= kHuntBelow || sinceKill > kCircleSeconds;
         if (hunt && sinceKill > kCircleSeconds + kSideSeconds * (sideSwaps_ + 1)) {
@@ -613,44 +642,87 @@ private:
             side_ = -side_;
         }
         if (sinceKill < 0.1) sideSwaps_ = 0;
-        float dirX = 0.0f, dirZ = 0.0f;
+        return hunt;
+    }
+
+    // Where to walk (x and z, any length; zero stands still): away from the crowd when
+    // health runs low, round the middle while circling, else at the nearest enemy.
+    bz::Vec2 WayToWalk(const PlayerMovementController& runner, const bz::Vec3& p, const Foes& foes, bool hunt) const {
         const bool low = runner.currentHealth() < kLowHealth * runner.maxHealth();
-        if (low && (awayX != 0.0f || awayZ != 0.0f)) {
-            dirX = awayX;
-            dirZ = awayZ;
-        } else if (!hunt && enemies) {
-            const bz::Vec3 c = enemies->GetFinishCenter();
-            float rx = p.x - c.x, rz = p.z - c.z;
-            const float dist = std::sqrt(rx * rx + rz * rz);
-            if (dist > 1e-3f) {
-                rx /= dist;
-                rz /= dist;
-            } else {
-                rx = 0.0f;
-                rz = -1.0f;
-            }
-            const float pull = std::clamp((kCircleRadius - dist) * 0.5f, -1.0f, 1.0f);
-            dirX = -rz + rx * pull;
-            dirZ = rx + rz * pull;
-        } else if (alive > 0) {
-            const float tx = nearest.x - p.x, tz = nearest.z - p.z;
-            const float len = std::max(std::sqrt(tx * tx + tz * tz), 1e-3f);
-            // Aim beside it, so that a saw meets it; one that stands inside the saws' reach
-            // at the body is walked away from first, round to the side, to come at it again.
-            if (len < kTooClose) {
-                dirX = -tx / len + side_ * tz / len;
-                dirZ = -tz / len - side_ * tx / len;
-            } else {
-                dirX = tx + side_ * tz / len * sideOffset;
-                dirZ = tz - side_ * tx / len * sideOffset;
-            }
+        if (low && (foes.away.x != 0.0f || foes.away.y != 0.0f)) return foes.away;
+        const EnemyManager* enemies = enemyManager_.get();
+        if (!hunt && enemies) return RoundTheMiddle(p, enemies->GetFinishCenter());
+        if (foes.alive > 0) return AtTheNearest(p, foes.nearest);
+        return {};
+    }
+
+    // Along the circle of kCircleRadius about the arena's middle c, drawn back onto it.
+    static bz::Vec2 RoundTheMiddle(const bz::Vec3& p, const bz::Vec3& c) {
+        float rx = p.x - c.x, rz = p.z - c.z;
+        const float dist = std::sqrt(rx * rx + rz * rz);
+        if (dist > 1e-3f) {
+            rx /= dist;
+            rz /= dist;
+        } else {
+            rx = 0.0f;
+            rz = -1.0f;
         }
-        SteerAstray(now, dirX, dirZ);
-        const float len = std::sqrt(dirX * dirX + dirZ * dirZ);
+        const float pull = std::clamp((kCircleRadius - dist) * 0.5f, -1.0f, 1.0f);
+        return {-rz + rx * pull, rx + rz * pull};
+    }
+
+    // Beside the enemy at q, so that a saw meets it; one that stands inside the saws' reach
+    // at the body is walked away from first, round to the side, to come at it again.
+    bz::Vec2 AtTheNearest(const bz::Vec3& p, const bz::Vec3& q) const {
+        const float tx = q.x - p.x, tz = q.z - p.z;
+        const float len = std::max(std::sqrt(tx * tx + tz * tz), 1e-3f);
+        if (len < kTooClose) return {-tx / len + side_ * tz / len, -tz / len - side_ * tx / len};
+        const float sideOffset = SawSideReach();
+        return {tx + side_ * tz / len * sideOffset, tz - side_ * tx / len * sideOffset};
+    }
+
+    // The finger goes down where the stick is to appear.
+    void PressStick() {
+        stickAnchor_ = {static_cast<float>(bz::Screen::width()) * 0.5f, static_cast<float>(bz::Screen::height()) * kFingerHeight};
+        bz::Input::SetPointer(stickAnchor_, true);
+        stickAsked_ = {};
+        stickMissSince_ = -1.0;
+    }
+
+    // Drags the finger from the stick's centre towards way (x right, z up the screen), a
+    // full deflection; a zero way rests it on the centre.
+    void PushStick(const bz::Vec2& way) {
+        const float width = static_cast<float>(bz::Screen::width());
+        const float len = std::sqrt(way.x * way.x + way.y * way.y);
         bz::Vec2 to = stickAnchor_;
-        if (len > 1e-3f)
-            to = {stickAnchor_.x + dirX / len * width * kStickReach, stickAnchor_.y + dirZ / len * width * kStickReach};
+        stickAsked_ = {};
+        if (len > 1e-3f) {
+            to = {stickAnchor_.x + way.x / len * width * kStickReach, stickAnchor_.y + way.y / len * width * kStickReach};
+            stickAsked_ = {way.x / len, way.y / len};
+        }
         bz::Input::SetPointer(to, true);
+    }
+
+    // True once the stick has not followed the finger for kStickMissSeconds: it shows no
+    // press (it never took this one, or let go of it when another finger came and went), or
+    // it points elsewhere (it appeared where another finger went down). Lifting and pressing
+    // again is what a person does then.
+    bool StickLost(double now) {
+        const bz::FloatingJoystick* stick = Cached(world_, stick_);
+        bool follows = true;
+        if (stick) {
+            const bz::Vec2 d = stick->Direction();
+            const float len = d.Length();
+            const bool asked = stickAsked_.Length() > 0.5f;
+            follows = stick->shown() &&
+                      (!asked || (len > 1e-3f && (d.x * stickAsked_.x + d.y * stickAsked_.y) >= kStickAgreement * len));
+        }
+        if (follows) {
+            stickMissSince_ = -1.0;
+            return false;
+        }
+        if (stickMissSince_ < 0.0) stickMissSince_ = now;
+        return now - stickMissSince_ >= kStickMissSeconds;
     }
 
     // How far out to the side a saw meets what the runner passes, as the saws look.
@@ -702,7 +774,10 @@ private:
     bool haveLast_ = false;
 
     bool inArena_ = false;
+    bz::Ref<bz::FloatingJoystick> stick_;
     bz::Vec2 stickAnchor_;
+    bz::Vec2 stickAsked_;          // the last drag's direction from the stick's centre, unit or zero
+    double stickMissSince_ = -1.0;  // game time the stick stopped following the finger; below 0 it follows
     int aliveSeen_ = -1;
     double lastKillTime_ = 0.0;
     float side_ = 1.0f;  // which saw meets a hunted enemy: 1 the right, -1 the left

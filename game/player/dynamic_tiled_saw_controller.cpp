@@ -19,6 +19,7 @@ void DynamicTiledSawController::Reflect(bz::TypeBuilder<DynamicTiledSawControlle
     t.Base<bz::Component>()
         .Field("sawBaseTr", &DynamicTiledSawController::sawBaseTr)
         .Field("sawTipTr", &DynamicTiledSawController::sawTipTr)
+        .Field("sawBarTr", &DynamicTiledSawController::sawBarTr)
         .Field("minLength", &DynamicTiledSawController::minLength, bz::Range(1, 5, "units"))
         .Field("maxLength", &DynamicTiledSawController::maxLength, bz::Range(5, 20, "units"))
         .Field("scaleSpeed", &DynamicTiledSawController::scaleSpeed, bz::Unit("1/s"))
@@ -26,6 +27,8 @@ void DynamicTiledSawController::Reflect(bz::TypeBuilder<DynamicTiledSawControlle
         .Field("punchSeconds", &DynamicTiledSawController::punchSeconds, bz::Range(0, 2, "s"))
         .Field("punchGrow", &DynamicTiledSawController::punchGrow, bz::Range(1, 3, "×"))
         .Field("punchShrink", &DynamicTiledSawController::punchShrink, bz::Range(0.2, 1, "×"))
+        .Field("punchLengthGrow", &DynamicTiledSawController::punchLengthGrow, bz::Range(1, 2, "×"))
+        .Field("punchLengthShrink", &DynamicTiledSawController::punchLengthShrink, bz::Range(0.5, 1, "×"))
         .Field("defaultBladeColor", &DynamicTiledSawController::defaultBladeColor)
         .Field("defaultStrokeColor", &DynamicTiledSawController::defaultStrokeColor)
         .Field("positiveScaleColor", &DynamicTiledSawController::positiveScaleColor)
@@ -51,38 +54,61 @@ void DynamicTiledSawController::UpdateSawLength(float newLength, SignType signTy
     scaleCor = StartRoutine(ScaleSaw(target));
     FlashEffect(signType);
     if (!isLost_) {
-        if (IsRunning(punchCor)) StopRoutine(punchCor);
+        StopPunch();
         const bool gain = signType == SignType::Add || signType == SignType::Multiply;
-        punchCor = StartRoutine(Punch(gain ? punchGrow : punchShrink));
+        punchCor = StartRoutine(gain ? Punch(punchGrow, punchLengthGrow) : Punch(punchShrink, punchLengthShrink));
     }
 }
 
-bz::Routine DynamicTiledSawController::Punch(float peak) {
-    if (punchRest_.empty())
+void DynamicTiledSawController::PunchPose(float thickness, float length) {
+    bz::Transform* chain = sawSpline ? sawSpline->transform() : nullptr;
+    if (!punchRestTaken_) {
+        punchRestTaken_ = true;
         for (bz::Transform* part : {transform()->Find("Motor"), sawTipTr.get()})
             if (part) punchRest_.push_back({part, part->localScale()});
-    auto scaleAll = [this](float k) {
-        for (const auto& [part, rest] : punchRest_)
-            if (bz::Transform* t = part.get()) t->SetLocalScale(rest * k);
-    };
+        if (bz::Transform* bar = sawBarTr.get()) barRest_ = bar->localScale();
+        if (chain) chainRest_ = chain->localScale();
+    }
+    for (const auto& [part, rest] : punchRest_)
+        if (bz::Transform* t = part.get()) t->SetLocalScale(rest * thickness);
+    // The bar's and the chain's local y runs along the blade, x across it.
+    if (bz::Transform* bar = sawBarTr.get())
+        bar->SetLocalScale({barRest_.x * thickness, barRest_.y * length, barRest_.z * thickness});
+    if (chain && sawBarTr) chain->SetLocalScale({chainRest_.x * thickness, chainRest_.y * length, chainRest_.z});
+    stretch_ = sawBarTr ? length : 1.0f;
+    if (bz::Transform* base = sawBaseTr.get()) PlaceTip(base->localScale().y);
+}
+
+void DynamicTiledSawController::StopPunch() {
+    if (!IsRunning(punchCor)) return;
+    StopRoutine(punchCor);
+    PunchPose(1.0f, 1.0f);
+}
+
+bz::Routine DynamicTiledSawController::Punch(float thickness, float length) {
     float t = punchSeconds > 0.0f ? 0.0f : 1.0f;
     while (t < 1.0f) {
         // At the peak at once, then back with a little spring past rest.
         const float u = 1.0f - t;
-        scaleAll(1.0f + (peak - 1.0f) * u * u * std::cos(t * 7.0f));
+        const float k = u * u * std::cos(t * 7.0f);
+        PunchPose(1.0f + (thickness - 1.0f) * k, 1.0f + (length - 1.0f) * k);
         co_await bz::NextFrame{};
         t += bz::Time::deltaTime / punchSeconds;
     }
-    scaleAll(1.0f);
+    PunchPose(1.0f, 1.0f);
+}
+
+void DynamicTiledSawController::PlaceTip(float baseScaleY) {
+    if (bz::Transform* tip = sawTipTr.get()) {
+        bz::Vec3 lp = tip->localPosition();
+        lp.x = -(baseScaleY * tipOffset * stretch_);
+        tip->SetLocalPosition(lp);
+    }
 }
 
 void DynamicTiledSawController::ApplyLength(float baseScaleY) {
     const float d = baseScaleY * tipOffset;
-    if (bz::Transform* tip = sawTipTr.get()) {
-        bz::Vec3 lp = tip->localPosition();
-        lp.x = -d;
-        tip->SetLocalPosition(lp);
-    }
+    PlaceTip(baseScaleY);
     // The cutting collider (the saw's second child, switched by the rig in the arena)
     // reaches from the motor to the tip, so the whole visible blade cuts.
     if (transform()->childCount() > 1)
@@ -118,11 +144,7 @@ bz::Routine DynamicTiledSawController::ScaleSaw(float targetLength) {
         co_await bz::NextFrame{};
     }
     base->SetLocalScale(targetScale);
-    if (bz::Transform* tip = sawTipTr.get()) {
-        bz::Vec3 lp = tip->localPosition();
-        lp.x = -(targetScale.y * tipOffset);
-        tip->SetLocalPosition(lp);
-    }
+    PlaceTip(targetScale.y);
 }
 
 void DynamicTiledSawController::FlashEffect(SignType signType) {
@@ -145,8 +167,8 @@ bz::Routine DynamicTiledSawController::SawFlash(SignType _signType) {
         (_signType == SignType::Substract || _signType == SignType::Divide) ? negativeScaleColor : positiveScaleColor;
     if (!materialsFetched_) {
         materialsFetched_ = true;
-        if (bz::Transform* base = sawBaseTr.get())
-            if (auto* r = base->gameObject()->GetComponent<bz::MeshRenderer>()) bladeBaseMat = r->materials();
+        if (bz::Transform* bar = sawBarTr ? sawBarTr.get() : sawBaseTr.get())
+            if (auto* r = bar->gameObject()->GetComponent<bz::MeshRenderer>()) bladeBaseMat = r->materials();
         if (bz::Transform* tip = sawTipTr.get())
             if (auto* r = tip->gameObject()->GetComponent<bz::MeshRenderer>()) bladeTipMat = r->materials();
     }
@@ -180,6 +202,8 @@ void DynamicTiledSawController::LoseSaw() {
     // point), and some do two of these at once: a blade flies off only once.
     if (isLost_) return;
     isLost_ = true;
+    // The pieces fly at their own size, not at a punch's.
+    StopPunch();
     transform()->SetParent(nullptr, true);
     bz::Rigidbody* baseBody = nullptr;
     bz::Rigidbody* tipBody = nullptr;
@@ -188,13 +212,11 @@ void DynamicTiledSawController::LoseSaw() {
         tip->gameObject()->AddComponent<bz::BoxCollider>();
         tipBody = tip->gameObject()->AddComponent<bz::Rigidbody>();
     }
-    // How the saws fly off is the effect's own draw: it leaves the road's generator alone.
-    bz::RandomStream& random = bz::Random::Stream("effects");
-    const float a = random.Range(-1.0f, 1.0f);
-    const float b = random.Range(0.5f, 1.0f);
-    const float m1 = random.Range(1.0f, 5.0f);
+    const float a = bz::Random::Range(-1.0f, 1.0f);
+    const float b = bz::Random::Range(0.5f, 1.0f);
+    const float m1 = bz::Random::Range(1.0f, 5.0f);
     if (baseBody) baseBody->AddForce({a * m1, b * m1, m1}, bz::ForceMode::Impulse);
-    const float m2 = random.Range(1.0f, 5.0f);
+    const float m2 = bz::Random::Range(1.0f, 5.0f);
     if (tipBody) tipBody->AddForce({a * m2, b * m2, m2}, bz::ForceMode::Impulse);
     // A saw that carries a body of its own (kinematic, so its cutting contacts reach it while
     // it is held) would stay in the air with its motor: it falls and flies with the base.

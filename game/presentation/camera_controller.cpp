@@ -34,6 +34,9 @@ void CameraController::Reflect(bz::TypeBuilder<CameraController>& t) {
         .Field("positiveFOVSpring", &CameraController::positiveFOVSpring, bz::Unit("×"))
         .Field("negativeFOVSpring", &CameraController::negativeFOVSpring, bz::Unit("×"))
         .Field("adaptiveCameraController", &CameraController::adaptiveCameraController)
+        .Field("hasCinematicPose", &CameraController::hasCinematicPose)
+        .Field("cinematicOffset", &CameraController::cinematicOffset, bz::Unit("units"))
+        .Field("cinematicRotation", &CameraController::cinematicRotation, bz::Unit("degrees"))
         .Method("StartCountDown", &CameraController::StartCountDown);
 }
 
@@ -154,8 +157,19 @@ void CameraController::DrawBetweenSteps() {
 void CameraController::SetCinematicTarget(int i) {
     if (i == 0)
         target = firstTarget;
-    else if (i == 1)
+    else if (i == 1) {
         target = secondTarget;
+        if (hasCinematicPose) {
+            curOffset = cinematicOffset;
+            TurnTo(cinematicRotation);
+        }
+    }
+}
+
+void CameraController::TurnTo(const bz::Vec3& rotation) {
+    // A turn still under way would fight the new one for the camera's angle.
+    if (IsRunning(rotationCor)) StopRoutine(rotationCor);
+    rotationCor = StartRoutine(RotationSmooth(rotation));
 }
 
 void CameraController::StartCountDown() {
@@ -207,7 +221,7 @@ void CameraController::SetCurrentOffset(const bz::Vec3& newOffset, const bz::Vec
     curOffset = newOffset;
     if (isInit) transform()->SetPosition(moveBoundaries.Clamp(newOffset));
     if (switchFollowMode) onlyOnLate = !onlyOnLate;
-    StartRoutine(RotationSmooth(rotationOffset));
+    TurnTo(rotationOffset);
 }
 
 bz::Routine CameraController::RotationSmooth(bz::Vec3 rotOffset) {

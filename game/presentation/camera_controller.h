@@ -41,9 +41,16 @@ public:
     float positiveFOVSpring = 1.0f;  // field-of-view factor of a positive kick
     float negativeFOVSpring = 1.0f;  // field-of-view factor of a negative kick
     bz::Ref<AdaptiveCameraController> adaptiveCameraController;
+    // The pose the camera takes when it turns to the second target (the chest at the win):
+    // the arena's far-off, shallow view shows the sky beyond the far wall above the chest,
+    // so the win frames it from close and steep. Off: the offset and angle stay as they are.
+    bool hasCinematicPose = false;
+    bz::Vec3 cinematicOffset;    // from the second target
+    bz::Vec3 cinematicRotation;  // local Euler angles, degrees
 
     void SetTarget(bz::Transform* _target) { target = _target; }
-    // 0: firstTarget, 1: secondTarget; other values change nothing.
+    // 0: firstTarget, 1: secondTarget (turning to the cinematic pose when it has one); other
+    // values change nothing.
     void SetCinematicTarget(int i);
     // At most once per scene: gameplay panel, then the countdown routine, then StartGame.
     void StartCountDown();
@@ -81,12 +88,14 @@ private:
     void SampleTarget();
     bz::Routine CountDown();
     bz::Routine RotationSmooth(bz::Vec3 rotOffset);
+    void TurnTo(const bz::Vec3& rotation);
     bz::Routine ReturnToFOV(float fov);
 
     bz::Vec3 followVel;
     bz::Vec3 curOffset;
     bz::RoutineHandle countDownCor;
     bz::RoutineHandle fovSpring;
+    bz::RoutineHandle rotationCor;
 
     // The follow's own poses at the last two physics steps, and the pose drawn in between.
     bz::Vec3 stepPos_, prevStepPos_, drawnPos_;

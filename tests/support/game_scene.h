@@ -74,6 +74,7 @@ struct SawParts {
     bz::GameObject* saw = nullptr;
     DynamicTiledSawController* controller = nullptr;
     bz::Transform* base = nullptr;
+    bz::Transform* bar = nullptr;  // the drawn bar under the base
     bz::Transform* tip = nullptr;
     bz::Spline* spline = nullptr;
     ExampleSower* sower = nullptr;
@@ -101,11 +102,12 @@ inline SawParts MakeSaw(bz::World& w, bz::Transform* parent, const std::shared_p
     SawParts s;
     s.saw = w.CreateObject("Chainsaw", parent);
     bz::GameObject* base = w.CreateObject("Base", s.saw->transform());
+    bz::GameObject* bar = w.CreateObject("Bar", base->transform());
     bz::GameObject* cutter = w.CreateObject("Cutter", s.saw->transform());
     bz::GameObject* tip = w.CreateObject("Tip", s.saw->transform());
     bz::GameObject* chain = w.CreateObject("Chain", s.saw->transform());
     bz::GameObject* holder = w.CreateObject("Particles", s.saw->transform());
-    for (bz::GameObject* piece : {base, tip}) {
+    for (bz::GameObject* piece : {bar, tip}) {
         auto* r = piece->AddComponent<bz::MeshRenderer>();
         r->mesh = layout.mesh;
         r->sharedMaterials = {std::make_shared<bz::Material>(bz::ColorRGBA(0.2f, 0.2f, 0.2f)),
@@ -123,6 +125,7 @@ inline SawParts MakeSaw(bz::World& w, bz::Transform* parent, const std::shared_p
     s.controller = s.saw->AddComponent<DynamicTiledSawController>();
     s.controller->sawBaseTr = base->transform();
     s.controller->sawTipTr = tip->transform();
+    s.controller->sawBarTr = bar->transform();
     s.controller->sawSpline = s.spline;
     s.controller->sawNodeOffsets = {{0.0f, -0.5f}};
     s.controller->particleHolderTr = holder->transform();
@@ -131,6 +134,7 @@ inline SawParts MakeSaw(bz::World& w, bz::Transform* parent, const std::shared_p
     s.controller->positiveScaleColor = bz::ColorRGBA(0.0f, 0.4f, 1.0f);
     s.controller->negativeScaleColor = bz::ColorRGBA(1.0f, 0.1f, 0.1f);
     s.base = base->transform();
+    s.bar = bar->transform();
     s.tip = tip->transform();
     return s;
 }

@@ -9,12 +9,13 @@ can be replayed from the command printed for it. The extra input is drags, press
 control on screen, key presses (the pause and focus keys among them) and odd frame times; it
 comes from a generator seeded with the run's number, so a soak is reproducible.
 
-    tools/soak/soak.py --program build/asan/app/buzzline --levels 1000 [--mode rough|gentle] [--out build/soak]
+    tools/soak/soak.py --program build/asan/app/buzzline --levels 1000 [--mode rough|gentle] [--jobs 4] [--out build/soak]
 
 The rough mode's extra input makes the built-in player lose most levels (it steers it off its
 line); the gentle mode's leaves most levels won, so the end of a level is soaked as well.
 """
 import argparse
+import concurrent.futures
 import json
 import os
 import random
@@ -161,6 +162,66 @@ def read_levels(analytics, level_seconds, reached):
     return ended, won, lost, hangs
 
 
+
+def play_run(args, seed, want, controls, env):
+    """Plays one run of about `want` levels from its seed; what it ended and what went wrong."""
+    rng = random.Random(seed)
+    dt = rng.choice(FRAME_TIMES)
+    # Long enough for the levels wanted and for a hung one to show as hung; every level
+    # that ends in the run counts, so a run may play more than it was asked for.
+    run_seconds = max(args.level_seconds + 10.0, want * 40.0)
+    run_dir = os.path.join(args.out, "run-%d" % seed)
+    os.makedirs(run_dir)
+    script = os.path.join(run_dir, "extra.jsonl")
+    open(script, "w").write(MODES[args.mode](rng, run_seconds, controls))
+    cmd = [args.program, "--headless", "--autoplay", "--seed", str(seed), "--dt", repr(dt),
+           "--seconds", str(run_seconds), "--input", script, "--data-dir", os.path.join(run_dir, "data"),
+           "--summary", os.path.join(run_dir, "summary.json")]
+    if args.assets:
+        cmd += ["--assets", args.assets]
+    wall_limit = 120 + run_seconds * 2
+    try:
+        p = subprocess.run(cmd, env=env, capture_output=True, text=True, errors="replace", timeout=wall_limit)
+        code, err, timed_out = p.returncode, p.stderr, False
+    except subprocess.TimeoutExpired as e:
+        code, err, timed_out = None, (e.stderr or b"").decode("utf-8", "replace") if isinstance(e.stderr, bytes) else (e.stderr or ""), True
+    open(os.path.join(run_dir, "stderr.txt"), "w").write(err)
+    # Game time stands still while the extra input has the game paused, so a level still
+    # running at the end is timed against the game time the run reached.
+    reached = run_seconds
+    try:
+        reached = float(json.load(open(os.path.join(run_dir, "summary.json"))).get("time", run_seconds))
+    except (OSError, ValueError, TypeError):
+        pass
+    ended, won, lost, hangs = read_levels(os.path.join(run_dir, "data", "analytics.jsonl"), args.level_seconds, reached)
+    problems = []
+    if timed_out:
+        problems.append("did not finish in %d s of wall time" % wall_limit)
+        hangs += 1
+    elif code != 0:
+        problems.append("exit %s" % code)
+    sanitized = bool(SANITIZER.search(err))
+    leaked = bool(LEAK.search(err))
+    if sanitized:
+        problems.append("sanitizer report")
+    if leaked:
+        problems.append("leak")
+    nonfinite = len(NON_FINITE.findall(err))
+    if nonfinite:
+        problems.append("%d non-finite transform writes" % nonfinite)
+    if hangs:
+        problems.append("%d hung level(s)" % hangs)
+    if ended == 0 and not problems and reached - 0.0 > args.level_seconds:
+        problems.append("no level ended")
+        hangs += 1
+    crashed = (timed_out is False and code not in (0, None)) and not sanitized
+    if not problems:
+        shutil.rmtree(run_dir, ignore_errors=True)
+    return dict(seed=seed, dt=dt, cmd=cmd, dir=run_dir, problems=problems, levels=max(ended, 1), won=won, lost=lost,
+                crashes=1 if crashed else 0, sanitizer=1 if sanitized and not leaked else 0, leaks=1 if leaked else 0,
+                hangs=hangs, nonfinite=nonfinite)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--program", required=True)
@@ -170,6 +231,7 @@ def main():
                     help="game time a level may take before it counts as hung")
     ap.add_argument("--out", default=os.path.join(ROOT, "build", "soak"))
     ap.add_argument("--first-seed", type=int, default=1)
+    ap.add_argument("--jobs", type=int, default=1, help="runs played at once (each is one process)")
     ap.add_argument("--assets", default=None, help="the assets folder (default: the program's own)")
     ap.add_argument("--mode", choices=sorted(MODES), default="rough",
                     help="rough: drags, presses, keys and focus changes anywhere (most levels are lost); "
@@ -177,6 +239,8 @@ def main():
     args = ap.parse_args()
     if args.levels < 1:
         ap.error("--levels must be 1 or more")
+    if args.jobs < 1:
+        ap.error("--jobs must be 1 or more")
 
     assets = args.assets or os.path.join(ROOT, "assets")
     controls = control_names(assets)
@@ -191,74 +255,34 @@ def main():
 
     totals = dict(levels=0, won=0, lost=0, runs=0, crashes=0, sanitizer=0, leaks=0, hangs=0, nonfinite=0)
     bad_runs = []
-    seed = args.first_seed
     started = time.time()
-    while totals["levels"] < args.levels:
-        rng = random.Random(seed)
-        dt = rng.choice(FRAME_TIMES)
-        want = min(args.levels_per_run, args.levels - totals["levels"])
-        # Long enough for the levels wanted and for a hung one to show as hung; every level
-        # that ends in the run counts, so a run may play more than it was asked for.
-        run_seconds = max(args.level_seconds + 10.0, want * 40.0)
-        run_dir = os.path.join(args.out, "run-%d" % seed)
-        os.makedirs(run_dir)
-        script = os.path.join(run_dir, "extra.jsonl")
-        open(script, "w").write(MODES[args.mode](rng, run_seconds, controls))
-        cmd = [args.program, "--headless", "--autoplay", "--seed", str(seed), "--dt", repr(dt),
-               "--seconds", str(run_seconds), "--input", script, "--data-dir", os.path.join(run_dir, "data"),
-               "--summary", os.path.join(run_dir, "summary.json")]
-        if args.assets:
-            cmd += ["--assets", args.assets]
-        wall_limit = 120 + run_seconds * 2
-        try:
-            p = subprocess.run(cmd, env=env, capture_output=True, text=True, errors="replace", timeout=wall_limit)
-            code, err, timed_out = p.returncode, p.stderr, False
-        except subprocess.TimeoutExpired as e:
-            code, err, timed_out = None, (e.stderr or b"").decode("utf-8", "replace") if isinstance(e.stderr, bytes) else (e.stderr or ""), True
-        open(os.path.join(run_dir, "stderr.txt"), "w").write(err)
-        # Game time stands still while the extra input has the game paused, so a level still
-        # running at the end is timed against the game time the run reached.
-        reached = run_seconds
-        try:
-            reached = float(json.load(open(os.path.join(run_dir, "summary.json"))).get("time", run_seconds))
-        except (OSError, ValueError, TypeError):
-            pass
-        ended, won, lost, hangs = read_levels(os.path.join(run_dir, "data", "analytics.jsonl"),
-                                              args.level_seconds, reached)
-        problems = []
-        if timed_out:
-            problems.append("did not finish in %d s of wall time" % wall_limit)
-            hangs += 1
-        elif code != 0:
-            problems.append("exit %s" % code)
-        if SANITIZER.search(err):
-            problems.append("sanitizer report")
-        if LEAK.search(err):
-            problems.append("leak")
-        nonfinite = len(NON_FINITE.findall(err))
-        if nonfinite:
-            problems.append("%d non-finite transform writes" % nonfinite)
-        if hangs:
-            problems.append("%d hung level(s)" % hangs)
-        if ended == 0 and not problems and reached - 0.0 > args.level_seconds:
-            problems.append("no level ended")
-            hangs += 1
-        crashed = (timed_out is False and code not in (0, None)) and not SANITIZER.search(err)
-        totals["runs"] += 1
-        totals["levels"] += max(ended, 1)
-        totals["won"] += won
-        totals["lost"] += lost
-        totals["crashes"] += 1 if crashed else 0
-        totals["sanitizer"] += 1 if SANITIZER.search(err) and not LEAK.search(err) else 0
-        totals["leaks"] += 1 if LEAK.search(err) else 0
-        totals["hangs"] += hangs
-        totals["nonfinite"] += nonfinite
-        if problems:
-            bad_runs.append(run_dir)
-            print("run %d (dt %.4f): %s\n  %s" % (seed, dt, "; ".join(problems), " ".join(cmd)), flush=True)
-        else:
-            shutil.rmtree(run_dir, ignore_errors=True)
-        seed += 1
+    # Runs are planned one after another by seed (a run asks for the levels still missing,
+    # counting those the runs under way asked for) and played up to --jobs at a time. Each
+    # run's frame time and extra input follow from its seed alone, so a bad run replays on
+    # its own from the command printed for it.
+    seed = args.first_seed
+    under_way = {}  # future -> levels asked for
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        while True:
+            promised = totals["levels"] + sum(under_way.values())
+            while len(under_way) < args.jobs and promised < args.levels:
+                want = min(args.levels_per_run, args.levels - promised)
+                under_way[pool.submit(play_run, args, seed, want, controls, env)] = want
+                promised += want
+                seed += 1
+            if not under_way:
+                break
+            done, _ = concurrent.futures.wait(under_way, return_when=concurrent.futures.FIRST_COMPLETED)
+            for future in sorted(done, key=lambda f: f.result()["seed"]):
+                del under_way[future]
+                r = future.result()
+                totals["runs"] += 1
+                for key in ("levels", "won", "lost", "crashes", "sanitizer", "leaks", "hangs", "nonfinite"):
+                    totals[key] += r[key]
+                if r["problems"]:
+                    bad_runs.append(r["dir"])
+                    print("run %d (dt %.4f): %s\n  %s" % (r["seed"], r["dt"], "; ".join(r["problems"]), " ".join(r["cmd"])),
+                          flush=True)
     minutes = (time.time() - started) / 60
     print("soak (" + args.mode + "): %(levels)d levels in %(runs)d runs (%(won)d won, %(lost)d lost): %(crashes)d crashes, "
           "%(sanitizer)d sanitizer reports, %(leaks)d leaks, %(hangs)d hangs, %(nonfinite)d non-finite transform "

@@ -10,6 +10,7 @@
 #include "engine/input/input.h"
 #include "engine/services/analytics.h"
 #include "engine/services/settings.h"
+#include "engine/ui/floating_joystick.h"
 #include "game/core/game_manager.h"
 #include "game/enemies/enemy_manager.h"
 #include "game/enemies/finish_controller.h"
@@ -132,6 +133,77 @@ TEST(BotTest, WinsAFixedSeededLevelEndToEnd) {
     EXPECT_EQ(see.gm()->currentLevel, 2);
     ASSERT_TRUE(level.StepUntil([&] { return see.state() == GameState::Started; }, 10.0));
     EXPECT_EQ(LevelEvents().back(), (std::pair<K, int>{K::Start, 2}));
+}
+
+// The stick stops following the bot's finger while it is down: it let go of the press (a
+// second finger came and went) or it appeared where another finger went down. The bot lifts
+// and presses again, as a person would, and still wins; before, it held the dead press to
+// the end of time and the runner never moved again.
+struct SpoiledStick {
+    const char* name;
+    void (*spoil)(bz::FloatingJoystick&);
+};
+
+void PlayWithTheStickSpoiled(const SpoiledStick& c) {
+    SCOPED_TRACE(c.name);
+    BotLevel level(3);
+    ASSERT_EQ(level.loadError, "");
+    Sight see(level.world);
+    ASSERT_TRUE(level.StepUntil([&] { return see.runner() && see.runner()->fighting; }, 70.0));
+    bz::FloatingJoystick* stick = level.world.FindObjectOfType<bz::FloatingJoystick>();
+    ASSERT_NE(stick, nullptr);
+    ASSERT_TRUE(level.StepUntil([&] { return stick->shown() && stick->Direction().Length() > 0.1f; }, 2.0))
+        << "the bot walks with the stick";
+    c.spoil(*stick);
+    ASSERT_TRUE(bz::Input::GetMouseButton(0)) << "the bot's finger is still down";
+    bool lifted = false;
+    EXPECT_TRUE(level.StepUntil(
+        [&] {
+            lifted = lifted || !bz::Input::GetMouseButton(0);
+            return lifted && stick->shown() && stick->Direction().Length() > 0.1f;
+        },
+        1.5))
+        << (lifted ? "lifted, but the stick does not walk again" : "the bot never lifted its finger");
+    EXPECT_TRUE(level.StepUntil([&] { return see.state() != GameState::Started; }, 120.0))
+        << "the fight stalled with " << level.world.FindObjectOfType<game::EnemyManager>()->enemiesLeft() << " enemies left";
+    EXPECT_EQ(level.watch().result(), "won");
+}
+
+TEST(BotTest, PressesAgainWhenTheStickDoesNotFollowItsFinger) {
+    const SpoiledStick cases[] = {
+        {"the stick let go of the press", [](bz::FloatingJoystick& s) { s.PointerUp(); }},
+        {"the stick appeared under another finger", [](bz::FloatingJoystick& s) { s.PointerDown({500.0f, 900.0f}); }},
+    };
+    for (const SpoiledStick& c : cases) PlayWithTheStickSpoiled(c);
+}
+
+// The stall as found: the built-in player plays the road at 1/30 s frames, and just after
+// the finish line the stick lets go of its press (the finger is still down). The bot held
+// that dead press for ever, so the runner never walked; the patrollers left stood short of
+// their points at the arena's far end, out of sight of it, and the level never ended (after
+// 400 s: health 40 to 60, 6 to 9 enemies left). Now the bot presses again, and even a runner
+// left standing is sought out by the patrollers in time.
+void PlayReleasedAfterTheFinishLine(uint32_t seed) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    constexpr float kDt = 1.0f / 30.0f;
+    BotLevel level(seed);
+    ASSERT_EQ(level.loadError, "");
+    Sight see(level.world);
+    ASSERT_TRUE(level.StepUntil([&] { return see.runner() && see.runner()->fighting; }, 90.0, kDt))
+        << level.watch().result();
+    bz::FloatingJoystick* stick = level.world.FindObjectOfType<bz::FloatingJoystick>();
+    ASSERT_NE(stick, nullptr);
+    ASSERT_TRUE(level.StepUntil([&] { return stick->shown(); }, 2.0, kDt));
+    stick->PointerUp();
+    const bool ended = level.StepUntil([&] { return see.state() != GameState::Started; }, 120.0, kDt);
+    const game::EnemyManager* enemies = level.world.FindObjectOfType<game::EnemyManager>();
+    EXPECT_TRUE(ended) << "the fight stalled: " << enemies->enemiesKilledCount() << " kills, " << enemies->enemiesLeft()
+                       << " enemies left, health " << see.runner()->currentHealth();
+    EXPECT_EQ(level.watch().result(), "won");
+}
+
+TEST(BotTest, AFightWhoseStickLetGoJustAfterTheFinishLineEnds) {
+    for (uint32_t seed : {4u, 5u, 22u}) PlayReleasedAfterTheFinishLine(seed);
 }
 
 }  // namespace

@@ -1,10 +1,6 @@
 // A gate reads where the player must decide: at 540 x 960 the value on a gate two seconds
 // ahead of the runner is at least 24 pixels tall on the screen. Measured from two pictures
 // of the same frame, one with the value and one without: the rows that differ are the text.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,42 +11,12 @@
 #include "engine/render/world_text.h"
 #include "game/road/portal_manager.h"
 #include "level_harness.h"
+#include "picture.h"
 #include "shots.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Picture ReadPng(const std::filesystem::path& path) {
-    Picture p;
-    int channels = 0;
-    if (stbi_uc* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3)) {
-        p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
-        stbi_image_free(data);
-    }
-    return p;
-}
-
-// Rows (top and bottom, inclusive) in which the two pictures differ; -1, -1 when none does.
-std::pair<int, int> DifferingRows(const Picture& a, const Picture& b) {
-    int top = -1, bottom = -1;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
-            const int d = std::abs(a.rgb[i] - b.rgb[i]) + std::abs(a.rgb[i + 1] - b.rgb[i + 1]) +
-                          std::abs(a.rgb[i + 2] - b.rgb[i + 2]);
-            if (d < 60) continue;
-            if (top < 0) top = y;
-            bottom = y;
-            break;
-        }
-    return {top, bottom};
-}
 
 TEST(GateTextTest, TheValueOfAGateTwoSecondsAheadIsAtLeast24PixelsTall) {
     const char* display = std::getenv("DISPLAY");
@@ -82,10 +48,11 @@ TEST(GateTextTest, TheValueOfAGateTwoSecondsAheadIsAtLeast24PixelsTall) {
     text->SetText("");
     ASSERT_TRUE(level::WriteShot(level.world, out.path() / "without.png", kWidth, kHeight));
     bz::Time::timeScale = 1.0f;
-    const Picture with = ReadPng(out.path() / "with.png"), without = ReadPng(out.path() / "without.png");
+    const level::Picture with = level::ReadPng(out.path() / "with.png");
+    const level::Picture without = level::ReadPng(out.path() / "without.png");
     ASSERT_EQ(with.width, kWidth);
     ASSERT_EQ(without.height, kHeight);
-    const auto [top, bottom] = DifferingRows(with, without);
+    const auto [top, bottom] = level::DifferingRows(with, without);
     ASSERT_GE(top, 0) << "the value is not seen at all";
     std::printf("gate value: %d px tall (rows %d to %d)\n", bottom - top + 1, top, bottom);
     EXPECT_GE(bottom - top + 1, 24) << "the value is " << bottom - top + 1 << " px tall (rows " << top << " to "

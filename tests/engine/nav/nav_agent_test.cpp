@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/nav/nav_mesh_agent.h"
@@ -309,6 +310,31 @@ TEST_F(AgentTest, AgentsSteerAroundEachOther) {
     EXPECT_GT(closest, (a->radius + b->radius) * 0.8f);
     EXPECT_LT(Horizontal(a->transform()->position(), {6, 0, 0}), 0.5f);
     EXPECT_LT(Horizontal(b->transform()->position(), {-6, 0, 0}), 0.5f);
+}
+
+// Agents sent to one point cannot all stand on it: those held short of it stop and count as
+// arrived, instead of keeping the path at no speed for ever (a patrol that never draws its
+// next point).
+TEST_F(AgentTest, AnAgentHeldShortOfItsGoalCountsAsArrived) {
+    Bake(false);
+    const Vec3 goal{0, 0, 5};
+    std::vector<NavMeshAgent*> agents;
+    for (float x : {-4.0f, -2.0f, 0.0f, 2.0f, 4.0f}) agents.push_back(Agent({x, 0, -5}));
+    for (NavMeshAgent* a : agents) a->SetDestination(goal);
+    for (int i = 0; i < 1000; ++i) world.Step(kDt);  // 20 s: 10 units at 3.5 units/s, with room to spare
+    int heldShort = 0;
+    for (NavMeshAgent* a : agents) {
+        const float left = Horizontal(a->transform()->position(), goal);
+        heldShort += left > 0.2f;
+        EXPECT_TRUE(a->hasArrived()) << "stands " << left << " from the goal at speed " << a->velocity().Length()
+                                     << (a->hasPath() ? ", still on its path" : "");
+        EXPECT_LT(left, 3.0f) << "it came as near as the others let it";
+    }
+    EXPECT_GE(heldShort, 3) << "the crowd kept most of them off the point";
+    // A new destination sets a stopped agent walking again.
+    agents[0]->SetDestination({-6, 0, -6});
+    for (int i = 0; i < 600; ++i) world.Step(kDt);
+    EXPECT_LT(Horizontal(agents[0]->transform()->position(), {-6, 0, -6}), 0.2f);
 }
 
 TEST_F(AgentTest, TurnsTowardsItsMotionAtItsAngularSpeed) {

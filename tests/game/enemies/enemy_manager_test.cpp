@@ -1,5 +1,8 @@
 #include <cmath>
 
+#include "engine/nav/nav_mesh_surface.h"
+#include "engine/nav/nav_system.h"
+
 #include "tests/game/enemies/arena_fixture.h"
 
 namespace game::test {
@@ -62,6 +65,76 @@ TEST_F(EnemyManagerTest, SpawnMakesOneAtATimeOnTheDiscAndHidesEachOneWaitLater) 
         EXPECT_EQ(m.enemyController.get(), m.obj->GetComponent<EnemyController>());
     }
 }
+
+// Arenas as the finish lays them, with spawn discs that reach off their mesh. The mesh is
+// baked at the arena's first frame, after the first enemy is made.
+struct SpawnArena {
+    const char* name;
+    bz::Vec3 floorSize;  // a floor whose top is at y 0, centred on x 0, z 20
+    bz::Vec3 block;      // the centre of a 4.1 x 0.8 x 4.1 block standing on it (too high to
+                         // climb: its top is an island of mesh nobody reaches); y 0 for none
+    bz::Vec3 centre;     // of the spawn disc
+    float radius;
+};
+
+class EnemySpawnTest : public EnemyManagerTest, public ::testing::WithParamInterface<SpawnArena> {};
+
+TEST_P(EnemySpawnTest, EnemiesAreMadeOnlyWhereTheMeshIs) {
+    const SpawnArena& c = GetParam();
+    BuildArena(60);
+    enemyManager->delayedDeactivationTime = 0.0f;
+    enemyManager->spawnRadius = c.radius;
+    world.BeginBatch();
+    bz::GameObject* arena = Obj("Finish");
+    arena->transform()->SetPosition({0.0f, 0.0f, 20.0f});
+    bz::GameObject* floor = Obj("Floor", arena);
+    floor->transform()->SetPosition({0.0f, -c.floorSize.y * 0.5f, 20.0f});
+    floor->AddComponent<bz::BoxCollider>()->size = c.floorSize;
+    const bool blocked = c.block.y > 0.0f;
+    if (blocked) {
+        bz::GameObject* end = Obj("FinalCollider", arena);
+        end->transform()->SetPosition(c.block);
+        end->AddComponent<bz::BoxCollider>()->size = {4.1f, 0.8f, 4.1f};
+    }
+    arena->AddComponent<FinishController>();
+    auto* surface = arena->AddComponent<bz::NavMeshSurface>();
+    surface->collectObjects = bz::NavCollectObjects::Children;
+    surface->size = {c.floorSize.x + 4.0f, 6.0f, c.floorSize.z + 4.0f};
+    surface->agentRadius = 0.45f;
+    surface->maxClimb = 0.3f;
+    surface->voxelSize = 0.25f;
+    world.EndBatch();
+    enemyManager->SpawnEnemiesInRadius(c.centre);
+    StepSeconds(1.0f);
+    ASSERT_EQ(enemyManager->spawned().size(), 60u);
+    const bz::NavSystem& nav = bz::NavSystem::Of(world);
+    ASSERT_NE(nav.mesh(), nullptr);
+    int nearTheEdge = 0;
+    for (size_t i = 0; i < enemyManager->spawned().size(); ++i) {
+        const bz::Vec3 p = enemyManager->spawned()[i].obj->transform()->position();
+        SCOPED_TRACE(::testing::Message() << "enemy " << i << " at (" << p.x << ", " << p.z << ")");
+        EXPECT_FLOAT_EQ(p.y, c.centre.y + 0.1f);
+        EXPECT_LE(std::hypot(p.x - c.centre.x, p.z - c.centre.z), enemyManager->spawnRadius + 1e-3f);
+        bz::Vec3 hit;
+        EXPECT_TRUE(nav.SamplePosition(p, 0.15f, hit) && std::fabs(hit.y) < 0.05f) << "not on the floor's mesh";
+        if (blocked) {
+            EXPECT_FALSE(std::fabs(p.x - c.block.x) < 2.05f && std::fabs(p.z - c.block.z) < 2.05f) << "on the block";
+        }
+        EXPECT_LT(std::fabs(p.x), c.floorSize.x * 0.5f) << "past the floor's side";
+        nearTheEdge += std::fabs(p.x) > c.floorSize.x * 0.5f - 1.0f ||
+                       (blocked && std::fabs(p.x - c.block.x) < 3.5f && std::fabs(p.z - c.block.z) < 3.5f);
+    }
+    EXPECT_GT(nearTheEdge, 0) << "the disc's end by the block or the side is still used";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arenas, EnemySpawnTest,
+    ::testing::Values(
+        // The disc reaches over the block at the far end and past the floor's left side.
+        SpawnArena{"BlockAndSide", {20.0f, 1.0f, 20.0f}, {-2.0f, 0.4f, 26.5f}, {-2.0f, 0.0f, 20.0f}, 9.0f},
+        // A lane two units wide: most of the disc is off it, the first enemy too.
+        SpawnArena{"NarrowLane", {2.0f, 1.0f, 20.0f}, {}, {0.0f, 0.0f, 20.0f}, 9.0f}),
+    [](const ::testing::TestParamInfo<SpawnArena>& info) { return std::string(info.param.name); });
 
 TEST_F(EnemyManagerTest, TheEyeKindIsCappedAndAKindlessSpawnStopsShort) {
     BuildArena(40);

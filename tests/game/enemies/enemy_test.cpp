@@ -2,6 +2,7 @@
 
 #include "engine/nav/nav_mesh_surface.h"
 #include "engine/nav/nav_system.h"
+#include "engine/services/random.h"
 #include "tests/game/enemies/arena_fixture.h"
 
 namespace game::test {
@@ -21,6 +22,18 @@ protected:
         const bz::Vec3 c = CutterPosition(i);
         e->transform()->SetPosition({c.x + (i == 1 ? 0.3f : -0.3f), c.y - 1.0f, c.z});
         Step();
+    }
+    // A square floor of side `size` centred on x 0 and z, its top at y 0, with a surface that
+    // bakes it for the agents at its first frame.
+    void NavFloor(float z, float size, float voxel) {
+        world.BeginBatch();
+        bz::GameObject* floor = Obj("Floor");
+        floor->transform()->SetPosition({0.0f, -0.5f, z});
+        floor->AddComponent<bz::BoxCollider>()->size = {size, 1.0f, size};
+        auto* surface = floor->AddComponent<bz::NavMeshSurface>();
+        surface->size = {size + 2.0f, 6.0f, size + 2.0f};
+        surface->voxelSize = voxel;
+        world.EndBatch();
     }
 };
 
@@ -220,14 +233,7 @@ TEST_F(EnemyTest, ChaseStartsBelowTwentyFiveUnitsCountingHeightAndNeverStops) {
 TEST_F(EnemyTest, PatrolTargetsOffTheMeshCountAsReachedAndTheDeadStandStill) {
     BuildArena(1);
     // A 12 x 12 floor: most targets of the 30-unit disc lie off it.
-    world.BeginBatch();
-    bz::GameObject* floor = Obj("Floor");
-    floor->transform()->SetPosition({0.0f, -0.5f, 40.0f});
-    floor->AddComponent<bz::BoxCollider>()->size = {12.0f, 1.0f, 12.0f};
-    auto* surface = floor->AddComponent<bz::NavMeshSurface>();
-    surface->size = {14.0f, 6.0f, 14.0f};
-    surface->voxelSize = 0.3f;
-    world.EndBatch();
+    NavFloor(40.0f, 12.0f, 0.3f);
     for (const auto& kind : enemyManager->enemies) kind->root()->AddComponent<bz::NavMeshAgent>();
     enemyManager->SpawnEnemiesInRadius({0.0f, 0.0f, 40.0f});
     player->transform()->SetPosition({0.0f, 0.0f, -200.0f});
@@ -248,6 +254,43 @@ TEST_F(EnemyTest, PatrolTargetsOffTheMeshCountAsReachedAndTheDeadStandStill) {
     Step();
     EXPECT_TRUE(e->agent()->isStopped);
     EXPECT_FALSE(e->agent()->hasDestination());
+}
+
+// Patrollers that drew one point (as in a stalled arena: several sent to one place on its
+// edge) cannot all stand on it: those held short of it by the others, at no speed, count as
+// arrived and draw their next point; before, they kept their path for ever and the arena
+// stood still.
+TEST_F(EnemyTest, PatrollersHeldShortOfTheirPointDrawTheNext) {
+    BuildArena(1);
+    // A floor under the whole patrol disc (about the arena's centre, here the origin).
+    NavFloor(0.0f, 64.0f, 0.4f);
+    Step();
+    otherKind->root()->AddComponent<bz::NavMeshAgent>();
+    player->transform()->SetPosition({0.0f, 0.0f, -200.0f});  // out of sight: they only patrol
+    std::vector<EnemyController*> crowd;
+    for (float x : {-4.0f, -2.0f, 0.0f, 2.0f, 4.0f, -3.0f, 3.0f}) {
+        bz::Random::InitState(5);  // every one draws the same patrol point
+        crowd.push_back(PlaceEnemy({x, 0.0f, -5.0f}));
+    }
+    const bz::Vec3 first = crowd[0]->targetPatrolPosition();
+    for (const EnemyController* e : crowd) ASSERT_EQ(e->targetPatrolPosition(), first);
+    // How far short of its path's end each one stood when it drew its next point.
+    std::vector<float> shortBy(crowd.size(), -1.0f);
+    for (int i = 0; i < 60 * 15; ++i) {
+        std::vector<float> left(crowd.size());
+        for (size_t k = 0; k < crowd.size(); ++k) left[k] = crowd[k]->agent()->remainingDistance();
+        Step();
+        for (size_t k = 0; k < crowd.size(); ++k)
+            if (shortBy[k] < 0.0f && !(crowd[k]->targetPatrolPosition() == first)) shortBy[k] = left[k];
+    }
+    int heldShort = 0;
+    for (size_t k = 0; k < crowd.size(); ++k) {
+        EXPECT_GE(shortBy[k], 0.0f) << "enemy " << k << " stands " << crowd[k]->agent()->remainingDistance()
+                                    << " short of its point at speed " << crowd[k]->agent()->velocity().Length()
+                                    << ", still on its first patrol";
+        heldShort += shortBy[k] > EnemyController::kArrivalDistance;
+    }
+    EXPECT_GE(heldShort, 2) << "the others held them short of the point";
 }
 
 TEST_F(EnemyTest, RemainsArePushedOnTheirFourthStepAndShrinkAway) {

@@ -16,7 +16,7 @@ protected:
         Step();
     }
     bz::ColorRGBA BaseColor(int i) {
-        return parts.base->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[static_cast<size_t>(i)]->color;
+        return parts.bar->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[static_cast<size_t>(i)]->color;
     }
     bz::ColorRGBA TipColor(int i) {
         return parts.tip->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[static_cast<size_t>(i)]->color;
@@ -111,24 +111,62 @@ TEST_F(SawBladeTest, FlashEndsOnTheDefaultColoursAndPicksItsColourBySign) {
 }
 
 TEST_F(SawBladeTest, AChangePunchesTheDrawnPartsAndTheyComeBackToRest) {
-    // A gain swells the tip, a loss squashes it; after punchSeconds it is at rest again.
+    // A gain swells the tip and stretches the drawn bar, the chain and the tip's place along
+    // the blade; a loss squashes and shortens them. The base (the blade's collider) and the
+    // cutter keep the real length all the while; after punchSeconds all is at rest again.
     const bz::Vec3 rest = parts.tip->localScale();
+    const bz::Vec3 barRest = parts.bar->localScale();
+    const bz::Vec3 chainRest = parts.spline->transform()->localScale();
     struct Case {
         SignType sign;
         bool swells;
     };
     for (const Case& c : {Case{S::Add, true}, Case{S::Multiply, true}, Case{S::Substract, false}, Case{S::Divide, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.sign));
         saw->UpdateSawLength(3.0f, c.sign);
         Step();
         EXPECT_TRUE(saw->isPunching());
-        if (c.swells)
-            EXPECT_GT(parts.tip->localScale().x, rest.x * 1.2f) << static_cast<int>(c.sign);
-        else
-            EXPECT_LT(parts.tip->localScale().x, rest.x * 0.85f) << static_cast<int>(c.sign);
+        const float real = parts.base->localScale().y * DynamicTiledSawController::tipOffset;
+        const float drawn = -parts.tip->localPosition().x;
+        const float barLength = parts.bar->localScale().y / barRest.y;
+        const float chainLength = parts.spline->transform()->localScale().y / chainRest.y;
+        if (c.swells) {
+            EXPECT_GT(parts.tip->localScale().x, rest.x * 1.2f);
+            EXPECT_GT(parts.bar->localScale().x, barRest.x * 1.2f) << "the bar is thicker";
+            EXPECT_GT(barLength, 1.15f) << "the bar is longer";
+            EXPECT_GT(chainLength, 1.15f) << "the chain is longer";
+            EXPECT_GT(drawn, real * 1.15f) << "the tip sits further out";
+        } else {
+            EXPECT_LT(parts.tip->localScale().x, rest.x * 0.85f);
+            EXPECT_LT(parts.bar->localScale().x, barRest.x * 0.85f) << "the bar is thinner";
+            EXPECT_LT(barLength, 0.9f) << "the bar is shorter";
+            EXPECT_LT(chainLength, 0.9f) << "the chain is shorter";
+            EXPECT_LT(drawn, real * 0.9f) << "the tip sits further in";
+        }
+        EXPECT_FLOAT_EQ(parts.cutter->size.x, real + DynamicTiledSawController::kCutterPastTip)
+            << "the cutter reaches as far as the real blade";
         StepSeconds(saw->punchSeconds + 0.05f);
         EXPECT_FALSE(saw->isPunching());
         EXPECT_EQ(parts.tip->localScale(), rest);
+        EXPECT_EQ(parts.bar->localScale(), barRest);
+        EXPECT_EQ(parts.spline->transform()->localScale(), chainRest);
+        EXPECT_EQ(saw->drawnStretch(), 1.0f);
+        EXPECT_FLOAT_EQ(-parts.tip->localPosition().x, parts.base->localScale().y * DynamicTiledSawController::tipOffset);
     }
+}
+
+// A saw lost in the middle of a punch flies at its own size.
+TEST_F(SawBladeTest, ASawLostDuringAPunchFliesAtRest) {
+    const bz::Vec3 rest = parts.tip->localScale();
+    const bz::Vec3 barRest = parts.bar->localScale();
+    saw->UpdateSawLength(0.5f, S::Divide);
+    Step();
+    ASSERT_TRUE(saw->isPunching());
+    saw->LoseSaw();
+    EXPECT_FALSE(saw->isPunching());
+    EXPECT_EQ(parts.tip->localScale(), rest);
+    EXPECT_EQ(parts.bar->localScale(), barRest);
+    EXPECT_EQ(saw->drawnStretch(), 1.0f);
 }
 
 TEST_F(SawBladeTest, SwitchBladeKeepsSliceWhenTheBladeCannotDemolish) {

@@ -111,6 +111,36 @@ TEST_F(CameraTest, OffsetSwitchFlipsTheFollowModeAndTurnsSmoothly) {
     EXPECT_EQ(camera->transform()->position(), (bz::Vec3{3.0f, 50.0f, 0.0f})) << "the offset as a clamped position";
 }
 
+// Turning to the second target (the chest) takes the cinematic pose when the camera has
+// one, and changes only the target when it has none.
+TEST_F(CameraTest, TheSecondTargetTakesTheCinematicPoseWhenItHasOne) {
+    struct Case {
+        bool hasPose;
+        bz::Vec3 offset;
+        float angle;
+    };
+    const Case cases[] = {
+        {true, {0.0f, 7.5f, -4.5f}, 72.0f},
+        {false, {0.0f, 12.0f, -6.0f}, 50.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hasPose ? "with a pose" : "without");
+        bz::GameObject* chest = Obj(c.hasPose ? "ChestA" : "ChestB");
+        cameraController->secondTarget = chest->transform();
+        cameraController->hasCinematicPose = c.hasPose;
+        cameraController->cinematicOffset = {0.0f, 7.5f, -4.5f};
+        cameraController->cinematicRotation = {72.0f, 0.0f, 0.0f};
+        camera->transform()->SetLocalEulerAngles({30.0f, 0.0f, 0.0f});
+        cameraController->SetCurrentOffset({0.0f, 12.0f, -6.0f}, {50.0f, 0.0f, 0.0f}, false, false);
+        StepSeconds(0.3f);  // the arena's turn under way
+        cameraController->SetCinematicTarget(1);
+        EXPECT_EQ(cameraController->target.get(), chest->transform());
+        EXPECT_EQ(cameraController->currentOffset(), c.offset);
+        StepSeconds(1.2f);
+        EXPECT_NEAR(camera->transform()->localEulerAngles().x, c.angle, 1e-3f);
+    }
+}
+
 TEST_F(CameraTest, FieldOfViewKicksSpringBackAtAnEighthOfADegreePerFrame) {
     cameraController->positiveFOVSpring = 1.1f;
     cam->fieldOfView = 60.0f;
