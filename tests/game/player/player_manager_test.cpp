@@ -157,14 +157,14 @@ TEST_F(RigTest, EveryChangeOfLengthFlashesBothSawsInItsColour) {
         Step();
         for (auto& s : saws) {
             EXPECT_TRUE(s.controller->isFlashing());
-            const bz::ColorRGBA drawn = s.base->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[0]->color;
+            const bz::ColorRGBA drawn = s.bar->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[0]->color;
             const bz::ColorRGBA flash = c.cut ? s.controller->negativeScaleColor : s.controller->positiveScaleColor;
             EXPECT_LT(distance(drawn, flash), distance(drawn, s.controller->defaultBladeColor));
         }
         StepSeconds(1.0f / saws[0].controller->flashSpeed + 0.1f);
         for (auto& s : saws) {
             EXPECT_FALSE(s.controller->isFlashing());
-            const bz::ColorRGBA drawn = s.base->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[0]->color;
+            const bz::ColorRGBA drawn = s.bar->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[0]->color;
             EXPECT_EQ(drawn, s.controller->defaultBladeColor);
         }
     }
