@@ -435,15 +435,15 @@ int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    bz::app::ParseResult parsed = bz::app::ParseOptions(args);
-    if (!parsed.error.empty()) return UsageError(parsed.error);
-    if (parsed.options.help) {
+    bz::Result<bz::app::Options> parsed = bz::app::ParseOptions(args);
+    if (!parsed) return UsageError(parsed.error().problem);
+    if (parsed->help) {
         std::cout << bz::app::Usage();
         return kExitOk;
     }
     try {
-        if (parsed.options.balance) return bz::app::RunBalance(parsed.options);
-        return Run(parsed.options);
+        if (parsed->balance) return bz::app::RunBalance(*parsed);
+        return Run(*parsed);
     } catch (const std::exception& e) {
         return Fail(kExitEnvironment, std::string("unexpected failure: ") + e.what());
     }

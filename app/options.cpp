@@ -325,18 +325,18 @@ const char* Usage() {
            "            130 a balance report stopped by Ctrl-C (the rows so far are printed)\n";
 }
 
-ParseResult ParseOptions(const std::vector<std::string>& args) {
-    ParseResult r;
-    Options& o = r.options;
+Result<Options> ParseOptions(const std::vector<std::string>& args) {
+    Options o;
     Valued valued;
     AddRunOptions(o, valued);
     AddFileOptions(o, valued);
     AddBalanceOptions(o, valued);
     AddScreenOptions(o, valued);
     AddSoundOptions(o, valued);
-    r.error = ReadArguments(args, FlagOptions(o), valued);
-    if (r.error.empty()) r.error = CheckCombinations(o);
-    return r;
+    std::string error = ReadArguments(args, FlagOptions(o), valued);
+    if (error.empty()) error = CheckCombinations(o);
+    if (!error.empty()) return Error{"", "", "", error};
+    return o;
 }
 
 }  // namespace bz::app

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace bz::app {
 
 struct Options {
@@ -52,12 +54,8 @@ struct Options {
     std::optional<SafeArea> safeArea;
 };
 
-struct ParseResult {
-    Options options;
-    std::string error;  // empty when the command line is good
-};
-
-ParseResult ParseOptions(const std::vector<std::string>& args);
+// The options of a command line, or what is wrong with it.
+Result<Options> ParseOptions(const std::vector<std::string>& args);
 const char* Usage();
 
 }  // namespace bz::app
