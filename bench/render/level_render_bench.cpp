@@ -84,10 +84,11 @@ int main(int argc, char** argv) {
     WindowOptions hidden;
     hidden.visible = false;
     hidden.vsync = false;
-    std::string error;
-    std::unique_ptr<GlWindow> window = GlWindow::Create(hidden, &error);
+    Result<std::unique_ptr<GlWindow>> window = GlWindow::Create(hidden);
+    std::string error = window.message();
     Renderer renderer;
-    if (!window || !renderer.Init(&error)) {
+    if (window) error = renderer.Init().message();
+    if (!window || !error.empty()) {
         std::fprintf(stderr, "level_render: no GL context: %s\n", error.c_str());
         return 1;
     }

@@ -34,7 +34,9 @@ inline std::unique_ptr<GlWindow> OpenHiddenWindow(std::string& error) {
     hidden.visible = false;
     hidden.width = 64;
     hidden.height = 64;
-    return GlWindow::Create(hidden, &error);
+    Result<std::unique_ptr<GlWindow>> window = GlWindow::Create(hidden);
+    error = window.message();
+    return window ? std::move(*window) : nullptr;
 }
 
 class GlTest : public ::testing::Test {
@@ -44,7 +46,7 @@ protected:
         std::string error;
         window = OpenHiddenWindow(error);
         if (!window) BZ_GL_UNAVAILABLE("no GL context: " << error);
-        ASSERT_TRUE(renderer.Init(&error)) << error;
+        ASSERT_EQ(renderer.Init().message(), "");
     }
     // The renderer's GL objects go while the context is still current.
     void TearDown() override {

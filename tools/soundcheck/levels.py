@@ -7,7 +7,7 @@ not end so (the game changed), the next ones are tried. Each run goes on
 past the end panel to the next level's start (the built-in player taps on; the losers press
 "ReplayButton" 8 s after the loss), so the end panel's sound is measured too.
 
-    tools/soundcheck/levels.py BUZZLINE OUTDIR [--seed-win 11 [SEED ...]] [--seed-road 2] [--check]
+    tools/soundcheck/levels.py BUZZLINE OUTDIR [--seed-win 19 [SEED ...]] [--seed-road 2] [--check]
         [--spectrogram NAME]   (draw that level's spectrogram to OUTDIR/NAME.png)
         [--keep]               (keep the rendered stems; by default only their log stays)
 
@@ -134,7 +134,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("buzzline")
     parser.add_argument("out")
-    parser.add_argument("--seed-win", type=int, nargs="+", default=[11], metavar="SEED",
+    parser.add_argument("--seed-win", type=int, nargs="+", default=[19], metavar="SEED",
                         help="the win seeds: a win and an arena loss are played for each")
     parser.add_argument("--seed-road", type=int, default=2)
     parser.add_argument("--check", action="store_true")
