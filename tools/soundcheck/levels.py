@@ -60,26 +60,9 @@ def write_script(path, header, events):
 SEARCH = 20  # seeds tried after the one asked for, should it not end as wanted
 
 
-def win_and_arena(buzzline, out, seed_win, tag, taken):
-    """The win on the first seed from seed_win on (none of `taken`) that the built-in player
-    wins, and the loss in the arena made of its input; the levels are named win<tag> and
-    arena<tag>."""
-    # The win, recorded for the arena loss.
-    record = os.path.join(out, f"win{tag}.record.jsonl")
-    for seed in range(seed_win, seed_win + SEARCH):
-        if seed in taken:
-            continue
-        for old in (record, record + ".tmp"):
-            if os.path.exists(old):
-                os.remove(old)  # the program writes no recording over an old file
-        s = summary(buzzline, ["--seed", str(seed), "--autoplay", "--record", record], out, f"win{tag}")
-        if s.get("result") == "won":
-            break
-    else:
-        raise RuntimeError(f"seeds {seed_win}-{seed_win + SEARCH - 1}: the built-in player won none")
-    taken.add(seed)
-    win = (f"win{tag}", ["--seed", str(seed), "--autoplay", "--seconds", f"{s['time'] + 6.0:.3f}"], "won")
-    # The arena loss: the win's input up to some seconds before its end, then the finger off.
+def arena_loss(buzzline, out, record, tag):
+    """The arena loss made of a win's recorded input (let go some seconds before its end), as
+    (input events, summary), or None when no moment to let go loses in the arena."""
     with open(record) as f:
         lines = [json.loads(line) for line in f if line.strip()]
     header, events = lines[0], lines[1:]
@@ -94,14 +77,36 @@ def win_and_arena(buzzline, out, seed_win, tag, taken):
         write_script(arena_script, header, kept)
         s = summary(buzzline, ["--input", arena_script, "--seconds", "300"], out, f"arena{tag}")
         if s.get("result") == "killed":
-            break
-    else:
-        raise RuntimeError(f"seed {seed}: the win's input let go before its end never lost in the arena")
-    end = s["time"] + PANEL_WAIT
-    kept.append({"t": end, "type": "press", "control": "ReplayButton"})
-    write_script(arena_script, header, kept)
-    arena = (f"arena{tag}", ["--input", arena_script, "--seconds", f"{end + AFTER_PRESS:.3f}"], "arena")
-    return win, arena
+            end = s["time"] + PANEL_WAIT
+            kept.append({"t": end, "type": "press", "control": "ReplayButton"})
+            write_script(arena_script, header, kept)
+            return arena_script, end
+    return None
+
+
+def win_and_arena(buzzline, out, seed_win, tag, taken):
+    """The win on the first seed from seed_win on (none of `taken`) that the built-in player
+    wins and whose input, let go before its end, loses in the arena; the levels are named
+    win<tag> and arena<tag>."""
+    record = os.path.join(out, f"win{tag}.record.jsonl")
+    for seed in range(seed_win, seed_win + SEARCH):
+        if seed in taken:
+            continue
+        for old in (record, record + ".tmp"):
+            if os.path.exists(old):
+                os.remove(old)  # the program writes no recording over an old file
+        s = summary(buzzline, ["--seed", str(seed), "--autoplay", "--record", record], out, f"win{tag}")
+        if s.get("result") != "won":
+            continue
+        arena = arena_loss(buzzline, out, record, tag)
+        if arena is None:
+            continue
+        taken.add(seed)
+        script, end = arena
+        win = (f"win{tag}", ["--seed", str(seed), "--autoplay", "--seconds", f"{s['time'] + 6.0:.3f}"], "won")
+        return win, (f"arena{tag}", ["--input", script, "--seconds", f"{end + AFTER_PRESS:.3f}"], "arena")
+    raise RuntimeError(f"seeds {seed_win}-{seed_win + SEARCH - 1}: the built-in player won none whose input, "
+                       "let go before its end, lost in the arena")
 
 
 def levels(buzzline, out, seeds_win, seed_road):
