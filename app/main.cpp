@@ -14,6 +14,10 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "app/balance.h"
@@ -148,27 +152,24 @@ int Finish(const bz::app::Options& o, bz::World& world, const std::unique_ptr<bz
            bz::ScriptedInput* scriptSource, bz::InputRecorder* recorder, bz::AudioCapture* capture,
            std::optional<uint32_t> seed);
 
-int Run(const bz::app::Options& o) {
-    namespace fs = std::filesystem;
-    using namespace bz;
+namespace fs = std::filesystem;
+using bz::app::Options;
 
-    fs::path assetsDir = o.assets ? fs::path(*o.assets) : DefaultAssetsDir();
-
-    app::RegisterModuleTypes();
-
+// --describe and --validate: they print their answer and give the exit code; nothing when
+// neither is asked for.
+std::optional<int> RunFileTools(const Options& o, const fs::path& assetsDir) {
     if (o.describe) {
-        std::string text = DescribeType(*o.describe);
+        std::string text = bz::DescribeType(*o.describe);
         if (text.empty()) return Fail(kExitUsage, "--describe: no component or record type \"" + *o.describe + "\"");
         std::cout << text;
         return kExitOk;
     }
-
     if (o.validate && o.watch) {
         InstallStopSignals();
-        return app::ValidateAndWatch(assetsDir, [] { return stopRequested != 0; });
+        return bz::app::ValidateAndWatch(assetsDir, [] { return stopRequested != 0; });
     }
     if (o.validate) {
-        std::vector<std::string> problems = app::ValidateAssets(assetsDir);
+        std::vector<std::string> problems = bz::app::ValidateAssets(assetsDir);
         for (const std::string& p : problems) std::cout << p << "\n";
         if (!problems.empty()) {
             std::cerr << "buzzline: " << problems.size() << " problem(s) in " << assetsDir.string() << "\n";
@@ -177,101 +178,125 @@ int Run(const bz::app::Options& o) {
         std::cout << "all scenes and templates in " << assetsDir.string() << " are valid\n";
         return kExitOk;
     }
+    return std::nullopt;
+}
 
-    const bool windowed = !o.headless && !o.screenshot;
-    if (windowed && !HasDisplay())
+// The display, the data folder and the files the run will write, checked before anything
+// is played: kExitOk, or the failure's code.
+int CheckEnvironment(const Options& o, bool windowed, const fs::path& dataDir) {
+    if (windowed && !bz::HasDisplay())
         return Fail(kExitEnvironment,
                     "no display to open a window on (DISPLAY is not set); "
                     "run with --headless to play without a window");
-
-    fs::path dataDir = o.dataDir ? fs::path(*o.dataDir) : DataDir::Default();
     if (std::string err = OpenDataDir(dataDir, o.readOnly); !err.empty()) return Fail(kExitEnvironment, err);
-
     if (o.record)
         if (std::string err = CheckOutputFile(*o.record); !err.empty())
             return Fail(kExitEnvironment, "cannot write the recording to '" + *o.record + "': " + err);
     if (o.summary && *o.summary != "-")
         if (std::string err = CheckOutputFile(*o.summary); !err.empty())
             return Fail(kExitEnvironment, "cannot write the summary to '" + *o.summary + "': " + err);
+    return kExitOk;
+}
 
-    std::unique_ptr<ScriptedInput> script;
-    std::optional<RecordingHeader> recording;
+// What an --input script brings, and the seed the run plays.
+struct Replay {
+    std::unique_ptr<bz::ScriptedInput> script;
+    std::optional<bz::RecordingHeader> recording;
+    std::optional<uint32_t> seed;
+};
+
+int ReadReplay(const Options& o, Replay& replay) {
     if (o.inputFile) {
-        InputScript parsed = ScriptedInput::Load(*o.inputFile);
+        bz::InputScript parsed = bz::ScriptedInput::Load(*o.inputFile);
         if (!parsed.ok()) return Fail(kExitUsage, "bad input script: " + parsed.error);
-        recording = std::move(parsed.header);
-        script = std::make_unique<ScriptedInput>(std::move(parsed.events));
+        replay.recording = std::move(parsed.header);
+        replay.script = std::make_unique<bz::ScriptedInput>(std::move(parsed.events));
     }
     // A replay plays the recorded seed; a recording needs a seed to replay from, so a run
     // recorded without one takes it from the clock.
-    std::optional<uint32_t> seed = o.seed;
-    if (!seed && recording && recording->seed) {
+    const std::optional<bz::RecordingHeader>& recording = replay.recording;
+    replay.seed = o.seed;
+    if (!replay.seed && recording && recording->seed) {
         if (*recording->seed < 0 || *recording->seed > 0xFFFFFFFFll)
             return Fail(kExitUsage, "bad input script: " + *o.inputFile + ": the seed is not from 0 to 4294967295");
-        seed = static_cast<uint32_t>(*recording->seed);
+        replay.seed = static_cast<uint32_t>(*recording->seed);
     } else if (o.seed && recording && recording->seed && *recording->seed != *o.seed) {
         std::cerr << "buzzline: --seed " << *o.seed << " replaces the recording's seed " << *recording->seed
                   << ": the replay will not follow the recorded run\n";
     }
-    if (!seed && o.record) seed = Clock::NowSeed();
+    if (!replay.seed && o.record) replay.seed = bz::Clock::NowSeed();
+    return kExitOk;
+}
 
-    app::SceneList list = app::BuildSceneList(assetsDir, o.assets.has_value());
+// The scene list and the level table, checked, and the scene asked for among them.
+int ReadScenes(const Options& o, const fs::path& assetsDir, bz::app::SceneList& list) {
+    list = bz::app::BuildSceneList(assetsDir, o.assets.has_value());
     if (!list.error.empty()) return Fail(kExitAssets, list.error);
     if (list.scenes.empty()) return Fail(kExitAssets, "the scene list is empty");
-    if (std::vector<std::string> problems = app::CheckLevelTable(); !problems.empty()) {
+    if (std::vector<std::string> problems = bz::app::CheckLevelTable(); !problems.empty()) {
         for (size_t i = 1; i < problems.size(); ++i) std::cerr << problems[i] << "\n";
         return Fail(kExitAssets, problems.front());
     }
     if (o.scene >= static_cast<int>(list.scenes.size()))
         return UsageError("--scene " + std::to_string(o.scene) + ": there are " + std::to_string(list.scenes.size()) +
                           " scene(s), numbered from 0");
+    return kExitOk;
+}
 
+void OpenStores(const Options& o, const fs::path& dataDir) {
     if (o.readOnly) {
         // Beside the holder of the folder: its settings are read, nothing is written there.
-        Settings::OpenReadOnly(dataDir);
-        Analytics::OpenInMemory();
+        bz::Settings::OpenReadOnly(dataDir);
+        bz::Analytics::OpenInMemory();
     } else {
-        Settings::Open(dataDir);
-        Analytics::Open(dataDir);
-        FontLibrary::SetBakeCacheDirectory(dataDir);
+        bz::Settings::Open(dataDir);
+        bz::Analytics::Open(dataDir);
+        bz::FontLibrary::SetBakeCacheDirectory(dataDir);
     }
-    // The world and its loop live on the heap: in the browser the frames run after Run has
-    // returned (engine/platform/main_loop.h).
-    struct Session {
-        World world;
-        std::unique_ptr<Platform> platform;
-        std::unique_ptr<AudioCapture> capture;  // --render-audio
-        int exitCode = kExitOk;
-    };
-    auto session = std::make_shared<Session>();
-    World& world = session->world;
+}
+
+// The world and its loop live on the heap: in the browser the frames run after Run has
+// returned (engine/platform/main_loop.h).
+struct Session {
+    bz::World world;
+    std::unique_ptr<bz::Platform> platform;
+    std::unique_ptr<bz::AudioCapture> capture;  // --render-audio
+    bz::ScriptedInput* scriptSource = nullptr;  // --input
+    bz::InputRecorder* recorder = nullptr;      // --record
+    int exitCode = kExitOk;
+};
+
+// The world's screen, seeds, input, systems, sound capture and watchers, then its first
+// scene and the built-in player.
+int SetUpWorld(const Options& o, bool windowed, Replay& replay, bz::app::SceneList& list, Session& session) {
+    using namespace bz;
+    World& world = session.world;
     world.MakeCurrent();
+    const std::optional<RecordingHeader>& recording = replay.recording;
     if (o.safeArea) Screen::SetSafeInsets({o.safeArea->top, o.safeArea->right, o.safeArea->bottom, o.safeArea->left});
     // A headless replay lays the level out at the recorded screen's size.
     if (recording && recording->width > 0 && !windowed && !o.screenshot)
         Screen::SetSize(recording->width, recording->height);
-    if (seed) {
-        Clock::UseSequence(*seed);
-        Random::SeedStreams(*seed);
-        world.AddSystem<SeededClockRestart>(*seed);
+    if (replay.seed) {
+        Clock::UseSequence(*replay.seed);
+        Random::SeedStreams(*replay.seed);
+        world.AddSystem<SeededClockRestart>(*replay.seed);
     } else {
         Random::SeedStreams(Clock::NowSeed());
     }
-    InputSystem& input = InputSystem::Of(world);
-    ScriptedInput* scriptSource = nullptr;
-    if (script) {
-        scriptSource = script.get();
-        input.AddSource(std::move(script));
+    if (replay.script) {
+        session.scriptSource = replay.script.get();
+        InputSystem::Of(world).AddSource(std::move(replay.script));
     }
-    InputRecorder* recorder = o.record ? world.AddSystem<InputRecorder>(seed) : nullptr;
+    session.recorder = o.record ? world.AddSystem<InputRecorder>(replay.seed) : nullptr;
     app::InstallModuleSystems(world);
     if (o.renderAudio || o.renderAudioStems) {
         auto path = [](const std::optional<std::string>& p) {
             return p ? std::optional<fs::path>(*p) : std::nullopt;
         };
-        session->capture =
+        session.capture =
             std::make_unique<AudioCapture>(AudioSystem::Of(world), path(o.renderAudio), path(o.renderAudioStems));
-        if (std::string err = session->capture->Open(o.mute); !err.empty())
+        if (std::string err = session.capture->Open(o.mute); !err.empty())
             return Fail(kExitEnvironment, "--render-audio: " + err);
     }
     app::WatchLevel(world);
@@ -280,17 +305,24 @@ int Run(const bz::app::Options& o) {
     if (windowed || o.watch) app::StartHotReload(world);
     world.SetScenes(std::move(list.scenes));
     if (std::string err = world.LoadSceneNow(o.scene); !err.empty()) return Fail(kExitAssets, err);
-
     if (o.autoplay)
         game::EnableAutoplay(world, o.skills.empty() ? game::Skill::Expert() : *game::Skill::Parse(o.skills.front()));
+    return kExitOk;
+}
 
+// What runs the frames: a window, the frames up to a screenshot, or a headless run (a
+// replay at its recorded frame times).
+int MakePlatform(const Options& o, bool windowed, const Replay& replay, Session& session) {
+    using namespace bz;
+    World& world = session.world;
+    const std::optional<RecordingHeader>& recording = replay.recording;
     RunLimits limits;
     if (o.frames) limits.frames = *o.frames;
     if (o.seconds) limits.seconds = *o.seconds;
     // A replay ends where the recorded run ended, unless told otherwise.
     if (recording && recording->frames >= 0 && !o.frames && !o.seconds) limits.frames = recording->frames;
     const float dt = o.fps ? 1.0f / static_cast<float>(*o.fps) : o.dt.value_or(HeadlessPlatform::kDefaultFrameSeconds);
-    std::unique_ptr<Platform>& platform = session->platform;
+    std::unique_ptr<Platform>& platform = session.platform;
     if (windowed) {
         std::string err;
         WindowOptions window;
@@ -314,8 +346,29 @@ int Run(const bz::app::Options& o) {
         if (recording && !o.dt) headless->SetFrameTimes(recording->frameTimes);
         platform = std::move(headless);
     }
+    return kExitOk;
+}
+
+int Run(const Options& o) {
+    using namespace bz;
+    const fs::path assetsDir = o.assets ? fs::path(*o.assets) : DefaultAssetsDir();
+    app::RegisterModuleTypes();
+    if (std::optional<int> code = RunFileTools(o, assetsDir)) return *code;
+
+    const bool windowed = !o.headless && !o.screenshot;
+    const fs::path dataDir = o.dataDir ? fs::path(*o.dataDir) : DataDir::Default();
+    if (int code = CheckEnvironment(o, windowed, dataDir); code != kExitOk) return code;
+    Replay replay;
+    if (int code = ReadReplay(o, replay); code != kExitOk) return code;
+    app::SceneList list;
+    if (int code = ReadScenes(o, assetsDir, list); code != kExitOk) return code;
+    OpenStores(o, dataDir);
+
+    auto session = std::make_shared<Session>();
+    if (int code = SetUpWorld(o, windowed, replay, list, *session); code != kExitOk) return code;
+    if (int code = MakePlatform(o, windowed, replay, *session); code != kExitOk) return code;
     // The inspector goes with every window (F1), and over a screenshot when asked for.
-    if (windowed || o.inspect) app::InstallInspector(world, assetsDir, o.inspect);
+    if (windowed || o.inspect) app::InstallInspector(session->world, assetsDir, o.inspect);
 
     InstallStopSignals();
     auto step = [session, o] {
@@ -331,9 +384,10 @@ int Run(const bz::app::Options& o) {
         if (o.oneLevel && app::LevelEnded(session->world)) return false;
         return more;
     };
-    RunMainLoop(step, [session, o, scriptSource, recorder, seed] {
-        session->exitCode =
-            Finish(o, session->world, session->platform, scriptSource, recorder, session->capture.get(), seed);
+    const std::optional<uint32_t> seed = replay.seed;
+    RunMainLoop(step, [session, o, seed] {
+        session->exitCode = Finish(o, session->world, session->platform, session->scriptSource, session->recorder,
+                                   session->capture.get(), seed);
     });
     return session->exitCode;
 }

@@ -34,6 +34,7 @@ struct Mode {
     bool shadows;
     bool fxaa;
     bool lowEnd;
+    int msaa = 0;  // samples, instead of FXAA
 };
 
 constexpr Mode kModes[] = {
@@ -42,6 +43,7 @@ constexpr Mode kModes[] = {
     {"no shadows", false, true, false},
     {"neither", false, false, false},
     {"low-end", false, false, true},
+    {"MSAA 4x (no FXAA)", true, false, false, 4},
 };
 
 // The processor time of every thread of the process, the software rasteriser's too.
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
             const Mode& mode = kModes[m];
             renderer.fxaa = mode.fxaa;
             renderer.lowEnd = mode.lowEnd;
+            renderer.msaaSamples = mode.msaa;
             for (DirectionalLight* light : level.world.FindObjectsOfType<DirectionalLight>()) light->shadows = mode.shadows;
             const FrameCost cost = MedianCost(renderer, level.world, ui, frames);
             const RenderStats& st = renderer.stats();

@@ -224,11 +224,13 @@ Result<std::shared_ptr<AudioClip>> DecodeAudio(const std::vector<uint8_t>& bytes
 }
 
 Result<std::shared_ptr<AudioClip>> LoadAudioClip(const std::filesystem::path& file) {
-    std::string text, problem;
-    if (!ReadFileCapped(file, {kMaxFileBytes, "a sound file"}, text, problem))
+    Result<std::string> text = ReadFileCapped(file, {kMaxFileBytes, "a sound file"});
+    if (!text) {
+        const std::string& problem = text.error().problem;
         return Error{file.generic_string(), "", "", problem == "no such file" ? "cannot be read: no such file" : problem};
-    std::vector<uint8_t> bytes(text.begin(), text.end());
-    text = std::string();
+    }
+    std::vector<uint8_t> bytes(text->begin(), text->end());
+    *text = std::string();
 
     Result<std::shared_ptr<AudioClip>> clip = DecodeAudio(bytes);
     if (!clip) return Error{file.generic_string(), "", "", clip.error().problem};

@@ -154,56 +154,44 @@ std::string RegularFileProblem(const fs::path& path) {
     return {};
 }
 
-bool ReadFileCapped(const fs::path& path, const FileLimit& limit, std::string& out, std::string& problem) {
+Result<std::string> ReadFileCapped(const fs::path& path, const FileLimit& limit) {
+    auto fail = [](std::string problem) -> Result<std::string> { return Error{"", "", "", std::move(problem)}; };
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        problem = ErrnoProblem(errno);
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        problem = "is a folder, not a file";
-        return false;
-    }
+    if (::stat(path.c_str(), &info) != 0) return fail(ErrnoProblem(errno));
+    if (S_ISDIR(info.st_mode)) return fail("is a folder, not a file");
     const bool regular = S_ISREG(info.st_mode);
-    if (!regular && !limit.acceptStreams) {
-        problem = "is not a regular file";
-        return false;
-    }
-    if (regular && static_cast<unsigned long long>(info.st_size) > limit.maxBytes) {
-        problem = TooLarge(limit, static_cast<size_t>(info.st_size));
-        return false;
-    }
+    if (!regular && !limit.acceptStreams) return fail("is not a regular file");
+    if (regular && static_cast<unsigned long long>(info.st_size) > limit.maxBytes)
+        return fail(TooLarge(limit, static_cast<size_t>(info.st_size)));
     // A regular file is opened without blocking, and checked again once open: the path may
     // have been swapped for a FIFO since the stat above.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regular ? O_NONBLOCK : 0));
-    if (fd < 0) {
-        problem = ErrnoProblem(errno);
-        return false;
-    }
+    if (fd < 0) return fail(ErrnoProblem(errno));
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || (regular && !S_ISREG(opened.st_mode))) {
         ::close(fd);
-        problem = "is not a regular file";
-        return false;
+        return fail("is not a regular file");
     }
+    std::string out, problem;
     bool ok = ReadAll(fd, limit, regular ? static_cast<size_t>(opened.st_size) : 0, out, problem);
     ::close(fd);
-    return ok;
+    if (!ok) return fail(std::move(problem));
+    return out;
 }
 
-bool ParseJsonStrict(std::string_view text, nlohmann::json& out, std::string& problem) {
-    std::string duplicate;
-    if (!Parse(text, out, problem, duplicate)) return false;
-    if (!duplicate.empty()) {
-        out = nullptr;
-        problem = duplicate;
-        return false;
-    }
-    return true;
+Result<nlohmann::json> ParseJsonStrict(std::string_view text) {
+    nlohmann::json out;
+    std::string problem, duplicate;
+    if (!Parse(text, out, problem, duplicate)) return Error{"", "", "", problem};
+    if (!duplicate.empty()) return Error{"", "", "", duplicate};
+    return out;
 }
 
-bool ParseJsonLenient(std::string_view text, nlohmann::json& out, std::string& problem, std::string& duplicateKey) {
-    return Parse(text, out, problem, duplicateKey);
+Result<nlohmann::json> ParseJsonLenient(std::string_view text, std::string& duplicateKey) {
+    nlohmann::json out;
+    std::string problem;
+    if (!Parse(text, out, problem, duplicateKey)) return Error{"", "", "", problem};
+    return out;
 }
 
 }  // namespace bz

@@ -277,10 +277,12 @@ InputScript ScriptedInput::Parse(std::string_view text, std::string_view sourceN
         ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-        nlohmann::json obj;
-        std::string problem;
-        if (!ParseJsonStrict(line, obj, problem))
+        Result<nlohmann::json> parsed = ParseJsonStrict(line);
+        if (!parsed) {
+            const std::string& problem = parsed.error().problem;
             return fail(problem.rfind("not JSON", 0) == 0 ? std::string("not valid JSON") : problem);
+        }
+        const nlohmann::json& obj = *parsed;
         if (!obj.is_object()) return fail("expected a JSON object");
         std::string error;
         const bool header =
@@ -305,16 +307,17 @@ InputScript ScriptedInput::Parse(std::string_view text, std::string_view sourceN
 
 InputScript ScriptedInput::Load(const std::filesystem::path& file) {
     InputScript failed;
-    std::string text, problem;
     // Pipes are fine (a script fed from another program); a directory must not pass for a
     // script without events, and a device such as /dev/zero stops at the cap.
-    if (!ReadFileCapped(file, kInputScriptLimit, text, problem)) {
+    Result<std::string> text = ReadFileCapped(file, kInputScriptLimit);
+    if (!text) {
+        std::string problem = text.error().problem;
         if (problem == "is a folder, not a file") problem = "is a directory, not an input script";
         if (problem == "no such file") problem = "cannot be read";
         failed.error = file.string() + ": " + problem;
         return failed;
     }
-    return Parse(text, file.string());
+    return Parse(*text, file.string());
 }
 
 ScriptedInput::ScriptedInput(std::vector<InputEvent> events) : events_(std::move(events)) {}

@@ -32,9 +32,7 @@ Result<fs::path> ResolveAssetPath(const fs::path& assetsDir, std::string_view re
 }
 
 Result<std::string> ReadTextFile(const fs::path& path) {
-    std::string text, problem;
-    if (!ReadFileCapped(path, kAssetFileLimit, text, problem)) return Error{"", "", "", problem};
-    return text;
+    return ReadFileCapped(path, kAssetFileLimit);
 }
 
 }  // namespace bz

@@ -45,6 +45,16 @@ bool EndsWith(std::string_view s, std::string_view end) {
     return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
+// The parsed text, or null with the reason in problem.
+std::unique_ptr<json> ParseDoc(std::string_view text, std::string& problem) {
+    Result<json> doc = ParseJsonStrict(text);
+    if (!doc) {
+        problem = doc.error().problem;
+        return nullptr;
+    }
+    return std::make_unique<json>(std::move(doc).value());
+}
+
 // Reads and parses one JSON file; null with the reason in problem when it cannot.
 std::unique_ptr<json> ReadJsonFile(const fs::path& path, std::string& problem) {
     Result<std::string> text = ReadTextFile(path);
@@ -52,7 +62,7 @@ std::unique_ptr<json> ReadJsonFile(const fs::path& path, std::string& problem) {
         problem = text.error().problem;
         return nullptr;
     }
-    return ParseJsonText(*text, problem);
+    return ParseDoc(*text, problem);
 }
 
 }  // namespace
@@ -64,12 +74,6 @@ std::string ExceptionText(const std::exception& e) {
     if (what.rfind("[json.exception.", 0) == 0)
         if (size_t close = what.find("] "); close != std::string::npos) what.erase(0, close + 2);
     return what;
-}
-
-std::unique_ptr<json> ParseJsonText(std::string_view text, std::string& problem) {
-    auto doc = std::make_unique<json>();
-    if (!ParseJsonStrict(text, *doc, problem)) return nullptr;
-    return doc;
 }
 
 std::shared_ptr<SceneFileLoader> SceneFileLoader::Create(fs::path assetsDir) {
@@ -205,7 +209,7 @@ std::string SceneFileLoader::LoadScene(World& world, std::string_view file) {
 std::string SceneFileLoader::LoadSceneText(World& world, std::string_view text, std::string_view fileLabel) {
     std::string label(fileLabel);
     std::string problem;
-    auto doc = ParseJsonText(text, problem);
+    auto doc = ParseDoc(text, problem);
     if (!doc) return label + ": " + problem;
     std::vector<std::string> problems;
     auto staged = StageSceneDoc(*doc, label, problems);
@@ -274,7 +278,7 @@ std::vector<std::string> SceneFileLoader::CheckFileText(std::string_view file, s
     std::vector<std::string> problems;
     std::string label(file);
     std::string problem;
-    auto doc = ParseJsonText(text, problem);
+    auto doc = ParseDoc(text, problem);
     if (!doc) {
         problems.push_back(label + ": " + problem);
         return problems;

@@ -152,8 +152,6 @@ private:
     friend std::shared_ptr<Asset> FindAssetWhileLoading(std::string_view kind, std::string_view name);
 };
 
-// Parses JSON text; null with problem set ("not JSON: ... at line 3, column 7") when it is not.
-std::unique_ptr<nlohmann::json> ParseJsonText(std::string_view text, std::string& problem);
 // An exception's message for a designer: without the JSON library's "[json.exception...] ".
 std::string ExceptionText(const std::exception& e);
 

@@ -110,11 +110,15 @@ uint64_t Physics::layerMatrixVersion() {
 
 std::string Physics::LoadLayerMatrix(const std::string& path) {
     std::string name = FileName(path);
-    std::string text, problem;
     // The matrix is a few pairs of numbers: a megabyte is already far more than it needs.
-    if (!ReadFileCapped(path, {kMiB, "a layer matrix"}, text, problem)) return problem == "no such file" ? "" : name + ": " + problem;
-    nlohmann::json j;
-    if (!ParseJsonStrict(text, j, problem)) return name + ": " + (problem.rfind("not JSON", 0) == 0 ? "not valid JSON" : problem);
+    Result<std::string> text = ReadFileCapped(path, {kMiB, "a layer matrix"});
+    if (!text) return text.error().problem == "no such file" ? "" : name + ": " + text.error().problem;
+    Result<nlohmann::json> parsed = ParseJsonStrict(*text);
+    if (!parsed) {
+        const std::string& problem = parsed.error().problem;
+        return name + ": " + (problem.rfind("not JSON", 0) == 0 ? "not valid JSON" : problem);
+    }
+    const nlohmann::json& j = *parsed;
     if (!j.is_object()) return name + ": expected an object {\"ignore\": [[a, b], ...]}";
     for (auto& [key, _] : j.items())
         if (key != "ignore") return name + ": " + key + ": unknown setting (only \"ignore\")";

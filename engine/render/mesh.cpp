@@ -315,12 +315,14 @@ std::shared_ptr<Mesh> Mesh::Torus(float majorRadius, float minorRadius, int segm
 }
 
 std::shared_ptr<Mesh> Mesh::LoadObj(const std::string& path, std::string* error) {
-    std::string text, problem;
-    if (!ReadFileCapped(path, kObjFileLimit, text, problem)) {
+    Result<std::string> text = ReadFileCapped(path, kObjFileLimit);
+    if (!text) {
+        const std::string& problem = text.error().problem;
         if (error) *error = path + ": " + (problem == "no such file" ? "cannot open" : problem);
         return nullptr;
     }
-    auto m = ParseObj(text, &problem);
+    std::string problem;
+    auto m = ParseObj(*text, &problem);
     if (!m && error) *error = path + ": " + problem;
     if (m) {
         size_t slash = path.find_last_of('/');

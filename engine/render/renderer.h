@@ -6,7 +6,8 @@
 //
 // Batching: every (mesh, submesh, shading) pair is one instanced draw per pass, with the
 // colours of each renderer's own materials carried per instance, so a road of hundreds of
-// tinted boxes costs a handful of draw calls.
+// tinted boxes costs a handful of draw calls; small meshes drawn alone (cut pieces) are
+// joined in world space into one draw per shading.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,7 @@ public:
 
     // Anti-aliasing: multisampling (0 or 1: off), else an FXAA pass when fxaa is set. On
     // Mesa's software rasteriser 4× multisampling costs about as much as the whole frame;
-    // the FXAA pass costs a few percent.
+    // the FXAA pass (five texture reads a pixel) about a tenth of it.
     int msaaSamples = 0;
     bool fxaa = true;
     // The low-end mode, for slow devices: no shadows, no FXAA and no multisampling; the 3D

@@ -122,8 +122,17 @@ bool Renderer::Impl::RenderShadows(World& world, const Camera& cam, float aspect
 void Renderer::Impl::PrepareBatches(bool camera) {
     instanceData.clear();
     batches.clear();
+    for (JoinedDraw& j : joined) j.geometry.Clear();
     for (const detail::DrawBatch& run : runs) {
         const detail::DrawItem& first = items[run.firstItem];
+        if (detail::Joinable(run, *first.mesh)) {
+            const int j = camera ? static_cast<int>(run.shading) : kShadowJoined;
+            detail::JoinedGeometry& geo = joined[j].geometry;
+            const bool firstRun = geo.items == 0;
+            for (size_t i = run.firstItem; i < run.firstItem + run.count; ++i) detail::AppendJoined(items[i], camera, geo);
+            if (firstRun && geo.items > 0) batches.push_back({nullptr, 0, run.shading, false, 0, 0, j});
+            continue;
+        }
         // The renderer's mesh, or the coarser stand-in the shadow pass chose for it.
         const std::shared_ptr<Mesh>& own = first.renderer->mesh;
         GpuMesh* g = Upload(own.get() == first.mesh ? std::shared_ptr<const Mesh>(own) : own->shadowProxy);
@@ -138,9 +147,37 @@ void Renderer::Impl::PrepareBatches(bool camera) {
                 PushInstance(instanceData, it.model, {}, {}, 0.0f, false);
         }
     }
+    for (Batch& b : batches) {
+        if (b.joined < 0) continue;
+        JoinedDraw& j = joined[b.joined];
+        b.count = j.geometry.items;
+        StreamFloats(j.vbo, j.geometry.vertices);
+        glBindVertexArray(j.vao);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(j.geometry.indices.size() * sizeof(uint32_t)),
+                     j.geometry.indices.data(), GL_STREAM_DRAW);
+        glBindVertexArray(0);
+    }
 }
 
 void Renderer::Impl::DrawBatch(const Batch& b, GLuint vbo) {
+    if (b.joined >= 0) {
+        // The instanced path's per-instance matrices, as constants: the identity (the
+        // vertices are in world space already).
+        glVertexAttrib4f(3, 1.0f, 0.0f, 0.0f, 0.0f);
+        glVertexAttrib4f(4, 0.0f, 1.0f, 0.0f, 0.0f);
+        glVertexAttrib4f(5, 0.0f, 0.0f, 1.0f, 0.0f);
+        glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 1.0f);
+        glVertexAttrib3f(7, 1.0f, 0.0f, 0.0f);
+        glVertexAttrib3f(8, 0.0f, 1.0f, 0.0f);
+        glVertexAttrib3f(9, 0.0f, 0.0f, 1.0f);
+        const JoinedDraw& j = joined[b.joined];
+        glBindVertexArray(j.vao);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(j.geometry.indices.size()), GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+        stats.instances += static_cast<int>(b.count);
+        stats.triangles += static_cast<int>(j.geometry.indices.size() / 3);
+        return;
+    }
     BindMeshInstances(*b.gpu, vbo, b.firstInstance);
     auto [first, count] = b.gpu->submeshes[b.submesh];
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,

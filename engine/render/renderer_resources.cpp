@@ -87,6 +87,26 @@ void SetLinearSampling(bool clampToEdge = true) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// The VAO of a joined draw: per-vertex attributes from its own buffers (position only for
+// the shadow map; else position, normal, uv, colour, emission, flags at the locations the
+// instanced path feeds per instance). The model and normal matrices are left off.
+void MakeJoinedVao(GLuint& vao, GLuint& vbo, GLuint& ebo, bool camera) {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ebo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+    const int floats = camera ? detail::kJoinedVertexFloats : detail::kJoinedShadowVertexFloats;
+    // (location, size, offset in floats)
+    static constexpr int kLayout[6][3] = {{0, 3, 0}, {1, 3, 3}, {2, 2, 6}, {10, 4, 8}, {11, 4, 12}, {12, 1, 16}};
+    for (int a = 0; a < (camera ? 6 : 1); ++a) {
+        glEnableVertexAttribArray(kLayout[a][0]);
+        glVertexAttribPointer(kLayout[a][0], kLayout[a][1], GL_FLOAT, GL_FALSE, floats * 4,
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(kLayout[a][2] * 4)));
+    }
+}
+
 }  // namespace
 
 bool Renderer::Impl::Init(std::string* error) {
@@ -112,6 +132,7 @@ bool Renderer::Impl::Init(std::string* error) {
     MakeInstancedQuadVao(quadVao, quadVbo, uiCorners, quadInstanceVbo, 4);
     const float particleCorners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
     MakeInstancedQuadVao(particleVao, particleCornerVbo, particleCorners, particleVbo, 2);
+    for (int j = 0; j <= kShadowJoined; ++j) MakeJoinedVao(joined[j].vao, joined[j].vbo, joined[j].ebo, j != kShadowJoined);
     glBindVertexArray(0);
     ready = true;
     return true;
@@ -125,6 +146,11 @@ void Renderer::Impl::Release() {
         glDeleteBuffers(1, &g.ebo);
     }
     for (auto& [_, f] : fonts) glDeleteTextures(1, &f.tex);
+    for (JoinedDraw& j : joined) {
+        glDeleteVertexArrays(1, &j.vao);
+        glDeleteBuffers(1, &j.vbo);
+        glDeleteBuffers(1, &j.ebo);
+    }
     for (GLuint p : {mesh.id, shadow.id, sky.id, particle.id, quad.id, fxaa.id, upscale.id}) glDeleteProgram(p);
     GLuint vaos[] = {emptyVao, quadVao, particleVao};
     glDeleteVertexArrays(3, vaos);

@@ -1,9 +1,9 @@
 // The one shared random generator of the game (xorshift128, seeded through splitmix32).
 // Every draw follows from the latest InitState, identically on every platform and library.
 //
-// What draws as the frames go (effects, particles, a shake) takes a stream of its own
-// (`Random::Stream`), seeded from the run's seed: the shared generator then sees the same
-// draws at any frame rate, and so lays the same road.
+// The game's own draws all go through it. The engine's cosmetic draws (particles, a shake)
+// and helpers that are not the game (the built-in player) take a stream of their own
+// (`Random::Stream`), seeded from the run's seed, so they never move the shared generator.
 #pragma once
 
 #include <cstdint>

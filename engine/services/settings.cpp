@@ -88,17 +88,20 @@ void SyncDirectory(const fs::path& dir) {
 
 // Reads and checks the file; on failure returns false with the reason.
 bool ReadSettingsFile(const fs::path& file, std::map<std::string, int, std::less<>>& out, std::string& reason) {
-    std::string text;
-    if (!ReadFileCapped(file, kSettingsFileLimit, text, reason)) {
+    Result<std::string> text = ReadFileCapped(file, kSettingsFileLimit);
+    if (!text) {
+        reason = text.error().problem;
         if (reason == "is a folder, not a file") reason = "is not a regular file";
         return false;
     }
-    nlohmann::json doc;
     std::string duplicate;
-    if (!ParseJsonLenient(text, doc, reason, duplicate)) {
+    Result<nlohmann::json> parsed = ParseJsonLenient(*text, duplicate);
+    if (!parsed) {
+        reason = parsed.error().problem;
         if (reason.rfind("not JSON", 0) == 0) reason = "is not valid JSON";
         return false;
     }
+    const nlohmann::json& doc = *parsed;
     // Refusing the file would set the player's progress aside for one hand-edited line.
     if (!duplicate.empty())
         Log::Warning("settings: " + file.string() + ": " + duplicate + "; the last value is used");

@@ -88,12 +88,14 @@ Font::~Font() = default;
 
 Result<std::shared_ptr<Font>> Font::Load(const std::string& path) {
     auto fail = [&](const std::string& why) -> Result<std::shared_ptr<Font>> { return Error{path, "", "", why}; };
-    std::string bytes, problem;
     // DejaVu Sans is 0.7 MB; a font with every script of the world stays under 32 MB.
-    if (!ReadFileCapped(path, {32 * kMiB, "a font file"}, bytes, problem))
+    Result<std::string> bytes = ReadFileCapped(path, {32 * kMiB, "a font file"});
+    if (!bytes) {
+        const std::string& problem = bytes.error().problem;
         return fail(problem == "no such file" ? "cannot open the font file" : problem);
-    std::vector<unsigned char> data(bytes.begin(), bytes.end());
-    bytes = std::string();
+    }
+    std::vector<unsigned char> data(bytes->begin(), bytes->end());
+    *bytes = std::string();
     if (data.size() < 12) return fail("not a TrueType font");
 
     std::shared_ptr<Font> font(new Font());

@@ -172,6 +172,7 @@ struct Seen {
     float value = 0.0f;   // Gate: what passing it is worth; below -kDeadly/2 it ends the run
     float lastX = 0.0f;   // Sweeping hazards: where it was at the last look, and its speed
     float speedX = 0.0f;
+    double lastStep = 0.0;  // Sweeping hazards: game time of the physics step it was last looked at after
     float reach = 0.0f;  // Sweeping hazards: the largest |x| seen
     bool seenBefore = false;
     // The player's own view of it, drawn when it is first met: how long it takes to act on
@@ -401,8 +402,13 @@ private:
         for (Seen& s : seen_) {
             if (!s.sweeps || !s.box.get()) continue;
             const float x = s.box->transform()->position().x;
-            if (s.seenBefore) s.speedX = (x - s.lastX) / dt;
+            // It moves with the physics step: its speed is the move over the steps between
+            // two looks (frames without a step show it standing).
+            const double step = bz::Time::fixedTime;
+            if (s.seenBefore && step <= s.lastStep) continue;
+            if (s.seenBefore) s.speedX = (x - s.lastX) / static_cast<float>(step - s.lastStep);
             s.lastX = x;
+            s.lastStep = step;
             s.reach = std::max(s.reach, std::fabs(x));
             s.seenBefore = true;
         }

@@ -212,13 +212,11 @@ void DynamicTiledSawController::LoseSaw() {
         tip->gameObject()->AddComponent<bz::BoxCollider>();
         tipBody = tip->gameObject()->AddComponent<bz::Rigidbody>();
     }
-    // How the saws fly off is the effect's own draw: it leaves the road's generator alone.
-    bz::RandomStream& random = bz::Random::Stream("effects");
-    const float a = random.Range(-1.0f, 1.0f);
-    const float b = random.Range(0.5f, 1.0f);
-    const float m1 = random.Range(1.0f, 5.0f);
+    const float a = bz::Random::Range(-1.0f, 1.0f);
+    const float b = bz::Random::Range(0.5f, 1.0f);
+    const float m1 = bz::Random::Range(1.0f, 5.0f);
     if (baseBody) baseBody->AddForce({a * m1, b * m1, m1}, bz::ForceMode::Impulse);
-    const float m2 = random.Range(1.0f, 5.0f);
+    const float m2 = bz::Random::Range(1.0f, 5.0f);
     if (tipBody) tipBody->AddForce({a * m2, b * m2, m2}, bz::ForceMode::Impulse);
     // A saw that carries a body of its own (kinematic, so its cutting contacts reach it while
     // it is held) would stay in the air with its motor: it falls and flies with the base.

@@ -116,10 +116,10 @@ bz::GameObject* ExampleSower::TakeTooth(bz::GameObject* holder) {
 void ExampleSower::Sow() {
     bz::GameObject* holder = generated_.get();
     ReleaseTeeth(holder);
-    // The teeth come from a stream of their own, started from the sower's seed at every
-    // laying: the same teeth each time, and the shared generator (which lays the road) is
-    // left as it was, however often the saws are laid again.
-    bz::RandomStream random(static_cast<uint32_t>(randomSeed));
+    // The shared generator starts again from the sower's seed at every laying: the same
+    // teeth each time, and whatever the game draws next follows from this seed until
+    // something seeds the generator again.
+    bz::Random::InitState(static_cast<uint32_t>(randomSeed));
     bz::Spline* s = spline.get();
     if (spacing + spacingRange <= 0.0f || !prefab || !holder || !s) return;
     const float length = s->length();
@@ -136,22 +136,22 @@ void ExampleSower::Sow() {
         tr->SetLocalScale(bz::Vec3::One());
         tr->SetLocalPosition(sample->location);
 
-        const float sc = scale + random.Range(0.0f, scaleRange);
+        const float sc = scale + bz::Random::Range(0.0f, scaleRange);
         tr->SetLocalScale({sc, sc, sc});
 
         if (isRandomYaw)
-            tr->Rotate({0.0f, 0.0f, static_cast<float>(random.Range(-180, 180))});
+            tr->Rotate({0.0f, 0.0f, static_cast<float>(bz::Random::Range(-180, 180))});
         else
             tr->SetRotation(sample->rotation);
 
         const bz::Vec3 side = (bz::Quat::LookRotation(sample->tangent, sample->up) * bz::Vec3::Right()).Normalized();
-        float o = offset + random.Range(0.0f, offsetRange * bz::Sign(offset));
+        float o = offset + bz::Random::Range(0.0f, offsetRange * bz::Sign(offset));
         o *= sample->scale.x;
         tr->SetPosition(tr->position() + side * o);
 
         if (SawSpikeController* spike = tooth->GetComponent<SawSpikeController>()) spike->initDistance = distance;
 
-        const float step = spacing + random.Range(0.0f, spacingRange);
+        const float step = spacing + bz::Random::Range(0.0f, spacingRange);
         // A negative spacing with a range could draw steps that never advance; stop there
         // rather than hang the frame.
         if (step <= 0.0f) break;

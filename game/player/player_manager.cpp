@@ -157,7 +157,7 @@ void PlayerManager::SawDamageEffect() {
         if (i == 0) type = EffectType::SawDamageLeft;
         // Saw 1 draws its side before its position is read, keeping the draw order fixed.
         else if (i == 1)
-            type = bz::Random::Stream("effects").value() < 0.5f ? EffectType::SawDamageLeft : EffectType::SawDamageRight;
+            type = bz::Random::value() < 0.5f ? EffectType::SawDamageLeft : EffectType::SawDamageRight;
         bz::GameObject* saw = chainsaws[i].get();
         if (!saw || !effects) continue;
         effects->RequestEffect(type, saw->transform()->position(), saw->transform()->eulerAngles());

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/core/component.h"
+#include "engine/core/file_read.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/template.h"
@@ -186,10 +187,9 @@ LevelTable LevelTable::Load(const fs::path& assetsDir, std::vector<std::string>&
     if (!fs::exists(file, ec)) return {};
     std::ifstream in(file, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string problem;
-    std::unique_ptr<json> doc = bz::ParseJsonText(text, problem);
+    bz::Result<json> doc = bz::ParseJsonStrict(text);
     if (!doc) {
-        problems.push_back(Prefix() + problem);
+        problems.push_back(Prefix() + doc.error().problem);
         return {};
     }
     return Parse(*doc, problems);

@@ -40,8 +40,8 @@ void ObstacleController::ShakeCamera() {
 
 void ObstacleController::Start() {
     const Motion m = motion();
-    if (m.turns) StartRoutine(Rotate());
-    if (m.sweeps) StartRoutine(Move());
+    turn_ = Cycle{m.turns};
+    sweep_ = Cycle{m.sweeps};
 }
 
 void ObstacleController::Update() {
@@ -50,33 +50,50 @@ void ObstacleController::Update() {
     if (transform()->position().z + restDistance < runnerZ) gameObject()->SetActive(false);
 }
 
-bz::Routine ObstacleController::Rotate() {
-    co_await bz::NextFrame{};
-    const bz::Vec3 e0 = transform()->eulerAngles();
-    const float a0 = groundSpinner ? e0.z : e0.y;
-    float t = 0.0f;
-    while (t < 1.0f) {
-        t += bz::Time::deltaTime * rotateSpeed;
-        const float angle = std::fmod(a0 + 360.0f * bz::Clamp01(t), 360.0f);
-        const bz::Vec3 e = transform()->eulerAngles();
-        transform()->SetEulerAngles(groundSpinner ? bz::Vec3{e.x, e.y, angle} : bz::Vec3{e.x, angle, e.z});
-        co_await bz::NextFrame{};
-    }
-    StartRoutine(Rotate());
+void ObstacleController::FixedUpdate() {
+    const float dt = bz::Time::deltaTime;
+    if (turn_.on) StepTurn(dt);
+    if (sweep_.on) StepSweep(dt);
 }
 
-bz::Routine ObstacleController::Move() {
-    co_await bz::NextFrame{};
-    const bz::Vec3 start = transform()->position();
-    const bz::Vec3 target{-start.x, start.y, start.z};
-    float t = 0.0f;
-    while (t < 1.0f) {
-        t += bz::Time::deltaTime * moveSpeed;
-        transform()->SetPosition(bz::Slerp(start, target, t));
-        co_await bz::NextFrame{};
+template <class Begin>
+bool ObstacleController::Cycle::Advance(float dt, float speed, Begin begin) {
+    if (!running) {
+        if (!rested) {
+            rested = true;
+            return false;
+        }
+        running = true;
+        rested = false;
+        t = 0.0f;
+        from = begin();
     }
-    transform()->SetPosition(target);
-    StartRoutine(Move());
+    t += dt * speed;
+    if (t >= 1.0f) {
+        running = false;
+        ranOnce = true;
+    }
+    return true;
+}
+
+// One full turn in 1 / rotateSpeed seconds about z (ground spinner) or y, then a step's rest.
+void ObstacleController::StepTurn(float dt) {
+    if (!turn_.Advance(dt, rotateSpeed, [&] { return transform()->eulerAngles(); })) return;
+    const float a0 = groundSpinner ? turn_.from.z : turn_.from.y;
+    const float angle = std::fmod(a0 + 360.0f * bz::Clamp01(turn_.t), 360.0f);
+    const bz::Vec3 e = transform()->eulerAngles();
+    transform()->SetEulerAngles(groundSpinner ? bz::Vec3{e.x, e.y, angle} : bz::Vec3{e.x, angle, e.z});
+}
+
+// Across to the mirror position over x = 0 in 1 / moveSpeed seconds, on the arc about the
+// origin; the rest step after a round puts it exactly on the far side.
+void ObstacleController::StepSweep(float dt) {
+    auto target = [&] { return bz::Vec3{-sweep_.from.x, sweep_.from.y, sweep_.from.z}; };
+    if (!sweep_.Advance(dt, moveSpeed, [&] { return transform()->position(); })) {
+        if (sweep_.ranOnce) transform()->SetPosition(target());
+        return;
+    }
+    transform()->SetPosition(bz::Slerp(sweep_.from, target(), sweep_.t));
 }
 
 void ObstacleController::OnTriggerEnter(bz::Collider& other) {

@@ -27,16 +27,22 @@ inline bool GlRequired() {
         GTEST_SKIP() << why;                     \
     } while (0)
 
+// A hidden 64 x 64 window with a current GL context; null, with the reason in error, when
+// none could be had (the caller ends its test with BZ_GL_UNAVAILABLE).
+inline std::unique_ptr<GlWindow> OpenHiddenWindow(std::string& error) {
+    WindowOptions hidden;
+    hidden.visible = false;
+    hidden.width = 64;
+    hidden.height = 64;
+    return GlWindow::Create(hidden, &error);
+}
+
 class GlTest : public ::testing::Test {
 protected:
     // A derived SetUp calls this first and returns when IsSkipped() (or a failure) says so.
     void SetUp() override {
-        WindowOptions hidden;
-        hidden.visible = false;
-        hidden.width = 64;
-        hidden.height = 64;
         std::string error;
-        window = GlWindow::Create(hidden, &error);
+        window = OpenHiddenWindow(error);
         if (!window) BZ_GL_UNAVAILABLE("no GL context: " << error);
         ASSERT_TRUE(renderer.Init(&error)) << error;
     }

@@ -123,4 +123,75 @@ void MakeBatches(const std::vector<DrawItem>& items, std::vector<DrawBatch>& out
     });
 }
 
+bool Joinable(const DrawBatch& batch, const Mesh& mesh) {
+    return batch.shading != Shading::Transparent && batch.count <= kJoinMaxInstances &&
+           mesh.positions.size() <= kJoinMaxVertices;
+}
+
+void JoinedGeometry::Clear() {
+    vertices.clear();
+    indices.clear();
+    items = 0;
+}
+
+bool AppendJoined(const DrawItem& item, bool camera, JoinedGeometry& out) {
+    const Mesh& mesh = *item.mesh;
+    const size_t n = mesh.positions.size();
+    const bool hasNormals = !mesh.normals.empty(), hasUvs = !mesh.uvs.empty();
+    if ((hasNormals && mesh.normals.size() != n) || (hasUvs && mesh.uvs.size() != n)) return false;
+    if (item.submesh >= mesh.submeshes.size()) return false;
+    const std::vector<uint32_t>& tris = mesh.submeshes[item.submesh];
+    if (tris.size() % 3 != 0) return false;
+    for (uint32_t i : tris)
+        if (i >= n) return false;
+
+    const Mat4& m = item.model;
+    // Inverse transpose of the upper 3x3: the cofactors over the determinant.
+    const float a = m(0, 0), b = m(0, 1), c = m(0, 2), d = m(1, 0), e = m(1, 1), f = m(1, 2), g = m(2, 0),
+                h = m(2, 1), k = m(2, 2);
+    const float c00 = e * k - f * h, c01 = f * g - d * k, c02 = d * h - e * g;
+    const float c10 = c * h - b * k, c11 = a * k - c * g, c12 = b * g - a * h;
+    const float c20 = b * f - c * e, c21 = c * d - a * f, c22 = a * e - b * d;
+    const float det = a * c00 + b * c01 + c * c02;
+    const float inv = std::fabs(det) > 1e-20f ? 1.0f / det : 0.0f;
+    const int stride = camera ? kJoinedVertexFloats : kJoinedShadowVertexFloats;
+    ColorRGBA color, emission;
+    float smoothness = 0.0f, receive = 0.0f;
+    if (camera && item.material) {
+        color = item.material->color;
+        emission = item.material->emission();
+        smoothness = item.material->smoothness;
+    }
+    if (camera && item.renderer) receive = item.renderer->receiveShadows ? 1.0f : 0.0f;
+
+    out.remap.assign(n, ~0u);
+    const uint32_t base = static_cast<uint32_t>(out.vertices.size() / stride);
+    uint32_t next = base;
+    const bool flip = det < 0.0f;
+    for (size_t t = 0; t < tris.size(); t += 3) {
+        for (int corner = 0; corner < 3; ++corner) {
+            // Under a mirror the second and third corners swap: clockwise again in world space.
+            const uint32_t src = tris[t + (flip && corner ? 3 - corner : corner)];
+            uint32_t& dst = out.remap[src];
+            if (dst == ~0u) {
+                dst = next++;
+                const Vec3 p = m.MultiplyPoint3x4(mesh.positions[src]);
+                out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z});
+                if (camera) {
+                    const Vec3 nn = hasNormals ? mesh.normals[src] : Vec3::Up();
+                    const Vec2 uv = hasUvs ? mesh.uvs[src] : Vec2{};
+                    out.vertices.insert(
+                        out.vertices.end(),
+                        {(c00 * nn.x + c01 * nn.y + c02 * nn.z) * inv, (c10 * nn.x + c11 * nn.y + c12 * nn.z) * inv,
+                         (c20 * nn.x + c21 * nn.y + c22 * nn.z) * inv, uv.x, uv.y, color.r, color.g, color.b, color.a,
+                         emission.r, emission.g, emission.b, smoothness, receive});
+                }
+            }
+            out.indices.push_back(dst);
+        }
+    }
+    ++out.items;
+    return true;
+}
+
 }  // namespace bz::detail

@@ -66,5 +66,35 @@ void GatherShadowCasters(const std::vector<MeshRenderer*>& renderers, const Mat4
 // transparent batches keep the back-to-front order. `out` is replaced.
 void MakeBatches(const std::vector<DrawItem>& items, std::vector<DrawBatch>& out);
 
+// Joined draws. The pieces of a cut object are each their own small mesh, so instancing
+// cannot group them: a batch of few instances of a small mesh is instead written out in world
+// space, and every such batch of one shading (or, for the shadow map, every one) goes in one
+// draw. Batches of more instances or bigger meshes stay instanced.
+inline constexpr size_t kJoinMaxVertices = 512;
+inline constexpr size_t kJoinMaxInstances = 3;
+bool Joinable(const DrawBatch& batch, const Mesh& mesh);
+
+// Vertices of a joined draw, for the camera passes: position, normal, uv (8 floats), the
+// material's colour (4), emission and smoothness (4), receives shadows (1). For the shadow
+// map: the position only.
+inline constexpr int kJoinedVertexFloats = 17;
+inline constexpr int kJoinedShadowVertexFloats = 3;
+struct JoinedGeometry {
+    std::vector<float> vertices;
+    std::vector<uint32_t> indices;
+    size_t items = 0;
+    std::vector<uint32_t> remap;  // scratch: the item's vertex -> its place in vertices
+    void Clear();
+    size_t vertexCount(bool camera) const {
+        return vertices.size() / (camera ? kJoinedVertexFloats : kJoinedShadowVertexFloats);
+    }
+};
+// Appends the item's submesh (only the vertices its triangles use) moved by item.model, with
+// normals by the model's inverse transpose and the triangles' corners reversed under a
+// mirroring model, so every joined triangle has its front by the one clockwise rule. False,
+// with nothing appended, for a mesh the GPU path would refuse too (sizes or indices out of
+// range).
+bool AppendJoined(const DrawItem& item, bool camera, JoinedGeometry& out);
+
 }  // namespace detail
 }  // namespace bz

@@ -47,7 +47,8 @@ struct Renderer::Impl {
             return l;
         }
     };
-    // A batch of detail::MakeBatches with its GPU mesh and its place in the instance buffer.
+    // A batch of detail::MakeBatches with its GPU mesh and its place in the instance buffer,
+    // or (joined >= 0, gpu null) the joined draw of that number: small meshes in world space.
     struct Batch {
         GpuMesh* gpu;
         uint32_t submesh;
@@ -55,7 +56,16 @@ struct Renderer::Impl {
         bool mirrored;
         size_t firstInstance;
         size_t count;
+        int joined = -1;
     };
+    // A per-frame buffer pair for joined geometry and the VAO that reads it (the instance
+    // attributes off: their constant values are the identity).
+    struct JoinedDraw {
+        GLuint vao = 0, vbo = 0, ebo = 0;
+        detail::JoinedGeometry geometry;
+    };
+    // Joined draws 0..2 are the camera passes' Lit, Unlit and Emissive; 3 is the shadow map's.
+    static constexpr int kShadowJoined = 3;
     struct FontTexture {
         GLuint tex = 0;
         uint64_t version = ~0ull;
@@ -88,6 +98,7 @@ struct Renderer::Impl {
     std::vector<Batch> batches;
     std::vector<float> instanceData;
     std::vector<float> quadData;
+    JoinedDraw joined[kShadowJoined + 1];
     int64_t frameCounter = 0;
 
     bool Init(std::string* error);
@@ -103,14 +114,16 @@ struct Renderer::Impl {
     GLuint FontTex(const Font* f);
     void BindMeshInstances(GpuMesh& g, GLuint vbo, size_t firstInstance);
     // Uploads the runs' meshes and fills instanceData and batches, in run order; `camera`
-    // writes the colours, else (the shadow pass) only the matrices.
+    // writes the colours, else (the shadow pass) only the matrices. Joinable runs go into the
+    // joined draws (streamed here), each placed where its first run was.
     void PrepareBatches(bool camera);
     void Frame(World& world, int w, int h, const UiDrawList* ui, const std::vector<WorldCanvasDraw>* canvases);
     bool RenderShadows(World& world, const Camera& cam, float aspect, Mat4& lightViewProj);
     void DrawCamera(World& world, const Camera& cam, float aspect, bool shadowsOn, const Mat4& lightViewProj,
                     const std::vector<WorldCanvasDraw>* canvases);
     void DrawBatches(bool transparent);
-    // One instanced draw of a batch from the given instance buffer, counted in stats.
+    // One instanced draw of a batch from the given instance buffer (or its joined draw),
+    // counted in stats.
     void DrawBatch(const Batch& b, GLuint vbo);
     void DrawParticles(World& world, const Camera& cam, const Mat4& viewProj);
     void DrawWorldTexts(World& world, const Camera& cam, const Mat4& viewProj);

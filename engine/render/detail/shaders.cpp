@@ -159,8 +159,14 @@ void main() {
 }
 )";
 
-// Edge smoothing after the 3D pass (a small FXAA): where the local contrast is high, blend
-// along the edge direction. Much cheaper than multisampling on a software rasteriser.
+// Edge smoothing after the 3D pass: a small FXAA blend along the edge direction, cheap
+// enough for a software rasteriser, which runs every line of a shader for every pixel
+// whatever the branches, so its cost is the count of texture reads: five here (a full FXAA
+// takes nine). Three filtered reads half a texel off on the diagonals, each the mean of a
+// 2x2 block around the pixel, give the luma's slope (a plane through them); two reads along
+// the edge, a texel or so either way, make the pixel. Where the luma is flat the direction
+// is nil and both reads land on the pixel itself, so flat areas and gentle shading come out
+// as they were.
 const char* const kFxaaFragment = R"(
 in vec2 vNdc;
 uniform sampler2D uScene;
@@ -168,29 +174,21 @@ uniform vec2 uTexel;
 out vec4 fragColor;
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-    // Texel centres (the frame and the scene are the same size): filtered reads there return
-    // the texels themselves, and the sampler clamps at the edges.
+    // Texel centres (the frame and the scene are the same size); the sampler clamps at the
+    // frame's edges.
     vec2 uv = gl_FragCoord.xy * uTexel;
-    vec3 m = texture(uScene, uv).rgb;
-    vec3 nw = textureOffset(uScene, uv, ivec2(-1, -1)).rgb;
-    vec3 ne = textureOffset(uScene, uv, ivec2(1, -1)).rgb;
-    vec3 sw = textureOffset(uScene, uv, ivec2(-1, 1)).rgb;
-    vec3 se = textureOffset(uScene, uv, ivec2(1, 1)).rgb;
-    float lm = Luma(m), lnw = Luma(nw), lne = Luma(ne), lsw = Luma(sw), lse = Luma(se);
-    float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
-    float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
-    if (hi - lo < max(0.04, hi * 0.12)) {
-        fragColor = vec4(m, 1.0);
-        return;
-    }
-    vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
-    float reduce = max((lnw + lne + lsw + lse) * 0.03125, 1.0 / 128.0);
+    vec2 h = 0.5 * uTexel;
+    float lnw = Luma(texture(uScene, uv - h).rgb);
+    float lne = Luma(texture(uScene, uv + vec2(h.x, -h.y)).rgb);
+    float lse = Luma(texture(uScene, uv + h).rgb);
+    // Along the edge: square to the slope (ne - nw is the slope in x, se - ne in y). The block
+    // means see half an edge's step, so the floor is a quarter of FXAA's usual one.
+    vec2 dir = vec2(lse - lne, lnw - lne);
+    float reduce = max((lnw + lse) * (1.0 / 64.0), 1.0 / 512.0);
     float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
     dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
-    vec3 a = 0.5 * (texture(uScene, uv + dir * (1.0 / 3.0 - 0.5)).rgb + texture(uScene, uv + dir * (2.0 / 3.0 - 0.5)).rgb);
-    vec3 b = a * 0.5 + 0.25 * (texture(uScene, uv - dir * 0.5).rgb + texture(uScene, uv + dir * 0.5).rgb);
-    float lb = Luma(b);
-    fragColor = vec4((lb < lo || lb > hi) ? a : b, 1.0);
+    vec3 a = texture(uScene, uv - dir * (1.0 / 6.0)).rgb + texture(uScene, uv + dir * (1.0 / 6.0)).rgb;
+    fragColor = vec4(0.5 * a, 1.0);
 }
 )";
 

@@ -2,10 +2,6 @@
 // held on the screen, through the program's screenshot path: the picture must show
 // something, not one flat colour. The pictures stay in the working directory as
 // demo_<index>.png, for looking at.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,26 +9,15 @@
 #include <string>
 
 #include "tests/support/gl_test.h"
+#include "tests/support/picture.h"
 #include "demo_harness.h"
 #include "engine/platform/window_platform.h"
 
 namespace demos {
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Picture ReadPng(const std::string& path) {
-    Picture p;
-    int channels = 0;
-    if (stbi_uc* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3)) {
-        p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
-        stbi_image_free(data);
-    }
-    return p;
-}
+using bz::testing::Picture;
+using bz::testing::ReadPng;
 
 TEST(DemoShots, EveryDemoSceneDrawsAPictureWithSomethingInIt) {
     const char* display = std::getenv("DISPLAY");

@@ -2,10 +2,6 @@
 // spot, through the program's screenshot path: the tank must stand out of the yard, big
 // enough to read, clear of the caption. The picture stays in the working
 // directory as vehicle_turn.png, for looking at.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +12,7 @@
 #include "demo_harness.h"
 #include "engine/input/scripted_input.h"
 #include "engine/platform/window_platform.h"
+#include "tests/support/picture.h"
 
 namespace demos {
 namespace {
@@ -32,9 +29,9 @@ TEST(VehicleShots, HalfwayThroughATurnTheTankStandsOutBigEnoughToRead) {
     s.StepSeconds(4.0);  // half a second into the right arrow
     const std::string file = "vehicle_turn.png";
     ASSERT_EQ(bz::RenderScreenshot(s.world, file, kWidth, kHeight), "");
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* rgb = stbi_load(file.c_str(), &w, &h, &channels, 3);
-    ASSERT_NE(rgb, nullptr);
+    const bz::testing::Picture picture = bz::testing::ReadPng(file);
+    const int w = picture.width, h = picture.height;
+    ASSERT_FALSE(picture.rgb.empty());
     ASSERT_EQ(w, kWidth);
     ASSERT_EQ(h, kHeight);
     // The hull's yellow (not the cones' orange): how much of the picture it fills, and where.
@@ -42,7 +39,7 @@ TEST(VehicleShots, HalfwayThroughATurnTheTankStandsOutBigEnoughToRead) {
     int top = h, bottom = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const stbi_uc* p = rgb + (static_cast<size_t>(y) * w + x) * 3;
+            const uint8_t* p = picture.at(x, y);
             if (p[0] > 200 && p[1] > 165 && p[1] < 235 && p[2] < 90) {
                 n += 1;
                 sx += x;
@@ -50,7 +47,6 @@ TEST(VehicleShots, HalfwayThroughATurnTheTankStandsOutBigEnoughToRead) {
                 bottom = std::max(bottom, y);
             }
         }
-    stbi_image_free(rgb);
     const double share = n / (double(w) * h);
     std::printf("hull share %.3f, centre x %.0f, rows %d to %d\n", share, n > 0 ? sx / n : 0.0, top, bottom);
     EXPECT_GT(share, 0.015) << "the tank is too small to read";

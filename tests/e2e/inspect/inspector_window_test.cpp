@@ -57,12 +57,8 @@ public:
 class InspectorWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WindowOptions hidden;
-        hidden.visible = false;
-        hidden.width = 64;
-        hidden.height = 64;
         std::string error;
-        window = GlWindow::Create(hidden, &error);
+        window = OpenHiddenWindow(error);
         if (!window) BZ_GL_UNAVAILABLE("no GL context: " << error);
 
         // A copy of the assets, so that saving writes nothing of the repository's.

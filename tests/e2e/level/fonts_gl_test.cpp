@@ -21,12 +21,8 @@ using level::Level;
 class LevelFontsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bz::WindowOptions hidden;
-        hidden.visible = false;
-        hidden.width = 64;
-        hidden.height = 64;
         std::string error;
-        window = bz::GlWindow::Create(hidden, &error);
+        window = bz::test::OpenHiddenWindow(error);
         if (!window) BZ_GL_UNAVAILABLE("no GL context: " << error);
         render = &bz::RenderSystem::Of(level.world);
         ASSERT_TRUE(render->Init(&error)) << error;

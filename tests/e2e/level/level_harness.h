@@ -20,6 +20,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/core/game_manager.h"
 #include "game/road/obstacle_manager.h"
+#include "game/player/dynamic_tiled_saw_controller.h"
 #include "game/player/player_manager.h"
 #include "game/player/player_movement_controller.h"
 #include "game/ui/menu_manager.h"
@@ -85,6 +86,17 @@ public:
         return t ? std::string(t->text()) : std::string();
     }
     bz::Animator* animator() { return world.Find("Player/Model")->GetComponent<bz::Animator>(); }
+
+    // Grows every blade to its longest (stepping 1.5 s at kDt, before the start) and sets a
+    // size far past it, so no gate changes the blades' length later: the teeth, which seed the
+    // shared generator at every laying, are then laid alike at every frame rate, and so is
+    // the road.
+    void GrowSawsToTheLongest() {
+        playerManager()->scaleLevel = 200.0f;
+        for (auto* saw : world.FindObjectsOfType<game::DynamicTiledSawController>())
+            saw->UpdateSawLength(saw->maxLength, game::SignType::Add);
+        StepUntil([] { return false; }, 1.5);
+    }
 
     // Presses play and steps through the countdown until the level has started.
     bool StartLevel() {

@@ -1,22 +1,8 @@
 #include "picture.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-
 #include <cstdlib>
 
 namespace level {
-
-Picture ReadPng(const std::filesystem::path& path) {
-    Picture p;
-    int channels = 0;
-    if (stbi_uc* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3)) {
-        p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
-        stbi_image_free(data);
-    }
-    return p;
-}
 
 bool PixelDiffers(const Picture& a, const Picture& b, size_t i) {
     const size_t k = i * 3;

@@ -2,20 +2,15 @@
 // with and without something, differ where that something is seen.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
+#include <cstddef>
 #include <utility>
-#include <vector>
+
+#include "tests/support/picture.h"
 
 namespace level {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-// The PNG's pixels as RGB; an empty picture when it cannot be read.
-Picture ReadPng(const std::filesystem::path& path);
+using bz::testing::Picture;
+using bz::testing::ReadPng;
 
 // Whether pixel i differs between the pictures by more than compression and blending do.
 bool PixelDiffers(const Picture& a, const Picture& b, size_t i);

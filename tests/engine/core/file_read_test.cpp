@@ -61,9 +61,8 @@ TEST(FileReadTest, OnlyRegularFilesUnderTheCapAreRead) {
     for (const Case& c : cases) {
         // In a child, so that a read that blocks on the FIFO fails the case instead of hanging.
         std::optional<std::string> answer = testing::RunInChild([&] {
-            std::string text, problem;
-            bool ok = ReadFileCapped(c.path, c.limit, text, problem);
-            return std::string(ok ? "ok:" : "no:") + problem + "|" + text;
+            Result<std::string> text = ReadFileCapped(c.path, c.limit);
+            return std::string(text ? "ok:" : "no:") + text.message() + "|" + text.value_or("");
         });
         EXPECT_TRUE(answer) << c.name << ": the read blocked or crashed";
         EXPECT_EQ(answer.value_or("blocked"), std::string(c.ok ? "ok:" : "no:") + c.problem + "|" + c.text) << c.name;
@@ -80,10 +79,9 @@ TEST(FileReadTest, APipeIsReadWhenTheLimitTakesStreams) {
     ASSERT_EQ(::pipe(ends), 0);
     ASSERT_EQ(::write(ends[1], "{\"t\": 1}\n", 9), 9);
     ::close(ends[1]);
-    std::string text, problem;
-    EXPECT_TRUE(ReadFileCapped("/proc/self/fd/" + std::to_string(ends[0]), {64, "a script", true}, text, problem))
-        << problem;
-    EXPECT_EQ(text, "{\"t\": 1}\n");
+    Result<std::string> text = ReadFileCapped("/proc/self/fd/" + std::to_string(ends[0]), {64, "a script", true});
+    EXPECT_EQ(text.message(), "");
+    EXPECT_EQ(text.value_or("(not read)"), "{\"t\": 1}\n");
     ::close(ends[0]);
 }
 
@@ -107,16 +105,15 @@ TEST(FileReadTest, JsonWithANulTailOrATwiceGivenKeyIsRefused) {
                                   "unexpected end of input; expected '[', '{', or a literal"},
     };
     for (const Case& c : cases) {
-        nlohmann::json doc;
-        std::string problem;
-        EXPECT_EQ(ParseJsonStrict(c.text, doc, problem), c.problem.empty()) << c.name;
-        EXPECT_EQ(problem, c.problem) << c.name;
+        Result<nlohmann::json> doc = ParseJsonStrict(c.text);
+        EXPECT_EQ(doc.ok(), c.problem.empty()) << c.name;
+        EXPECT_EQ(doc.message(), c.problem) << c.name;
     }
     // The lenient form keeps the last value and says which key was doubled.
-    nlohmann::json doc;
-    std::string problem, duplicate;
-    ASSERT_TRUE(ParseJsonLenient(R"({"key_lvl": 9, "key_lvl": 2})", doc, problem, duplicate));
-    EXPECT_EQ(doc["key_lvl"], 2);
+    std::string duplicate;
+    Result<nlohmann::json> doc = ParseJsonLenient(R"({"key_lvl": 9, "key_lvl": 2})", duplicate);
+    ASSERT_TRUE(doc) << doc.message();
+    EXPECT_EQ((*doc)["key_lvl"], 2);
     EXPECT_EQ(duplicate, "the key \"key_lvl\" is given twice in one object");
 }
 

@@ -1,7 +1,9 @@
 // Real pixels from the renderer, on a hidden window's GL context (run under xvfb-run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +195,85 @@ TEST_F(RenderGlTest, ManyRenderersOfOneMeshShareOneDraw) {
     Draw();
     EXPECT_EQ(renderer.stats().meshBatches, 1);
     EXPECT_EQ(renderer.stats().instances, 300);
+}
+
+// Small meshes drawn alone (the pieces of a cut object) join into one draw per shading, in
+// world space: the picture, shadows and mirrored objects included, is the one the instanced
+// path draws when the same objects share a mesh.
+TEST_F(RenderGlTest, SmallMeshesDrawnAloneJoinIntoOneDrawThatLooksTheSame) {
+    GameObject* sun = world.CreateObject("Sun");
+    sun->transform()->SetEulerAngles({50, 30, 0});
+    sun->AddComponent<DirectionalLight>()->shadows = true;
+    auto mat = std::make_shared<Material>(ColorRGBA::White());
+    std::vector<MeshRenderer*> boxes;
+    for (int i = 0; i < 12; ++i) {
+        MeshRenderer* r = AddBox({(i % 4) * 1.1f - 1.6f, (i / 4) * 0.9f - 1.2f, 1.0f + (i % 3) * 0.7f}, mat);
+        r->transform()->SetEulerAngles({i * 17.0f, i * 29.0f, i * 7.0f});
+        // Every third one mirrored: four mirrored, eight not, both groups instanced when shared.
+        r->transform()->SetLocalScale(i % 3 == 0 ? Vec3{-0.6f, 0.5f, 0.7f} : Vec3{0.5f, 0.8f, 0.4f});
+        r->material()->color = ColorRGBA(0.3f + i * 0.05f, 0.8f - i * 0.04f, 0.5f, 1.0f);
+        boxes.push_back(r);
+    }
+    MeshRenderer* ground = AddBox({0, -2.2f, 3}, mat);
+    ground->mesh = std::make_shared<Mesh>(*box);  // alone: joined in both pictures
+    ground->transform()->SetLocalScale({12, 0.2f, 12});
+    Draw();
+    const std::vector<uint8_t> shared = pixels;
+    const RenderStats instanced = renderer.stats();
+    for (MeshRenderer* r : boxes) r->mesh = std::make_shared<Mesh>(*box);  // each its own mesh now
+    Draw();
+    const RenderStats joined = renderer.stats();
+    EXPECT_EQ(instanced.meshBatches, 3) << "the boxes, the mirrored boxes, the ground";
+    EXPECT_EQ(joined.meshBatches, 1) << "one joined draw of every lit mesh";
+    EXPECT_EQ(joined.instances, instanced.instances);
+    EXPECT_EQ(joined.triangles, instanced.triangles);
+    EXPECT_LT(joined.drawCalls, instanced.drawCalls);
+    int differing = 0, lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(pixels[i + c] - shared[i + c]));
+        differing += d > 12;
+        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 60;
+    }
+    EXPECT_GT(lit, kW * kH / 3) << "boxes and ground fill a third of the view";
+    EXPECT_LE(differing, kW * kH / 500) << "at most a few edge pixels";
+}
+
+// Edge smoothing blends the pixels along a slanted edge and leaves every pixel away from
+// edges exactly as it was drawn.
+TEST_F(RenderGlTest, EdgeSmoothingSoftensSlantedEdgesAndLeavesFlatPixelsAlone) {
+    MeshRenderer* r = AddBox({0, 0, 0}, std::make_shared<Material>(ColorRGBA(1, 0, 0, 1), Shading::Unlit));
+    r->transform()->SetEulerAngles({0, 0, 20});
+    r->transform()->SetLocalScale({2.5f, 1.5f, 1});
+    renderer.fxaa = false;
+    Draw();
+    const std::vector<uint8_t> hard = pixels;
+    renderer.fxaa = true;
+    Draw();
+    auto red = [&](const std::vector<uint8_t>& px, int x, int y) { return px[(static_cast<size_t>(y) * kW + x) * 4]; };
+    int hardBlends = 0, softBlends = 0, flat = 0, flatChanged = 0;
+    long hardSum = 0, softSum = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int h = red(hard, x, y), s = red(pixels, x, y);
+            hardBlends += h > 0 && h < 255;
+            softBlends += s > 10 && s < 245;
+            hardSum += h;
+            softSum += s;
+            bool uniform = true;  // the drawn picture is one colour within two pixels
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int xx = std::clamp(x + dx, 0, kW - 1), yy = std::clamp(y + dy, 0, kH - 1);
+                    uniform &= red(hard, xx, yy) == h;
+                }
+            flat += uniform;
+            flatChanged += uniform && s != h;
+        }
+    EXPECT_EQ(hardBlends, 0) << "unlit and unsmoothed: only full red and black";
+    EXPECT_GT(softBlends, 120) << "the box's four slanted sides, some 200 pixels long";
+    EXPECT_GT(flat, kW * kH / 2);
+    EXPECT_EQ(flatChanged, 0);
+    EXPECT_NEAR(static_cast<double>(softSum) / hardSum, 1.0, 0.02) << "blending moves no edge";
 }
 
 // The low-end mode draws no shadow map, draws the scene smaller and enlarges it to the

@@ -80,6 +80,33 @@ TEST_F(ChainTest, TheSameSeedGivesTheSameTeeth) {
     EXPECT_GT(first.size(), 3u);
 }
 
+// Every laying seeds the shared generator with the sower's seed: whatever was drawn before,
+// the draws after a laying are the same, and they follow from the seed.
+TEST_F(ChainTest, ALayingSeedsTheSharedGeneratorWithTheSowersSeed) {
+    Build(6.0f, 0.5f);
+    sower->spacingRange = 0.5f;
+    sower->scaleRange = 0.3f;
+    auto nextDrawAfterLaying = [&](uint32_t before, int drawsBefore, int seed) {
+        sower->randomSeed = seed;
+        bz::Random::InitState(before);
+        for (int i = 0; i < drawsBefore; ++i) bz::Random::value();
+        sower->Sow();
+        return bz::Random::NextBits();
+    };
+    const uint32_t after7 = nextDrawAfterLaying(1, 0, 7);
+    struct Case {
+        uint32_t before;
+        int drawsBefore;
+    };
+    for (const Case c : {Case{2, 0}, Case{99, 13}, Case{123456, 1}})
+        EXPECT_EQ(nextDrawAfterLaying(c.before, c.drawsBefore, 7), after7)
+            << "generator seeded " << c.before << ", " << c.drawsBefore << " draws before";
+    EXPECT_NE(nextDrawAfterLaying(1, 0, 8), after7) << "another seed, other draws after";
+    // The teeth's own draws come first: the draw after a laying is not the seed's first.
+    bz::Random::InitState(7);
+    EXPECT_NE(bz::Random::NextBits(), after7);
+}
+
 TEST_F(ChainTest, DestroySpikesRemovesTheTeethUntilTheSplineChanges) {
     Build(4.0f, 1.0f);
     sower->DestroySpikes();

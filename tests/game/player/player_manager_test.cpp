@@ -12,6 +12,22 @@ protected:
         Step();
         gameManager->StartGame();
     }
+    // An EffectsManager with a template for each side's sparks, in place of the level's one
+    // (which has no templates; a second one would be removed).
+    EffectsManager* SparkEffects() {
+        auto left = std::make_shared<bz::Template>();
+        auto right = std::make_shared<bz::Template>();
+        left->root();
+        right->root();
+        world.Destroy(effects->gameObject());
+        Step();
+        world.BeginBatch();
+        auto* fx = Obj("Effects")->AddComponent<EffectsManager>();
+        fx->effectPerType = 0;
+        fx->effectModels = {{EffectType::SawDamageLeft, left}, {EffectType::SawDamageRight, right}};
+        world.EndBatch();
+        return fx;
+    }
     // The length each saw animates to: the base's scale once the animation has run out.
     float SettledLength(int saw) {
         StepSeconds(1.1f);
@@ -226,18 +242,7 @@ TEST_F(RigTest, GrowthEffectComesWithIncreasesOnly) {
 }
 
 TEST_F(RigTest, DamageSparksLeftAtSawZeroAndEitherSideAtSawOne) {
-    auto left = std::make_shared<bz::Template>();
-    auto right = std::make_shared<bz::Template>();
-    left->root();
-    right->root();
-    // The level's EffectsManager has no templates; a second one is removed, so refill this one.
-    world.Destroy(effects->gameObject());
-    Step();
-    world.BeginBatch();
-    auto* fx = Obj("Effects")->AddComponent<EffectsManager>();
-    fx->effectPerType = 0;
-    fx->effectModels = {{EffectType::SawDamageLeft, left}, {EffectType::SawDamageRight, right}};
-    world.EndBatch();
+    EffectsManager* fx = SparkEffects();
     int leftAtOne = 0;
     for (int i = 0; i < 40; ++i) {
         rig->scaleLevel = 10.0f;
@@ -252,6 +257,34 @@ TEST_F(RigTest, DamageSparksLeftAtSawZeroAndEitherSideAtSawOne) {
     }
     EXPECT_GT(leftAtOne, 5);
     EXPECT_LT(leftAtOne, 35);
+}
+
+// The side of saw 1's sparks is one uniform draw of the shared generator, below 0.5 left:
+// the damage draws from the generator the road draws from, one value per feedback.
+TEST_F(RigTest, TheSparksSideIsOneDrawOfTheSharedGenerator) {
+    EffectsManager* fx = SparkEffects();
+    auto active = [&](EffectType type) {
+        int n = 0;
+        for (const auto& e : fx->Pool(type)) n += e.obj->activeSelf();
+        for (const auto& e : fx->Pool(type)) e.obj->SetActive(false);
+        return n;
+    };
+    int lefts = 0, rights = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        bz::Random::InitState(seed);
+        bz::RandomStream expected;
+        expected.SetState(bz::Random::state());
+        const bool leftAtOne = expected.value() < 0.5f;
+        // A speed gate: the feedback without a length change (no teeth laid again).
+        rig->SpeedChainsaws(-5.0f, S::Substract);
+        EXPECT_EQ(bz::Random::state(), expected.state()) << "seed " << seed << ": one draw, from the shared generator";
+        const int l = active(EffectType::SawDamageLeft), r = active(EffectType::SawDamageRight);
+        EXPECT_EQ(l, leftAtOne ? 2 : 1) << "seed " << seed;
+        EXPECT_EQ(r, leftAtOne ? 0 : 1) << "seed " << seed;
+        (leftAtOne ? lefts : rights) += 1;
+    }
+    EXPECT_GT(lefts, 0);
+    EXPECT_GT(rights, 0);
 }
 
 }  // namespace

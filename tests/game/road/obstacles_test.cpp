@@ -157,6 +157,40 @@ TEST_F(ObstacleTest, SpikesStaySpinnersTurnAboutYGroundSpinnersAboutZAndSweep) {
     EXPECT_NEAR(ground->position().z, 200.0f, 1e-3f);
 }
 
+// Turning and sweeping go with the physics step: after the same game time a spinner stands
+// where it stands at 1/60 s, whatever the frame time (a frame's rest at the start of each
+// round would lose up to a third of a second at long frames).
+TEST_F(ObstacleTest, SpinnersStandAtTheSamePlaceAfterTheSameTimeAtAnyFrameTime) {
+    obstacles->obstacles = {ObstacleTemplate("Spinner", false, false, 0.0f), ObstacleTemplate("Ground", true, false, 1.8f)};
+    struct Pose {
+        float spinnerYaw, groundRoll, groundX;
+    };
+    auto play = [&](float dt) {
+        bz::Transform* parts[2];
+        bz::GameObject* laid[2];
+        for (int i = 0; i < 2; ++i) {
+            laid[i] = world.Instantiate(*obstacles->obstacles[i], obstacleHolder->transform());
+            laid[i]->transform()->SetPositionAndRotation({0.0f, 0.0f, 200.0f}, bz::Quat::Identity());
+            parts[i] = laid[i]->transform()->GetChild(0);
+        }
+        // 3 s is a whole number of frames at every frame time below, and 150 steps; a round of
+        // the sweep takes 2 s, so the ground spinner is on its way back.
+        StepSeconds(3.0f, dt);
+        const Pose pose{parts[0]->eulerAngles().y, parts[1]->eulerAngles().z, parts[1]->position().x};
+        for (bz::GameObject* o : laid) world.Destroy(o);
+        Step();
+        return pose;
+    };
+    const Pose reference = play(1.0f / 60.0f);
+    for (float dt : {1.0f / 144.0f, 1.0f / 7.0f, 0.25f, 1.0f / 3.0f}) {
+        const Pose pose = play(dt);
+        // Within a step's move: 0.02 s is 5 degrees of a turn and 0.04 units of the sweep.
+        EXPECT_NEAR(pose.spinnerYaw, reference.spinnerYaw, 6.0f) << "frame " << dt;
+        EXPECT_NEAR(pose.groundRoll, reference.groundRoll, 6.0f) << "frame " << dt;
+        EXPECT_NEAR(pose.groundX, reference.groundX, 0.05f) << "frame " << dt;
+    }
+}
+
 // The motion an obstacle reports is the motion it makes: the built-in player foresees
 // obstacles by it alone.
 TEST_F(ObstacleTest, TheMotionAnObstacleReportsIsTheMotionItMakes) {
