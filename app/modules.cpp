@@ -1,5 +1,7 @@
 #include "app/modules.h"
 
+#include <mutex>
+
 #include "engine/anim/anim_json.h"
 #include "engine/anim/register.h"
 #include "engine/audio/audio_clip.h"
@@ -101,9 +103,7 @@ void RegisterAssetKinds() {
                          [](const std::filesystem::path& file) { return Physics::LoadLayerMatrix(file.string()); });
 }
 
-}  // namespace
-
-void RegisterModuleTypes() {
+void RegisterEveryModule() {
     using namespace bz;
     RegisterAssetKinds();
     RegisterPhysicsTypes();
@@ -117,6 +117,15 @@ void RegisterModuleTypes() {
     RegisterAudioTypes();
     RegisterSlicingTypes();
     game::RegisterGameTypes();
+}
+
+}  // namespace
+
+void RegisterModuleTypes() {
+    // Once a process: levels starting on two threads both ask, and registering writes the
+    // shared type registry.
+    static std::once_flag once;
+    std::call_once(once, RegisterEveryModule);
 }
 
 void InstallModuleSystems(World& world) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,8 @@ public:
     std::string name;
 };
 
-// Process-wide table of named assets, by kind.
+// Process-wide table of named assets, by kind. Adding and finding take a lock: levels
+// loading on two threads add the same assets at once.
 class AssetRegistry {
 public:
     static AssetRegistry& Get();
@@ -31,11 +33,12 @@ public:
     void Add(std::shared_ptr<A> asset) {
         Add(A::kAssetKind, std::move(asset));
     }
-    // Every asset of a kind, by name.
+    // Every asset of a kind, by name (for tools on the one thread that loads: not locked).
     const std::map<std::string, std::shared_ptr<Asset>, std::less<>>* All(std::string_view kind) const;
     void Clear();
 
 private:
+    mutable std::mutex lock_;
     std::map<std::string, std::map<std::string, std::shared_ptr<Asset>, std::less<>>, std::less<>> byKind_;
 };
 

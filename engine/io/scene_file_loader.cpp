@@ -22,13 +22,15 @@ constexpr const char* kIndexFile = "scenes/index.json";
 constexpr const char* kLayersFile = "layers.json";
 constexpr const char* kTemplateFolder = "templates";
 
+// The loader of the last LoadSceneList on this thread: levels loading on two threads each
+// read their own files.
 std::shared_ptr<SceneFileLoader>& ProcessLoader() {
-    static std::shared_ptr<SceneFileLoader> loader;
+    static thread_local std::shared_ptr<SceneFileLoader> loader;
     return loader;
 }
 
-// The loader whose asset loader is running, for FindAssetWhileLoading.
-SceneFileLoader* loadingAssetsOf = nullptr;
+// The loader whose asset loader is running on this thread, for FindAssetWhileLoading.
+thread_local SceneFileLoader* loadingAssetsOf = nullptr;
 
 class LoadingScope {
 public:

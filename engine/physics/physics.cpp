@@ -1,5 +1,8 @@
 #include "engine/physics/physics.h"
 
+#include <algorithm>
+#include <iterator>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -13,18 +16,31 @@ namespace bz {
 
 namespace {
 
-struct LayerMatrix {
+// The layer matrix new worlds start with: every pair meets, unless a physics.json was loaded
+// while no world was current (the program loads its assets before it makes its world). A
+// world copies it when it makes its settings, under a lock since worlds on two threads may
+// be made at once.
+struct ProjectMatrix {
+    std::mutex lock;
     uint32_t masks[32];
-    uint64_t version = 1;
-    LayerMatrix() { Reset(); }
-    void Reset() {
-        for (uint32_t& m : masks) m = ~0u;
-    }
+    ProjectMatrix() { std::fill(std::begin(masks), std::end(masks), ~0u); }
 };
 
-LayerMatrix& Matrix() {
-    static LayerMatrix matrix;
+ProjectMatrix& Project() {
+    static ProjectMatrix matrix;
     return matrix;
+}
+
+// The current world's settings, or none.
+PhysicsSettings* Current() {
+    World* w = World::current();
+    return w ? &w->State<PhysicsSettings>() : nullptr;
+}
+
+const PhysicsSettings& Read() {
+    static const PhysicsSettings kDefaults;
+    const PhysicsSettings* s = Current();
+    return s ? *s : kDefaults;
 }
 
 bool ValidLayer(int layer) {
@@ -44,6 +60,22 @@ std::string FileName(const std::string& path) {
 }
 
 }  // namespace
+
+PhysicsSettings::PhysicsSettings() {
+    ProjectMatrix& p = Project();
+    std::lock_guard<std::mutex> hold(p.lock);
+    std::copy(std::begin(p.masks), std::end(p.masks), std::begin(layerMasks));
+}
+
+Vec3 Physics::gravity() { return Read().gravity; }
+void Physics::SetGravity(const Vec3& gravity) {
+    if (PhysicsSettings* s = Current()) s->gravity = gravity;
+}
+bool Physics::queriesHitTriggers() { return Read().queriesHitTriggers; }
+void Physics::SetQueriesHitTriggers(bool hit) {
+    if (PhysicsSettings* s = Current()) s->queriesHitTriggers = hit;
+}
+PhysicsSettings& Physics::SettingsOf(World& world) { return world.State<PhysicsSettings>(); }
 
 Rigidbody* RaycastHit::rigidbody() const {
     return collider ? collider->attachedRigidbody() : nullptr;
@@ -78,34 +110,36 @@ void Physics::SyncTransforms() {
 }
 
 void Physics::SetLayerCollision(int a, int b, bool collide) {
-    if (!ValidLayer(a) || !ValidLayer(b)) return;
-    LayerMatrix& m = Matrix();
+    PhysicsSettings* m = Current();
+    if (!m || !ValidLayer(a) || !ValidLayer(b)) return;
     if (collide) {
-        m.masks[a] |= 1u << b;
-        m.masks[b] |= 1u << a;
+        m->layerMasks[a] |= 1u << b;
+        m->layerMasks[b] |= 1u << a;
     } else {
-        m.masks[a] &= ~(1u << b);
-        m.masks[b] &= ~(1u << a);
+        m->layerMasks[a] &= ~(1u << b);
+        m->layerMasks[b] &= ~(1u << a);
     }
-    ++m.version;
+    ++m->layerMatrixVersion;
 }
 
 bool Physics::GetLayerCollision(int a, int b) {
     if (!ValidLayer(a) || !ValidLayer(b)) return false;
-    return (Matrix().masks[a] >> b) & 1u;
+    return (Read().layerMasks[a] >> b) & 1u;
 }
 
 void Physics::ResetLayerMatrix() {
-    Matrix().Reset();
-    ++Matrix().version;
+    PhysicsSettings* m = Current();
+    if (!m) return;
+    std::fill(std::begin(m->layerMasks), std::end(m->layerMasks), ~0u);
+    ++m->layerMatrixVersion;
 }
 
 uint32_t Physics::LayerCollisionMask(int a) {
-    return ValidLayer(a) ? Matrix().masks[a] : 0u;
+    return ValidLayer(a) ? Read().layerMasks[a] : 0u;
 }
 
 uint64_t Physics::layerMatrixVersion() {
-    return Matrix().version;
+    return Read().layerMatrixVersion;
 }
 
 std::string Physics::LoadLayerMatrix(const std::string& path) {
@@ -122,7 +156,8 @@ std::string Physics::LoadLayerMatrix(const std::string& path) {
     if (!j.is_object()) return name + ": expected an object {\"ignore\": [[a, b], ...]}";
     for (auto& [key, _] : j.items())
         if (key != "ignore") return name + ": " + key + ": unknown setting (only \"ignore\")";
-    LayerMatrix next;
+    uint32_t next[32];
+    std::fill(std::begin(next), std::end(next), ~0u);
     if (j.contains("ignore")) {
         const nlohmann::json& list = j["ignore"];
         if (!list.is_array()) return name + ": ignore: expected a list of layer pairs [[a, b], ...]";
@@ -139,13 +174,18 @@ std::string Physics::LoadLayerMatrix(const std::string& path) {
                 if (layer < 0 || layer > 31) return where + "layer " + std::to_string(layer) + " is not in 0..31";
             }
             int a = pair[0].get<int>(), b = pair[1].get<int>();
-            next.masks[a] &= ~(1u << b);
-            next.masks[b] &= ~(1u << a);
+            next[a] &= ~(1u << b);
+            next[b] &= ~(1u << a);
         }
     }
-    LayerMatrix& m = Matrix();
-    for (int i = 0; i < 32; ++i) m.masks[i] = next.masks[i];
-    ++m.version;
+    if (PhysicsSettings* m = Current()) {
+        std::copy(std::begin(next), std::end(next), std::begin(m->layerMasks));
+        ++m->layerMatrixVersion;
+    } else {
+        ProjectMatrix& p = Project();
+        std::lock_guard<std::mutex> hold(p.lock);
+        std::copy(std::begin(next), std::end(next), std::begin(p.masks));
+    }
     return {};
 }
 

@@ -40,7 +40,7 @@ GroupedBroadphase::GroupedBroadphase() {
 GroupedBroadphase::~GroupedBroadphase() = default;
 
 bool GroupedBroadphase::GroupsMeet(const Group& a, const Group& b) const {
-    return ObjectKindsMeet(a.key.kind, b.key.kind) && LayersMeet(a.key.layers, b.key.layers);
+    return ObjectKindsMeet(a.key.kind, b.key.kind) && LayersMeet(layerMasks_, a.key.layers, b.key.layers);
 }
 
 int GroupedBroadphase::GroupIndex(const ProxyGroup& key) {

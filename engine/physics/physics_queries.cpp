@@ -54,7 +54,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistanc
     } cb;
     cb.self = this;
     cb.mask = MaskOf(layerMask);
-    cb.triggers = Physics::queriesHitTriggers;
+    cb.triggers = settings_.queriesHitTriggers;
     GroupedBroadphase::ScopedQuery scope(broadphase_, {cb.mask, cb.triggers, true});
     world_->rayTest(from, to, cb);
     if (!cb.best) return false;
@@ -97,7 +97,7 @@ int PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, int layerMask,
     } cb;
     cb.probe = &probe;
     cb.mask = MaskOf(layerMask);
-    cb.triggers = Physics::queriesHitTriggers;
+    cb.triggers = settings_.queriesHitTriggers;
     cb.out = &out;
     GroupedBroadphase::ScopedQuery scope(broadphase_, {cb.mask, cb.triggers, true});
     world_->contactTest(&probe, cb);

@@ -1,16 +1,18 @@
 #include "engine/physics/physics_system.h"
 
 #include "engine/physics/detail/physics_world.h"
+#include "engine/physics/physics.h"
 
 namespace bz {
 
-PhysicsSystem::PhysicsSystem() : impl_(std::make_unique<detail::PhysicsWorld>()) {}
+PhysicsSystem::PhysicsSystem(World& world)
+    : impl_(std::make_unique<detail::PhysicsWorld>(Physics::SettingsOf(world))) {}
 
 PhysicsSystem::~PhysicsSystem() = default;
 
 PhysicsSystem& PhysicsSystem::Of(World& world) {
     if (PhysicsSystem* s = world.FindSystem<PhysicsSystem>()) return *s;
-    return *world.AddSystem<PhysicsSystem>();
+    return *world.AddSystem<PhysicsSystem>(world);
 }
 
 void PhysicsSystem::PhysicsStep(float dt) {

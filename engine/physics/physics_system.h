@@ -15,7 +15,8 @@ class PhysicsWorld;
 
 class PhysicsSystem final : public WorldSystem {
 public:
-    PhysicsSystem();
+    // Steps with the world's physics settings (Physics::SettingsOf).
+    explicit PhysicsSystem(World& world);
     ~PhysicsSystem() override;
 
     // The world's physics system, made when it has none.

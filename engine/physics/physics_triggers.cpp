@@ -23,9 +23,11 @@ namespace {
 
 // Every trigger pair a collider's sweep meets, not just the closest.
 struct SweepHits final : btCollisionWorld::ConvexResultCallback {
-    SweepHits(const ObjectTag& s, std::vector<std::pair<const btCollisionObject*, int>>& out) : self(&s), hits(out) {
+    SweepHits(const uint32_t* masks, const ObjectTag& s, std::vector<std::pair<const btCollisionObject*, int>>& out)
+        : layerMasks(masks), self(&s), hits(out) {
         hits.clear();
     }
+    const uint32_t* layerMasks;
     const ObjectTag* self;
     std::vector<std::pair<const btCollisionObject*, int>>& hits;  // object, compound child or -1
 
@@ -33,7 +35,7 @@ struct SweepHits final : btCollisionWorld::ConvexResultCallback {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
         // Triggers are objects of their own, never parts of a body's compound.
-        return tag && TagsMayMeet(*self, *tag) && (self->trigger || tag->trigger);
+        return tag && TagsMayMeet(layerMasks, *self, *tag) && (self->trigger || tag->trigger);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
         hits.emplace_back(r.m_hitCollisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
@@ -53,17 +55,17 @@ void PhysicsWorld::SweepTriggers() {
         auto sweep = [&](ColliderState& s, const btTransform& at) {
             if (!s.built || !s.shape || !s.shape->isConvex()) return;
             ObjectTag self{b.get(), &s, LayerBit(s.layer), s.isTrigger};
-            SweepHits hits(self, sweepHits_);  // the world's own list: a step allocates nothing
+            SweepHits hits(settings_.layerMasks, self, sweepHits_);  // the world's own list: a step allocates nothing
             const btTransform from = b->stepStart * (endInverse * at);
             // A solid part meets only triggers, and only on layers that meet its own.
             GroupedBroadphase::ScopedQuery scope(broadphase_,
-                                                 {Physics::LayerCollisionMask(s.layer), true, s.isTrigger});
+                                                 {settings_.layerMasks[s.layer & 31], true, s.isTrigger});
             world_->convexSweepTest(static_cast<const btConvexShape*>(s.shape.get()), from, at, hits);
             for (const auto& [object, child] : hits.hits) {
                 auto* tag = static_cast<const ObjectTag*>(object->getUserPointer());
                 ColliderState* other = tag->collider ? tag->collider : PartAt(object, child);
                 if (!other || other == &s || (!s.isTrigger && !other->isTrigger)) continue;
-                if (!LayersMeet(LayerBit(s.layer), LayerBit(other->layer))) continue;
+                if (!LayersMeet(settings_.layerMasks, LayerBit(s.layer), LayerBit(other->layer))) continue;
                 ColliderState* c0 = &s;
                 ColliderState* c1 = other;
                 if (c0->serial > c1->serial) std::swap(c0, c1);
@@ -101,7 +103,7 @@ void PhysicsWorld::CollectTriggers() {
         const btManifoldPoint& pt = m->getContactPoint(k);
         ColliderState* c0 = t0->collider ? t0->collider : PartAt(o0, pt.m_index0);
         ColliderState* c1 = t1->collider ? t1->collider : PartAt(o1, pt.m_index1);
-        if (!c0 || !c1 || c0 == c1 || !LayersMeet(LayerBit(c0->layer), LayerBit(c1->layer))) continue;
+        if (!c0 || !c1 || c0 == c1 || !LayersMeet(settings_.layerMasks, LayerBit(c0->layer), LayerBit(c1->layer))) continue;
         if (c0->serial > c1->serial) std::swap(c0, c1);
         newPairs_.push_back({c0->serial, c1->serial, c0->slot, c1->slot});
     }

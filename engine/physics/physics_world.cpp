@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
 #include "engine/physics/joint.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -80,7 +81,9 @@ bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
     auto* ca = static_cast<const ColliderState*>(a->getUserPointer());
     auto* cb = static_cast<const ColliderState*>(b->getUserPointer());
     if (!ca || !cb) return true;
-    return LayersMeet(LayerBit(ca->layer), LayerBit(cb->layer));
+    // Bullet asks without saying which world: the one stepping is the thread's current one.
+    World* w = World::current();
+    return !w || LayersMeet(Physics::SettingsOf(*w).layerMasks, LayerBit(ca->layer), LayerBit(cb->layer));
 }
 
 }  // namespace
@@ -96,11 +99,11 @@ ProxyGroup GroupOf(const btCollisionObject& o) {
     return tag ? ProxyGroup{KindOf(*tag), tag->layers} : ProxyGroup{};
 }
 
-bool TagsMayMeet(const ObjectTag& t0, const ObjectTag& t1) {
+bool TagsMayMeet(const uint32_t* layerMasks, const ObjectTag& t0, const ObjectTag& t1) {
     if (t0.body && t0.body == t1.body) return false;
     if (!t0.trigger && !t1.trigger && t0.body && t1.body && t0.body->group != 0 && t0.body->group == t1.body->group)
         return false;
-    return LayersMeet(t0.layers, t1.layers) && ObjectKindsMeet(KindOf(t0), KindOf(t1));
+    return LayersMeet(layerMasks, t0.layers, t1.layers) && ObjectKindsMeet(KindOf(t0), KindOf(t1));
 }
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
@@ -108,7 +111,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
     auto* t0 = static_cast<const ObjectTag*>(o0->getUserPointer());
     auto* t1 = static_cast<const ObjectTag*>(o1->getUserPointer());
-    if (t0 && t1 && TagsMayMeet(*t0, *t1)) return true;
+    if (t0 && t1 && TagsMayMeet(layerMasks, *t0, *t1)) return true;
     ++refused;
     return false;
 }
@@ -127,7 +130,10 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld() : config_(PoolSizes()), dispatcher_(&config_) {
+PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
+    : config_(PoolSizes()), dispatcher_(&config_), settings_(settings) {
+    filter_.layerMasks = settings_.layerMasks;
+    broadphase_.UseLayerMasks(settings_.layerMasks);
     world_ = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher_, &broadphase_, &solver_, &config_);
     // Static objects sleep and are moved by hand, so only active objects need new bounds.
     world_->setForceUpdateAllAabbs(false);
@@ -136,9 +142,9 @@ PhysicsWorld::PhysicsWorld() : config_(PoolSizes()), dispatcher_(&config_) {
     // Bodies moved every step (runners, chasers) get bounds stretched along their motion,
     // so the broadphase re-sorts them every few steps rather than every step.
     broadphase_.prediction = 1.0f;
-    gravity_ = Physics::gravity;
+    gravity_ = settings_.gravity;
     world_->setGravity(ToBt(gravity_));
-    matrixVersion_ = Physics::layerMatrixVersion();
+    matrixVersion_ = settings_.layerMatrixVersion;
     // Code moves bodies by their transforms (a runner pushed into a wall every frame), so
     // deep overlaps are resolved mostly within one step.
     world_->getSolverInfo().m_erp2 = 0.8f;
@@ -627,12 +633,12 @@ void PhysicsWorld::BuildPending() {
 
 void PhysicsWorld::Push() {
     ++pushSerial_;
-    if (!(Physics::gravity == gravity_)) {
-        gravity_ = Physics::gravity;
+    if (!(settings_.gravity == gravity_)) {
+        gravity_ = settings_.gravity;
         world_->setGravity(ToBt(gravity_));
     }
-    if (Physics::layerMatrixVersion() != matrixVersion_) {
-        matrixVersion_ = Physics::layerMatrixVersion();
+    if (settings_.layerMatrixVersion != matrixVersion_) {
+        matrixVersion_ = settings_.layerMatrixVersion;
         broadphase_.RelinkGroups();
         btCollisionObjectArray& objects = world_->getCollisionObjectArray();
         std::vector<btCollisionObject*> all(objects.size());

@@ -36,9 +36,10 @@ public:
     static const char* KindName(LevelEventKind kind);
 
 private:
-    static inline std::vector<AnalyticsEvent> events_;
-    static inline std::filesystem::path file_;
-    static inline bool warned_ = false;
+    // Per thread, as the settings: runs on two threads keep their events apart.
+    static inline thread_local std::vector<AnalyticsEvent> events_;
+    static inline thread_local std::filesystem::path file_;
+    static inline thread_local bool warned_ = false;
 };
 
 }  // namespace bz

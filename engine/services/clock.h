@@ -34,8 +34,9 @@ public:
     static int64_t SequenceTicks(uint32_t seed, uint64_t k);
 
 private:
-    static inline std::function<int64_t()> source_;
-    static inline uint64_t sequenceIndex_ = 0;
+    // Per thread, as Time: a seeded run on one thread reads its own sequence.
+    static inline thread_local std::function<int64_t()> source_;
+    static inline thread_local uint64_t sequenceIndex_ = 0;
 };
 
 }  // namespace bz

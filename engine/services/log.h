@@ -41,7 +41,7 @@ public:
 
 private:
     static void Write(LogLevel level, std::string_view text);
-    static inline Capture* capture_ = nullptr;
+    static inline thread_local Capture* capture_ = nullptr;  // a capture hears its own thread
 };
 
 }  // namespace bz

@@ -9,7 +9,7 @@ namespace bz {
 namespace {
 
 NumberLocale& CurrentLocale() {
-    static NumberLocale locale;
+    static thread_local NumberLocale locale;
     return locale;
 }
 

@@ -67,7 +67,7 @@ public:
     static uint32_t NextBits() { return shared_.NextBits(); }
 
     // The stream for one purpose ("effects", ...), made on first use. Its draws never touch
-    // the shared generator. The reference stays valid for the whole process.
+    // the shared generator. The reference stays valid while the thread lives.
     static RandomStream& Stream(std::string_view purpose);
     // Starts every stream again from the run's seed, each purpose from its own seed: the
     // same run seed gives the same draws in every stream. Streams made later start from it too.
@@ -76,9 +76,12 @@ public:
 private:
     static uint32_t StreamSeed(uint32_t runSeed, std::string_view purpose);
 
-    static inline RandomStream shared_{0u};
-    static inline uint32_t runSeed_ = 0;
-    static inline std::map<std::string, RandomStream, std::less<>> streams_;
+    // Each thread has its own generator and streams, as it has its own Time: the run that
+    // steps a world on the thread seeds them, and worlds on two threads never draw from
+    // each other's.
+    static inline thread_local RandomStream shared_{0u};
+    static inline thread_local uint32_t runSeed_ = 0;
+    static inline thread_local std::map<std::string, RandomStream, std::less<>> streams_;
 };
 
 }  // namespace bz

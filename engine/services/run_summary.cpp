@@ -7,8 +7,9 @@ namespace bz {
 
 namespace {
 
+// Per thread, as the world whose components add them: runs on two threads fill their own.
 std::vector<std::pair<std::string, RunSummary::Provider>>& providers() {
-    static std::vector<std::pair<std::string, RunSummary::Provider>> list;
+    static thread_local std::vector<std::pair<std::string, RunSummary::Provider>> list;
     return list;
 }
 

@@ -32,8 +32,10 @@ struct Store {
     bool readOnly = false;     // read from a folder another program holds; never written
 };
 
+// Each thread opens its own store, so that runs on two threads (tests) keep their saves
+// apart; the program has one thread, so one store.
 Store& store() {
-    static Store s;
+    static thread_local Store s;
     return s;
 }
 

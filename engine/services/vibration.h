@@ -40,11 +40,12 @@ public:
     }
 
 private:
-    static inline std::vector<int> calls_;
-    static inline int initCount_ = 0;
-    static inline bool mobile_ = false;
-    static inline bool enabled_ = true;
-    static inline void (*device_)(int ms) = nullptr;
+    // Per thread, as the settings: runs on two threads record their own calls.
+    static inline thread_local std::vector<int> calls_;
+    static inline thread_local int initCount_ = 0;
+    static inline thread_local bool mobile_ = false;
+    static inline thread_local bool enabled_ = true;
+    static inline thread_local void (*device_)(int ms) = nullptr;
 };
 
 }  // namespace bz

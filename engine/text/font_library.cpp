@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 namespace bz {
@@ -23,6 +24,12 @@ struct Library {
 Library& TheLibrary() {
     static Library library;
     return library;
+}
+
+// Levels on two threads look fonts up at once.
+std::mutex& LibraryLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 fs::path BakesFile(const fs::path& dir, std::string_view font) {
@@ -46,6 +53,7 @@ void LoadSavedBakes(Library& lib, const std::string& name, const Font& font) {
 }  // namespace
 
 std::shared_ptr<Font> FontLibrary::GetShared(std::string_view name) {
+    std::lock_guard<std::mutex> hold(LibraryLock());
     Library& lib = TheLibrary();
     auto it = lib.fonts.find(name);
     if (it != lib.fonts.end()) return it->second;

@@ -31,9 +31,9 @@ public:
 
     // When still true at the end of the creation step, the object survives scene loads.
     // Every manager's Init sets it to false.
-    static inline bool persistOnSceneLoad = true;
+    static inline thread_local bool persistOnSceneLoad = true;
 
-    // One-time set-up of T, at most once per process, by the creation step or the accessor.
+    // One-time set-up of T, at most once per thread, by the creation step or the accessor.
     virtual void Init() {}
 
 protected:
@@ -43,9 +43,11 @@ protected:
 private:
     static std::string ClassName();
 
-    static inline bz::Ref<T> m_Instance;
-    static inline bool isTemporaryInstance_ = false;
-    static inline bool _isInitialized = false;
+    // Per thread, as the world that game code talks to (World::current()): a level on
+    // another thread has managers of its own.
+    static inline thread_local bz::Ref<T> m_Instance;
+    static inline thread_local bool isTemporaryInstance_ = false;
+    static inline thread_local bool _isInitialized = false;
 };
 
 template <class T>

@@ -55,7 +55,7 @@ private:
     bool didFinish_ = false;
     bz::RoutineHandle dropCor_;
 
-    static inline bz::Ref<FinishController> laid_;
+    static inline thread_local bz::Ref<FinishController> laid_;
 };
 
 }  // namespace game

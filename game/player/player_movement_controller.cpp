@@ -277,7 +277,7 @@ void PlayerMovementController::JumpOnTrampoline(bz::Transform* target) {
 void PlayerMovementController::Launch(bz::Transform* targetObjectTr) {
     const bz::Vec3 p = transform()->position();
     const bz::Vec3 q = targetObjectTr->position();
-    const float g = bz::Physics::gravity.y;
+    const float g = bz::Physics::gravity().y;
     const float k = std::tan(jumpAngle * 0.017453292f);
     const float h = q.y - p.y;
     const float d = std::fabs(p.z - q.z);

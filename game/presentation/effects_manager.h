@@ -78,7 +78,7 @@ private:
 
     std::map<EffectType, std::vector<PooledEffect>> spawnedEffects;
     std::map<EffectType, bz::ColorRGBA> tints_;
-    static inline bz::Ref<EffectsManager> instance_;
+    static inline thread_local bz::Ref<EffectsManager> instance_;  // per thread, as World::current()
 };
 
 }  // namespace game

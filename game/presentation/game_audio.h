@@ -126,7 +126,7 @@ private:
     std::shared_ptr<bz::AudioClip> WantedMusic(float& volume) const;
     void UpdateMusic();
 
-    static inline bz::Ref<GameAudio> instance_;
+    static inline thread_local bz::Ref<GameAudio> instance_;  // per thread, as World::current()
     bz::Ref<GameManager> gameManager_;
     std::vector<Pending> pending_;
     double lastCause_ = -1e9;    // game time of the latest sound that may cause a loss

@@ -31,7 +31,7 @@ protected:
     void Awake() override;
 
 private:
-    static inline bz::Ref<MoneyManager> instance_;
+    static inline thread_local bz::Ref<MoneyManager> instance_;  // per thread, as World::current()
 };
 
 }  // namespace game

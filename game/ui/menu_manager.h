@@ -102,7 +102,7 @@ private:
     bz::RoutineHandle countCor_;
     int levelPlayed_ = 1;  // the scene's level, read at the first frame
     bool startAtOnce_ = false;
-    static inline bool restartPending_ = false;
+    static inline thread_local bool restartPending_ = false;
 };
 
 }  // namespace game

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "scratch_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using bz::Physics;
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    Physics::ResetLayerMatrix();
+    bz::World world;  // a fresh matrix, every pair meeting
     Physics::SetLayerCollision(3, 7, false);  // a state a refused file must keep
     std::array<uint32_t, 32> before{};
     for (int a = 0; a < 32; ++a) before[static_cast<size_t>(a)] = Physics::LayerCollisionMask(a);

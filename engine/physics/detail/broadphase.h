@@ -26,11 +26,12 @@ inline uint32_t LayerBit(int layer) {
     return 1u << (static_cast<unsigned>(layer) & 31u);
 }
 
-// Whether any layer of the set a may meet any layer of the set b (the layer matrix).
-inline bool LayersMeet(uint32_t a, uint32_t b) {
+// Whether any layer of the set a may meet any layer of the set b, by a world's layer matrix
+// (PhysicsSettings::layerMasks).
+inline bool LayersMeet(const uint32_t* masks, uint32_t a, uint32_t b) {
     while (a) {
         int layer = __builtin_ctz(a);
-        if (Physics::LayerCollisionMask(layer) & b) return true;
+        if (masks[layer] & b) return true;
         a &= a - 1;
     }
     return false;
@@ -130,6 +131,11 @@ private:
 
     int GroupIndex(const ProxyGroup& key);
     bool GroupsMeet(const Group& a, const Group& b) const;
+public:
+    // The layer matrix groups meet by: the world's (PhysicsSettings::layerMasks).
+    void UseLayerMasks(const uint32_t* masks) { layerMasks_ = masks; }
+private:
+    const uint32_t* layerMasks_ = nullptr;
     // Adds the pairs of a proxy's leaf with the leaves of every group it meets.
     void Collide(Proxy& p);
     void Touched(Group& g) { g.optimizeLeft = g.tree.m_leaves; }

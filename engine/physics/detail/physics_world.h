@@ -140,19 +140,21 @@ inline bool SamePose(const btTransform& a, const btTransform& b) {
 ObjectKind KindOf(const ObjectTag& t);
 
 // Whether two tagged objects may form a pair at all; see the top of this file.
-bool TagsMayMeet(const ObjectTag& a, const ObjectTag& b);
+bool TagsMayMeet(const uint32_t* layerMasks, const ObjectTag& a, const ObjectTag& b);
 
 // Accepts or refuses the pairs the broadphase found; see the top of this file.
 class PairFilter final : public btOverlapFilterCallback {
 public:
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    const uint32_t* layerMasks = nullptr;  // the world's layer matrix
     // Pairs found and refused since the world was made: work the broadphase did for nothing.
     mutable long long refused = 0;
 };
 
 class PhysicsWorld {
 public:
-    PhysicsWorld();
+    // settings: the world's, read at every step (they outlive the physics world).
+    explicit PhysicsWorld(const PhysicsSettings& settings);
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -253,6 +255,7 @@ private:
     bool hasPending_ = false;
     uint64_t pushSerial_ = 0;
     bool resizedInPush_ = false;
+    const PhysicsSettings& settings_;
     uint64_t matrixVersion_ = 0;
     Vec3 gravity_;
 

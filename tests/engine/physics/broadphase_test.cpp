@@ -49,7 +49,7 @@ class PairKindsTest : public BroadphaseTest, public ::testing::WithParamInterfac
 
 TEST_P(PairKindsTest, OnlyPairsThatCanInteractAreEverFound) {
     const PairCase& c = GetParam();
-    Physics::gravity = {};
+    Physics::SetGravity({});
     const int layerA = 3;
     const int layerB = c.keptApart ? 4 : 3;
     if (c.keptApart) Physics::IgnoreLayerCollision(3, 4);
@@ -185,14 +185,14 @@ TEST_F(BroadphaseTest, ALayerChangeAppliesAtTheNextStep) {
     Physics::IgnoreLayerCollision(4, 0);
     StaticBox("Ground", {0.0f, -0.5f, 0.0f}, {10.0f, 1.0f, 10.0f});
     GameObject* box = Make("Box", Kind::Dynamic, {0.0f, 0.5f, 0.0f}, 4);
-    Physics::gravity = {};
+    Physics::SetGravity({});
     world.Step(0.02f);
     EXPECT_EQ(physics->broadphasePairCount(), 0) << "its layer ignores the ground's";
 
     box->SetLayer(3);
     world.Step(0.02f);
     EXPECT_EQ(physics->broadphasePairCount(), 1);
-    Physics::gravity = {0.0f, -9.81f, 0.0f};
+    Physics::SetGravity({0.0f, -9.81f, 0.0f});
     Run(0.5f);
     EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.05f) << "held up by the ground";
 
@@ -205,7 +205,7 @@ TEST_F(BroadphaseTest, ALayerChangeAppliesAtTheNextStep) {
 }
 
 TEST_F(BroadphaseTest, AMatrixChangeAppliesAtTheNextStep) {
-    Physics::gravity = {};
+    Physics::SetGravity({});
     GameObject* ground = StaticBox("Ground", {0.0f, -0.5f, 0.0f}, {10.0f, 1.0f, 10.0f});
     ground->SetLayer(5);
     Make("Box", Kind::Dynamic, {0.0f, 0.5f, 0.0f}, 6);
@@ -234,7 +234,7 @@ TEST_F(BroadphaseTest, AMatrixChangeAppliesAtTheNextStep) {
 }
 
 TEST_F(BroadphaseTest, QueriesSeeEveryKindOfObject) {
-    Physics::gravity = {};
+    Physics::SetGravity({});
     const Kind kinds[] = {Kind::Static, Kind::StaticTrigger, Kind::Kinematic, Kind::KinematicTrigger, Kind::Dynamic};
     std::vector<GameObject*> row;
     for (int i = 0; i < 5; ++i)

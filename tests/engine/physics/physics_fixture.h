@@ -19,11 +19,7 @@ protected:
     void SetUp() override {
         RegisterPhysicsTypes();
         Time::fixedDeltaTime = 0.02f;
-        Physics::gravity = {0.0f, -9.81f, 0.0f};
-        Physics::ResetLayerMatrix();
-        Physics::queriesHitTriggers = true;
     }
-    void TearDown() override { Physics::ResetLayerMatrix(); }
 
     GameObject* Object(const std::string& name, const Vec3& position, Transform* parent = nullptr) {
         GameObject* go = world.CreateObject(name, parent);

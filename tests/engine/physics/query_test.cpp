@@ -69,9 +69,9 @@ TEST_F(QueryTest, OverlapSphereByLayer) {
     EXPECT_EQ(Physics::OverlapSphere({0.0f, 0.0f, 7.5f}, 2.1f, Physics::kAllLayers, found), 3);
     EXPECT_EQ(Physics::OverlapSphere({0.0f, 0.0f, 7.5f}, 2.1f, 1 << 3, found), 2);
     for (Collider* c : found) EXPECT_NE(c->gameObject(), far);
-    Physics::queriesHitTriggers = false;
+    Physics::SetQueriesHitTriggers(false);
     EXPECT_EQ(Physics::OverlapSphere({0.0f, 0.0f, 7.5f}, 2.1f, 1 << 3, found), 1);
-    Physics::queriesHitTriggers = true;
+    Physics::SetQueriesHitTriggers(true);
     EXPECT_EQ(Physics::OverlapSphere({0.0f, 0.0f, 7.5f}, 0.4f, Physics::kAllLayers, found), 1);
     EXPECT_EQ(found[0]->gameObject(), trigger);
     EXPECT_EQ(Physics::OverlapSphere({0.0f, 50.0f, 0.0f}, 1.0f, Physics::kAllLayers, found), 0);
@@ -80,16 +80,14 @@ TEST_F(QueryTest, OverlapSphereByLayer) {
 
 class LayerMatrixFileTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        Physics::ResetLayerMatrix();
-        std::filesystem::remove(path);
-    }
+    void TearDown() override { std::filesystem::remove(path); }
     std::string Load(const std::string& text) {
         std::ofstream(path) << text;
         return Physics::LoadLayerMatrix(path);
     }
     std::string path =
         (std::filesystem::temp_directory_path() / ("physics_" + std::to_string(::getpid()) + ".json")).string();
+    World world;  // whose matrix the files are read into
 };
 
 TEST_F(LayerMatrixFileTest, ReadsIgnoredPairs) {

@@ -279,7 +279,7 @@ TEST_F(PhysicsTest, ContinuousTriggersMeetThinVolumesPassedWithinOneStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World caseWorld;
-        Physics::gravity = {};
+        Physics::SetGravity({});
         GameObject* runner = caseWorld.CreateObject("Runner");
         GameObject* shapeHolder = c.onChild ? caseWorld.CreateObject("Blade", runner->transform()) : runner;
         if (c.onChild) shapeHolder->transform()->SetLocalPosition({0.5f, 0, 0});
@@ -312,12 +312,11 @@ TEST_F(PhysicsTest, ContinuousTriggersMeetThinVolumesPassedWithinOneStep) {
                 << "gate " << i;
         EXPECT_EQ(runnerSpy->enters, static_cast<int>(gates.size()));
     }
-    Physics::gravity = {0.0f, -9.81f, 0.0f};
 }
 
 // Without the switch a body is only tested where each step leaves it, as before.
 TEST_F(PhysicsTest, DiscreteBodiesMeetOnlyWhatTheyOverlapAtAStepsEnd) {
-    Physics::gravity = {};
+    Physics::SetGravity({});
     GameObject* runner = Object("Runner", {});
     Box(runner, {0.6f, 0.6f, 0.6f});
     Body(runner, true);
@@ -325,7 +324,6 @@ TEST_F(PhysicsTest, DiscreteBodiesMeetOnlyWhatTheyOverlapAtAStepsEnd) {
     Spy* gate = StaticBox("Gate", {0, 0, 1.4f}, {4.0f, 4.0f, 0.01f}, true)->AddComponent<Spy>();
     for (int frame = 0; frame < 3; ++frame) world.Step(1.0f / 3.0f);
     EXPECT_EQ(gate->log, Log{});
-    Physics::gravity = {0.0f, -9.81f, 0.0f};
 }
 
 }  // namespace

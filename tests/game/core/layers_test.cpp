@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "game/core/layers.h"
 
@@ -48,6 +49,7 @@ TEST(LayersTest, ValuesMatchTheProjectLayerTable) {
 // them would pair every body with every other), while the runner, the saws and the ground
 // still meet them.
 TEST(LayersTest, TheProjectMatrixKeepsEnemiesApartButNotFromTheRunnerSawsOrGround) {
+    bz::World world;
     ASSERT_EQ(bz::Physics::LoadLayerMatrix(std::string(BUZZLINE_ASSETS_DIR) + "/physics.json"), "");
     const struct {
         int a, b;
@@ -62,7 +64,6 @@ TEST(LayersTest, TheProjectMatrixKeepsEnemiesApartButNotFromTheRunnerSawsOrGroun
     };
     for (const auto& c : cases)
         EXPECT_EQ(bz::Physics::GetLayerCollision(c.a, c.b), c.meet) << "layers " << c.a << " and " << c.b;
-    bz::Physics::ResetLayerMatrix();
 }
 
 }  // namespace
