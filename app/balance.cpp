@@ -247,6 +247,7 @@ private:
                                          "--summary",       (dir / "summary.json").string()};
         if (o_.assets) args.insert(args.end(), {"--assets", *o_.assets});
         if (o_.dt) args.insert(args.end(), {"--dt", Fixed(*o_.dt, 9)});
+        if (o_.fps) args.insert(args.end(), {"--fps", std::to_string(*o_.fps)});
         if (!row.skill.empty()) args.insert(args.end(), {"--skill", row.skill});
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());

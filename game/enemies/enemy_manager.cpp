@@ -75,7 +75,7 @@ constexpr float kInwardStep = 0.25f;  // units between the points tried on the w
 
 }  // namespace
 
-const bz::NavSystem* EnemyManager::ArenaNavigation() const {
+const bz::NavSystem* EnemyManager::ArenaNavigation() {
     bz::World* w = world();
     bz::NavSystem* nav = w ? w->FindSystem<bz::NavSystem>() : nullptr;
     if (nav && nav->mesh()) return nav;
@@ -89,7 +89,7 @@ const bz::NavSystem* EnemyManager::ArenaNavigation() const {
     return nav && nav->mesh() ? nav : nullptr;
 }
 
-bz::Vec3 EnemyManager::OnTheMesh(const bz::Vec3& drawn) const {
+bz::Vec3 EnemyManager::OnTheMesh(const bz::Vec3& drawn) {
     const bz::NavSystem* nav = ArenaNavigation();
     if (!nav) return drawn;
     const float dx = finishCenter.x - drawn.x, dz = finishCenter.z - drawn.z;

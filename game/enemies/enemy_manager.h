@@ -92,9 +92,9 @@ private:
     void CallChest();
     // The world's navigation once it has a mesh (the laid arena's, baked now if it is not yet);
     // null when there is none.
-    const bz::NavSystem* ArenaNavigation() const;
+    const bz::NavSystem* ArenaNavigation();
     // drawn, or where a point drawn off the mesh meets the mesh on the way to the centre.
-    bz::Vec3 OnTheMesh(const bz::Vec3& drawn) const;
+    bz::Vec3 OnTheMesh(const bz::Vec3& drawn);
 
     int maxEnemyColors = 0;
     int maxInnerMats = 0;

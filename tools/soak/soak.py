@@ -11,8 +11,9 @@ comes from a generator seeded with the run's number, so a soak is reproducible.
 
     tools/soak/soak.py --program build/asan/app/buzzline --levels 1000 [--mode rough|gentle] [--jobs 4] [--out build/soak]
 
-The rough mode's extra input makes the built-in player lose most levels (it steers it off its
-line); the gentle mode's leaves most levels won, so the end of a level is soaked as well.
+The rough mode's extra input fights the built-in player for the pointer anywhere (it steers the
+runner off its line and takes the fight's stick from it; the player recovers from most of it);
+the gentle mode's never drags, so nearly every level is won and the end of a level is soaked.
 """
 import argparse
 import concurrent.futures
@@ -234,8 +235,8 @@ def main():
     ap.add_argument("--jobs", type=int, default=1, help="runs played at once (each is one process)")
     ap.add_argument("--assets", default=None, help="the assets folder (default: the program's own)")
     ap.add_argument("--mode", choices=sorted(MODES), default="rough",
-                    help="rough: drags, presses, keys and focus changes anywhere (most levels are lost); "
-                         "gentle: pauses, focus changes, presses and taps only (most levels are won)")
+                    help="rough: drags, presses, keys and focus changes anywhere; "
+                         "gentle: pauses, focus changes, presses and taps only (no drags)")
     args = ap.parse_args()
     if args.levels < 1:
         ap.error("--levels must be 1 or more")

@@ -32,6 +32,7 @@ out vec4 vColor;
 out vec4 vEmission;
 out vec4 vShadowPos;
 out float vReceive;
+out float vSpecPower;  // per object: once a vertex instead of once a pixel
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 wp = model * vec4(aPos, 1.0);
@@ -41,6 +42,7 @@ void main() {
     vEmission = iEmission;
     vShadowPos = uLightViewProj * vec4(wp.xyz + normalize(vNormal) * uShadowNormalOffset, 1.0);
     vReceive = iFlags.x;
+    vSpecPower = exp2(3.0 + iEmission.a * 8.0);
     gl_Position = uViewProj * wp;
 }
 )";
@@ -52,6 +54,7 @@ in vec4 vColor;
 in vec4 vEmission;
 in vec4 vShadowPos;
 in float vReceive;
+in float vSpecPower;
 uniform int uShading;          // 0 lit, 1 unlit, 2 emissive, 3 transparent
 uniform vec3 uToLight;         // unit vector towards the sun
 uniform vec3 uLightColor;      // colour times intensity
@@ -90,8 +93,7 @@ void main() {
         vec3 viewDir = normalize(uCameraPos - vWorldPos);
         vec3 h = normalize(uToLight + viewDir);
         float smoothness = vEmission.a;
-        float specPower = exp2(3.0 + smoothness * 8.0);
-        float spec = pow(max(dot(n, h), 0.0), specPower) * smoothness * 0.6 * direct;
+        float spec = pow(max(dot(n, h), 0.0), vSpecPower) * smoothness * 0.6 * direct;
         float facing = 1.0 - max(dot(n, viewDir), 0.0);
         float rim = facing * facing * facing * 0.12;
         color = base * (ambient + uLightColor * direct) + uLightColor * spec + vec3(rim) * ambient + vEmission.rgb;

@@ -309,6 +309,22 @@ TEST_F(ReplayTest, BalanceRowsFollowTheSeedAndLevel) {
     for (const auto& row : ra.rows) EXPECT_EQ(row[1], "4") << a.out;
 }
 
+// The frame time reaches the children whichever way it is given: --fps 3 plays the levels
+// --dt 1/3 plays (it once played them at 1/60 s, silently).
+TEST_F(ReplayTest, BalanceRowsFollowTheFrameTime) {
+    auto rows = [](std::vector<std::string> frame) {
+        std::vector<std::string> args = {"--balance", "3", "--seed", "5", "--jobs", "3"};
+        args.insert(args.end(), frame.begin(), frame.end());
+        RunResult r = bz::testing::RunProgram(BUZZLINE_BIN, args);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        return ParseReport(r.out).rows;
+    };
+    const auto third = rows({"--dt", "0.333333333"}), fps = rows({"--fps", "3"}), sixtieth = rows({});
+    ASSERT_EQ(third.size(), 3u);
+    EXPECT_EQ(fps, third);
+    EXPECT_NE(sixtieth, third) << "1/3 s frames play otherwise than 1/60 s ones";
+}
+
 TEST_F(ReplayTest, BalanceAcrossLevelsAndSkillsPrintsALineALevelWithItsTotalsAndDrawsThem) {
     RunResult r = bz::testing::RunProgram(
         BUZZLINE_BIN, {"--balance", "2", "--seed", "7", "--levels", "3,2", "--skill", "casual,expert", "--jobs", "4",
