@@ -229,16 +229,17 @@ int ReadReplay(const Options& o, Replay& replay) {
 }
 
 // The scene list and the level table, checked, and the scene asked for among them.
-int ReadScenes(const Options& o, const fs::path& assetsDir, bz::app::SceneList& list) {
-    list = bz::app::BuildSceneList(assetsDir, o.assets.has_value());
-    if (!list.error.empty()) return Fail(kExitAssets, list.error);
-    if (list.scenes.empty()) return Fail(kExitAssets, "the scene list is empty");
+int ReadScenes(const Options& o, const fs::path& assetsDir, std::vector<bz::SceneEntry>& scenes) {
+    bz::Result<std::vector<bz::SceneEntry>> list = bz::app::BuildSceneList(assetsDir, o.assets.has_value());
+    if (!list) return Fail(kExitAssets, list.error().message());
+    scenes = std::move(*list);
+    if (scenes.empty()) return Fail(kExitAssets, "the scene list is empty");
     if (std::vector<std::string> problems = bz::app::CheckLevelTable(); !problems.empty()) {
         for (size_t i = 1; i < problems.size(); ++i) std::cerr << problems[i] << "\n";
         return Fail(kExitAssets, problems.front());
     }
-    if (o.scene >= static_cast<int>(list.scenes.size()))
-        return UsageError("--scene " + std::to_string(o.scene) + ": there are " + std::to_string(list.scenes.size()) +
+    if (o.scene >= static_cast<int>(scenes.size()))
+        return UsageError("--scene " + std::to_string(o.scene) + ": there are " + std::to_string(scenes.size()) +
                           " scene(s), numbered from 0");
     return kExitOk;
 }
@@ -268,7 +269,7 @@ struct Session {
 
 // The world's screen, seeds, input, systems, sound capture and watchers, then its first
 // scene and the built-in player.
-int SetUpWorld(const Options& o, bool windowed, Replay& replay, bz::app::SceneList& list, Session& session) {
+int SetUpWorld(const Options& o, bool windowed, Replay& replay, std::vector<bz::SceneEntry>& scenes, Session& session) {
     using namespace bz;
     World& world = session.world;
     world.MakeCurrent();
@@ -303,7 +304,7 @@ int SetUpWorld(const Options& o, bool windowed, Replay& replay, bz::app::SceneLi
     // A window is where a designer looks at changes; a headless run keeps to its files
     // unless told to watch them.
     if (windowed || o.watch) app::StartHotReload(world);
-    world.SetScenes(std::move(list.scenes));
+    world.SetScenes(std::move(scenes));
     if (std::string err = world.LoadSceneNow(o.scene); !err.empty()) return Fail(kExitAssets, err);
     if (o.autoplay)
         game::EnableAutoplay(world, o.skills.empty() ? game::Skill::Expert() : *game::Skill::Parse(o.skills.front()));
@@ -360,12 +361,12 @@ int Run(const Options& o) {
     if (int code = CheckEnvironment(o, windowed, dataDir); code != kExitOk) return code;
     Replay replay;
     if (int code = ReadReplay(o, replay); code != kExitOk) return code;
-    app::SceneList list;
-    if (int code = ReadScenes(o, assetsDir, list); code != kExitOk) return code;
+    std::vector<SceneEntry> scenes;
+    if (int code = ReadScenes(o, assetsDir, scenes); code != kExitOk) return code;
     OpenStores(o, dataDir);
 
     auto session = std::make_shared<Session>();
-    if (int code = SetUpWorld(o, windowed, replay, list, *session); code != kExitOk) return code;
+    if (int code = SetUpWorld(o, windowed, replay, scenes, *session); code != kExitOk) return code;
     if (int code = MakePlatform(o, windowed, replay, *session); code != kExitOk) return code;
     // The inspector goes with every window (F1), and over a screenshot when asked for.
     if (windowed || o.inspect) app::InstallInspector(session->world, assetsDir, o.inspect);

@@ -49,10 +49,9 @@ void RegisterAssetKinds() {
     meshes.folder = "meshes";
     meshes.extension = ".obj";
     meshes.fromFile = [](const std::filesystem::path& file, std::shared_ptr<Asset>& out) {
-        std::string error;
-        auto m = Mesh::LoadObj(file.string(), &error);
-        if (!m) return error.empty() ? std::string("not a readable OBJ file") : error;
-        out = m;
+        Result<std::shared_ptr<Mesh>> m = Mesh::LoadObj(file.string());
+        if (!m) return m.error().message();
+        out = std::move(*m);
         return std::string();
     };
     RegisterAssetLoader(Mesh::kAssetKind, meshes);
@@ -152,16 +151,14 @@ std::string BuildEmptyScene(World& world) {
 
 }  // namespace
 
-SceneList BuildSceneList(const std::filesystem::path& assetsDir, bool assetsGiven) {
-    SceneList list;
+Result<std::vector<SceneEntry>> BuildSceneList(const std::filesystem::path& assetsDir, bool assetsGiven) {
     std::error_code ec;
     if (assetsGiven || std::filesystem::exists(assetsDir / "scenes" / "index.json", ec)) {
-        list.scenes = LoadSceneList(assetsDir, list.error);
-        if (!list.error.empty()) list.error = assetsDir.string() + ": " + list.error;
+        Result<std::vector<SceneEntry>> list = LoadSceneList(assetsDir);
+        if (!list) return Error{assetsDir.string(), "", "", list.error().message()};
         return list;
     }
-    list.scenes.push_back({"Empty", BuildEmptyScene});
-    return list;
+    return std::vector<SceneEntry>{{"Empty", BuildEmptyScene}};
 }
 
 std::vector<std::string> ValidateAssets(const std::filesystem::path& assetsDir) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/core/world.h"
 
 namespace bz::app {
@@ -28,12 +29,10 @@ void OpenSoundDevice(World& world);
 // The master switch off (--mute).
 void MuteSound(World& world);
 
-struct SceneList {
-    std::vector<SceneEntry> scenes;
-    std::string error;  // a scene file problem: the program exits 3
-};
-// assetsGiven: the folder came from --assets, so it must hold a scene list.
-SceneList BuildSceneList(const std::filesystem::path& assetsDir, bool assetsGiven);
+// The program's scenes: the folder's scene list, or the empty scene when there is none (the
+// error is a scene file problem: the program exits 3). assetsGiven: the folder came from
+// --assets, so it must hold a scene list.
+Result<std::vector<SceneEntry>> BuildSceneList(const std::filesystem::path& assetsDir, bool assetsGiven);
 
 // Every problem of every scene and template file; none when all are valid.
 std::vector<std::string> ValidateAssets(const std::filesystem::path& assetsDir);

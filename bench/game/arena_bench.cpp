@@ -48,8 +48,7 @@ std::shared_ptr<bz::Template> Load(const char* name) {
     static bool listed = false;
     if (!listed) {
         bz::app::RegisterModuleTypes();
-        std::string error;
-        bz::LoadSceneList(BUZZLINE_ASSETS_DIR, error);
+        (void)bz::LoadSceneList(BUZZLINE_ASSETS_DIR);  // makes the process-wide loader
         listed = true;
     }
     std::shared_ptr<bz::Template> t;

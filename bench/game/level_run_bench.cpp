@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
     Screen::SetSize(540, 960);
     InputSystem::Of(world);
     app::InstallModuleSystems(world);
-    std::string error;
-    world.SetScenes(LoadSceneList(BUZZLINE_ASSETS_DIR, error));
+    Result<std::vector<SceneEntry>> scenes = LoadSceneList(BUZZLINE_ASSETS_DIR);
+    std::string error = scenes.message();
+    if (scenes) world.SetScenes(std::move(*scenes));
     if (error.empty()) error = world.LoadSceneNow(0);
     if (!error.empty()) {
         std::fprintf(stderr, "level_run: %s\n", error.c_str());

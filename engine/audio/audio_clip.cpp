@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -186,7 +187,14 @@ Result<std::shared_ptr<AudioClip>> DecodeOgg(const std::vector<uint8_t>& b) {
     if (std::string damage = CheckOggPages(b); !damage.empty()) return Problem(damage);
     int channels = 0, rate = 0;
     short* out = nullptr;
-    const int frames = stb_vorbis_decode_memory(b.data(), static_cast<int>(b.size()), &channels, &rate, &out);
+    int frames = 0;
+    {
+        // stb_vorbis fills a table of its own on first use: levels loading sounds on two
+        // threads must not both fill it.
+        static std::mutex decoding;
+        std::lock_guard<std::mutex> hold(decoding);
+        frames = stb_vorbis_decode_memory(b.data(), static_cast<int>(b.size()), &channels, &rate, &out);
+    }
     if (frames < 0 || !out) {
         std::free(out);
         return Problem("not a readable Ogg Vorbis file");

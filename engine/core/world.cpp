@@ -16,12 +16,12 @@ namespace {
 template <class T>
 const T& CurrentState() {
     static const T kDefaults;
-    World* w = World::current();
-    return w ? w->State<T>() : kDefaults;
+    const T* s = World::CurrentState<T>();
+    return s ? *s : kDefaults;
 }
 template <class T, class Set>
 void SetCurrentState(Set set) {
-    if (World* w = World::current()) set(w->State<T>());
+    if (T* s = World::CurrentState<T>()) set(*s);
 }
 }  // namespace
 

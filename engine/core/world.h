@@ -140,6 +140,11 @@ public:
         if (!states_[index]) states_[index] = std::make_unique<Held<T>>();
         return static_cast<Held<T>*>(states_[index].get())->value;
     }
+    // The current world's State<T>(), or none when no world is current on this thread.
+    template <class T>
+    static T* CurrentState() {
+        return current_ ? &current_->State<T>() : nullptr;
+    }
     // The ids of this world's objects.
     const ObjectTable& objectTable() const { return objectTable_; }
     // Every live object, in creation order.

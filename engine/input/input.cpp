@@ -38,10 +38,7 @@ struct InputState {
 };
 
 // The current world's input. Outside a world nothing is pressed and feeding does nothing.
-InputState* Fed() {
-    World* w = World::current();
-    return w ? &w->State<InputState>() : nullptr;
-}
+InputState* Fed() { return World::CurrentState<InputState>(); }
 
 const InputState& state() {
     static const InputState kNone;

@@ -96,64 +96,36 @@ const SceneFileLoader::ParsedFile& SceneFileLoader::Parse(std::string_view relat
     return pf;
 }
 
-std::vector<SceneEntry> SceneFileLoader::LoadSceneList(std::string& error) {
-    error.clear();
+Result<std::vector<SceneEntry>> SceneFileLoader::LoadSceneList() {
     const ParsedFile& pf = Parse(kIndexFile);
-    if (!pf.doc) {
-        error = pf.problem;
-        return {};
-    }
+    if (!pf.doc) return Error{"", "", "", pf.problem};
     const json& list = *pf.doc;
-    std::string label = kIndexFile;
-    if (!list.is_array()) {
-        error = label + ": expected a list [{\"name\": \"Main\", \"file\": \"scenes/main.json\"}, ...]";
-        return {};
-    }
-    if (list.empty()) {
-        error = label + ": the list is empty; the game starts with scene 0";
-        return {};
-    }
+    const std::string label = kIndexFile;
+    if (!list.is_array())
+        return Error{label, "", "", "expected a list [{\"name\": \"Main\", \"file\": \"scenes/main.json\"}, ...]"};
+    if (list.empty()) return Error{label, "", "", "the list is empty; the game starts with scene 0"};
     std::vector<SceneEntry> scenes;
     auto self = shared_from_this();
     for (size_t i = 0; i < list.size(); ++i) {
-        std::string where = label + ": [" + std::to_string(i) + "]: ";
+        const std::string where = "[" + std::to_string(i) + "]";
+        auto fail = [&](std::string field, std::string problem) -> Result<std::vector<SceneEntry>> {
+            return Error{label, where, std::move(field), std::move(problem)};
+        };
         const json& e = list[i];
-        if (!e.is_object()) {
-            error = where + "expected {\"name\": ..., \"file\": ...}";
-            return {};
-        }
-        for (auto it = e.begin(); it != e.end(); ++it) {
-            if (it.key() != "name" && it.key() != "file") {
-                error = where + it.key() + ": unknown key; a scene entry has name and file";
-                return {};
-            }
-        }
+        if (!e.is_object()) return fail("", "expected {\"name\": ..., \"file\": ...}");
+        for (auto it = e.begin(); it != e.end(); ++it)
+            if (it.key() != "name" && it.key() != "file") return fail(it.key(), "unknown key; a scene entry has name and file");
         auto name = e.find("name");
         auto file = e.find("file");
-        if (name == e.end() || !name->is_string()) {
-            error = where + "name: expected the scene's name in quotes";
-            return {};
-        }
-        if (file == e.end() || !file->is_string()) {
-            error = where + "file: expected a path such as \"scenes/main.json\"";
-            return {};
-        }
+        if (name == e.end() || !name->is_string()) return fail("name", "expected the scene's name in quotes");
+        if (file == e.end() || !file->is_string()) return fail("file", "expected a path such as \"scenes/main.json\"");
         std::string fileName = file->get<std::string>();
-        std::string problem;
         Result<std::filesystem::path> path = ResolveAssetPath(assetsDir_, fileName);
-        if (!path) problem = path.error().problem;
-        std::error_code ec;
-        if (!path) {
-            error = where + "file: " + problem;
-            return {};
-        }
-        if (std::string notFile = RegularFileProblem(*path); notFile == "no such file") {
-            error = where + "file: no such file \"" + fileName + "\"";
-            return {};
-        } else if (!notFile.empty()) {
-            error = where + "file: \"" + fileName + "\" " + notFile;
-            return {};
-        }
+        if (!path) return fail("file", path.error().problem);
+        if (std::string notFile = RegularFileProblem(*path); notFile == "no such file")
+            return fail("file", "no such file \"" + fileName + "\"");
+        else if (!notFile.empty())
+            return fail("file", "\"" + fileName + "\" " + notFile);
         scenes.push_back({name->get<std::string>(), [self, fileName](World& world) {
                               return self->LoadScene(world, fileName);
                           }});
@@ -667,9 +639,7 @@ std::vector<std::string> SceneFileLoader::FilesIn(const std::string& folder, con
 }
 
 void SceneFileLoader::ValidateScenes(std::vector<std::string>& problems) {
-    std::string listError;
-    LoadSceneList(listError);
-    if (!listError.empty()) problems.push_back(listError);
+    if (Result<std::vector<SceneEntry>> list = LoadSceneList(); !list) problems.push_back(list.error().message());
     if (const ParsedFile& pf = Parse(kIndexFile); pf.doc && pf.doc->is_array()) {
         for (const json& e : *pf.doc) {
             if (!e.is_object()) continue;
@@ -765,13 +735,11 @@ void SceneFileLoader::CheckPlacements(const GameObject& object, const std::strin
 
 SceneFileLoader* SceneFiles() { return ProcessLoader().get(); }
 
-std::vector<SceneEntry> LoadSceneList(const fs::path& assetsDir, std::string& error) {
+Result<std::vector<SceneEntry>> LoadSceneList(const fs::path& assetsDir) {
     ProcessLoader() = SceneFileLoader::Create(assetsDir);
-    if (std::vector<std::string> problems = ProcessLoader()->LoadSettingsFiles(); !problems.empty()) {
-        error = problems.front();
-        return {};
-    }
-    return ProcessLoader()->LoadSceneList(error);
+    if (std::vector<std::string> problems = ProcessLoader()->LoadSettingsFiles(); !problems.empty())
+        return Error{"", "", "", problems.front()};
+    return ProcessLoader()->LoadSceneList();
 }
 
 std::string LoadTemplate(std::string_view name) {

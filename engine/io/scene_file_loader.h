@@ -21,6 +21,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/asset.h"
+#include "engine/core/result.h"
 #include "engine/core/template.h"
 #include "engine/core/world.h"
 
@@ -35,8 +36,8 @@ public:
     const std::filesystem::path& assetsDir() const { return assetsDir_; }
 
     // The scenes of scenes/index.json in build order; each entry's builder loads its file
-    // (and keeps this loader alive). Empty with error set when the list is bad.
-    std::vector<SceneEntry> LoadSceneList(std::string& error);
+    // (and keeps this loader alive); the error when the list is bad.
+    Result<std::vector<SceneEntry>> LoadSceneList();
     // Loads a scene file (relative to assets/) into the world, after the world's current
     // objects. Returns the error, empty on success; on error the world is unchanged.
     std::string LoadScene(World& world, std::string_view file);
@@ -158,8 +159,8 @@ std::string ExceptionText(const std::exception& e);
 // The process-wide loader (made by LoadSceneList, or null before).
 SceneFileLoader* SceneFiles();
 // Makes the process-wide loader for assetsDir, reads the settings files and returns the
-// scene list (empty with error set on the first problem of either).
-std::vector<SceneEntry> LoadSceneList(const std::filesystem::path& assetsDir, std::string& error);
+// scene list, or the first problem of either.
+Result<std::vector<SceneEntry>> LoadSceneList(const std::filesystem::path& assetsDir);
 // A template by name through the process-wide loader; error or empty.
 std::string LoadTemplate(std::string_view name);
 // Every problem of every file under assetsDir (a fresh loader, so nothing is reused).

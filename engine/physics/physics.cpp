@@ -32,10 +32,7 @@ ProjectMatrix& Project() {
 }
 
 // The current world's settings, or none.
-PhysicsSettings* Current() {
-    World* w = World::current();
-    return w ? &w->State<PhysicsSettings>() : nullptr;
-}
+PhysicsSettings* Current() { return World::CurrentState<PhysicsSettings>(); }
 
 const PhysicsSettings& Read() {
     static const PhysicsSettings kDefaults;

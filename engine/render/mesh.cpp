@@ -314,21 +314,17 @@ std::shared_ptr<Mesh> Mesh::Torus(float majorRadius, float minorRadius, int segm
     return Revolved("Torus", profile, segments);
 }
 
-std::shared_ptr<Mesh> Mesh::LoadObj(const std::string& path, std::string* error) {
+Result<std::shared_ptr<Mesh>> Mesh::LoadObj(const std::string& path) {
     Result<std::string> text = ReadFileCapped(path, kObjFileLimit);
     if (!text) {
         const std::string& problem = text.error().problem;
-        if (error) *error = path + ": " + (problem == "no such file" ? "cannot open" : problem);
-        return nullptr;
+        return Error{path, "", "", problem == "no such file" ? "cannot open" : problem};
     }
-    std::string problem;
-    auto m = ParseObj(*text, &problem);
-    if (!m && error) *error = path + ": " + problem;
-    if (m) {
-        size_t slash = path.find_last_of('/');
-        std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-        m->name = base.substr(0, base.find_last_of('.'));
-    }
+    Result<std::shared_ptr<Mesh>> m = ParseObj(*text);
+    if (!m) return Error{path, "", "", m.error().problem};
+    size_t slash = path.find_last_of('/');
+    std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    (*m)->name = base.substr(0, base.find_last_of('.'));
     return m;
 }
 
@@ -386,7 +382,7 @@ bool IsIgnoredStatement(std::string_view tag) {
 // face's corners gives this engine's left-handed, clockwise-front convention. The text is
 // read in place (no copies of it), and every word of a line must be what its statement
 // takes, so a damaged or padded file is refused rather than half read.
-std::shared_ptr<Mesh> Mesh::ParseObj(const std::string& text, std::string* error) {
+Result<std::shared_ptr<Mesh>> Mesh::ParseObj(const std::string& text) {
     std::vector<Vec3> v, vn;
     std::vector<Vec2> vt;
     auto m = std::make_shared<Mesh>();
@@ -394,9 +390,8 @@ std::shared_ptr<Mesh> Mesh::ParseObj(const std::string& text, std::string* error
     std::vector<uint32_t> poly;
     bool anyNormal = false;
     int lineNo = 0;
-    auto fail = [&](const std::string& what) -> std::shared_ptr<Mesh> {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + what;
-        return nullptr;
+    auto fail = [&](const std::string& what) -> Result<std::shared_ptr<Mesh>> {
+        return Error{"", "", "", "line " + std::to_string(lineNo) + ": " + what};
     };
     const std::string_view all(text);
     for (size_t at = 0; at < all.size();) {

@@ -82,12 +82,12 @@ public:
     static std::shared_ptr<Mesh> Torus(float majorRadius = 0.5f, float minorRadius = 0.2f, int segments = 32,
                                        int sides = 16);
     // A Wavefront OBJ file (v, vt, vn, f with polygons fanned; "usemtl" starts a submesh; o, g,
-    // s, mtllib, l and p are passed over). Null with error set when the file cannot be read, is
-    // not a regular file, is larger than kObjFileLimit, or holds anything else (a word that is
-    // not a number or an index, an unknown statement).
-    static std::shared_ptr<Mesh> LoadObj(const std::string& path, std::string* error = nullptr);
-    // The same from OBJ text already in memory.
-    static std::shared_ptr<Mesh> ParseObj(const std::string& text, std::string* error = nullptr);
+    // s, mtllib, l and p are passed over). The error names the file and says why when it cannot
+    // be read, is not a regular file, is larger than kObjFileLimit, or holds anything else (a
+    // word that is not a number or an index, an unknown statement: "line 3: ...").
+    static Result<std::shared_ptr<Mesh>> LoadObj(const std::string& path);
+    // The same from OBJ text already in memory (the error is the problem alone).
+    static Result<std::shared_ptr<Mesh>> ParseObj(const std::string& text);
 
 private:
     Bounds bounds_;

@@ -44,9 +44,9 @@ public:
         app::InstallModuleSystems(world);
         if (table) game::LevelTableSystem::Of(world).SetTable(std::move(*table));
         app::WatchLevel(world);
-        std::string error;
-        world.SetScenes(LoadSceneList(BUZZLINE_ASSETS_DIR, error));
-        loadError = error.empty() ? world.LoadSceneNow(0) : error;
+        Result<std::vector<SceneEntry>> scenes = LoadSceneList(BUZZLINE_ASSETS_DIR);
+        if (scenes) world.SetScenes(std::move(*scenes));
+        loadError = scenes ? world.LoadSceneNow(0) : scenes.message();
         if (loadError.empty()) game::EnableAutoplay(world, skill);
     }
     ~BotLevel() {

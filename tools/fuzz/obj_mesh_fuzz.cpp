@@ -10,12 +10,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    std::string error;
-    auto mesh = bz::Mesh::ParseObj(text, &error);
-    if (!mesh) {
-        if (error.empty()) __builtin_trap();  // a refusal says why
+    bz::Result<std::shared_ptr<bz::Mesh>> parsed = bz::Mesh::ParseObj(text);
+    if (!parsed) {
+        if (parsed.error().problem.empty()) __builtin_trap();  // a refusal says why
         return 0;
     }
+    const std::shared_ptr<bz::Mesh>& mesh = *parsed;
     if (!mesh->Validate().empty()) __builtin_trap();
     for (const bz::Vec3& p : mesh->positions)
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) __builtin_trap();

@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the scene loader as a scene file. Any outcome is fine except a
 // crash, a hang or a sanitizer report. The scene may use the templates and fake assets of
-// tools/fuzz/assets, and the component below has a field of every kind.
+// tools/fuzz/assets, and the probe of tests/support/gadget.h has a field of every kind.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,90 +13,16 @@
 #include "engine/core/world.h"
 #include "engine/io/asset_loaders.h"
 #include "engine/io/scene_file_loader.h"
-
-namespace {
+#include "tests/support/gadget.h"
 
 using namespace bz;
 
-enum class Mode { Add, Substract };
-
-struct FuzzAsset : Asset {
-    static constexpr const char* kAssetKind = "fuzz";
-    float weight = 0.0f;
-};
-
-class Probe : public Component {
-public:
-    bool flag = false;
-    int count = 0;
-    float speed = 0.0f;
-    std::string text;
-    Mode mode = Mode::Add;
-    Vec2 v2;
-    Vec3 v3;
-    ColorRGBA color;
-    WorldBoundaries bounds;
-    Ref<GameObject> target;
-    Ref<Transform> pivot;
-    Ref<Probe> other;
-    std::shared_ptr<FuzzAsset> asset;
-    std::shared_ptr<Template> spawn;
-    MethodBinding onHit;
-    std::vector<float> weights;
-    std::vector<Ref<Probe>> others;
-    std::vector<std::shared_ptr<Template>> spawns;
-
-    void Poke() { ++count; }
-    static void Reflect(TypeBuilder<Probe>& t) {
-        t.Field("flag", &Probe::flag)
-            .Field("count", &Probe::count, Range(-5, 5))
-            .Field("speed", &Probe::speed, Range(0, 10))
-            .Field("text", &Probe::text)
-            .Field("mode", &Probe::mode)
-            .Field("v2", &Probe::v2)
-            .Field("v3", &Probe::v3)
-            .Field("color", &Probe::color)
-            .Field("bounds", &Probe::bounds)
-            .Field("target", &Probe::target)
-            .Field("pivot", &Probe::pivot)
-            .Field("other", &Probe::other)
-            .Field("asset", &Probe::asset)
-            .Field("spawn", &Probe::spawn)
-            .Field("onHit", &Probe::onHit)
-            .Field("weights", &Probe::weights, Range(0, 1))
-            .Field("others", &Probe::others)
-            .Field("spawns", &Probe::spawns)
-            .Method("Poke", &Probe::Poke);
-    }
-
-protected:
-    // Touches what the references resolved to, so a dangling one shows up under ASan.
-    void Awake() override {
-        if (GameObject* go = target.get()) text += go->name();
-        if (Probe* p = other.get()) p->flag = !p->flag;
-        for (const auto& o : others)
-            if (o) o->speed += 0.0f;
-        if (spawn && world()) world()->Instantiate(*spawn, transform());
-    }
-};
-
-std::string ReadFuzzAsset(const nlohmann::json& j, std::shared_ptr<Asset>& out) {
-    if (!j.is_object() || !j.contains("weight") || !j["weight"].is_number()) return "weight: expected a number";
-    auto a = std::make_shared<FuzzAsset>();
-    a->weight = j["weight"].get<float>();
-    out = a;
-    return {};
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    RegisterEnum<Mode>("Mode", {{"Add", Mode::Add}, {"Substract", Mode::Substract}});
-    RegisterType<Probe>("Probe");
+    test::RegisterGadgetTypes();
     AssetKindLoader loader;
-    loader.table = "fuzz_assets.json";
-    loader.fromJson = ReadFuzzAsset;
-    RegisterAssetLoader("fuzz", loader);
+    loader.table = "fakes.json";
+    loader.fromJson = test::ReadFakeAsset;
+    RegisterAssetLoader(test::FakeAsset::kAssetKind, loader);
     return 0;
 }
 

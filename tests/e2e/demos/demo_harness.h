@@ -15,10 +15,12 @@
 
 namespace demos {
 
-// The scene list from assets/, read once per call.
+// The scene list from assets/, read once per call; empty with the error set when it is bad.
 inline std::vector<bz::SceneEntry> SceneList(std::string& error) {
     bz::app::RegisterModuleTypes();
-    return bz::LoadSceneList(BUZZLINE_ASSETS_DIR, error);
+    bz::Result<std::vector<bz::SceneEntry>> scenes = bz::LoadSceneList(BUZZLINE_ASSETS_DIR);
+    error = scenes.message();
+    return scenes.value_or({});
 }
 
 // Indices of the kits' demo scenes: the entries whose name starts with "Demo".

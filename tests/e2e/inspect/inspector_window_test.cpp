@@ -74,8 +74,9 @@ protected:
         InputSystem::Of(world).AddSource(std::unique_ptr<InputSource>(script = new Script));
         app::InstallModuleSystems(world);
         app::WatchLevel(world);
-        world.SetScenes(LoadSceneList(assets.path(), error));
-        ASSERT_EQ(error, "");
+        auto scenes = LoadSceneList(assets.path());
+        ASSERT_EQ(scenes.message(), "");
+        world.SetScenes(*scenes);
         ASSERT_EQ(world.LoadSceneNow(0), "");
         ASSERT_TRUE(RenderSystem::Of(world).Init(&error)) << error;
         inspector = &inspect::InspectorSystem::Of(world, assets.path()).inspector();

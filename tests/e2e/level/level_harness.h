@@ -56,10 +56,9 @@ public:
 
     // Reads index.json and loads scene 0; the problem, empty on success.
     std::string Load() {
-        std::string error;
-        std::vector<bz::SceneEntry> scenes = bz::LoadSceneList(BUZZLINE_ASSETS_DIR, error);
-        if (!error.empty()) return error;
-        world.SetScenes(std::move(scenes));
+        bz::Result<std::vector<bz::SceneEntry>> scenes = bz::LoadSceneList(BUZZLINE_ASSETS_DIR);
+        if (!scenes) return scenes.message();
+        world.SetScenes(std::move(*scenes));
         return world.LoadSceneNow(0);
     }
 

@@ -33,9 +33,9 @@ protected:
                {"fakes.json", R"({"Gold": {"value": 3}})"}});
         loader = Loader();
         world.MakeCurrent();
-        std::string error;
-        world.SetScenes(loader->LoadSceneList(error));
-        ASSERT_EQ(error, "");
+        auto scenes = loader->LoadSceneList();
+        ASSERT_EQ(scenes.message(), "");
+        world.SetScenes(*scenes);
         ASSERT_EQ(world.LoadSceneNow(0), "");
         ASSERT_EQ(loader->LoadTemplate("crate", &crate), "");
         system = world.AddSystem<HotReloadSystem>(world, *loader);

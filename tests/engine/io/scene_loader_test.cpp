@@ -106,9 +106,9 @@ TEST_F(SceneLoaderTest, SceneListBuildsScenesAndAReloadGivesTheSameScene) {
     Write({{"scenes/index.json", R"([{"name": "Main", "file": "scenes/main.json"}, {"name": "Demo", "file": "scenes/demo.json"}])"},
            {"scenes/main.json", R"({"objects": [{"name": "Root", "children": [{"name": "Kid"}]}]})"},
            {"scenes/demo.json", R"({"objects": [{"name": "Demo"}]})"}});
-    std::string error;
-    auto scenes = Loader()->LoadSceneList(error);
-    ASSERT_EQ(error, "");
+    auto list = Loader()->LoadSceneList();
+    ASSERT_EQ(list.message(), "");
+    const std::vector<SceneEntry>& scenes = *list;
     ASSERT_EQ(scenes.size(), 2u);
     EXPECT_EQ(scenes[1].name, "Demo");
     World world;
@@ -140,10 +140,7 @@ TEST_F(SceneLoaderTest, SceneListProblems) {
     };
     for (const Case& c : cases) {
         Write({{"scenes/index.json", c.index}, {"scenes/main.json", R"({"objects": []})"}});
-        std::string error;
-        auto scenes = Loader()->LoadSceneList(error);
-        EXPECT_EQ(error, c.message) << c.index;
-        EXPECT_TRUE(scenes.empty());
+        EXPECT_EQ(Loader()->LoadSceneList().message(), c.message) << c.index;
     }
 }
 
@@ -349,9 +346,7 @@ TEST_F(SceneLoaderTest, ProcessWideLoaderServesTemplatesByName) {
     Write({{"scenes/index.json", R"([{"name": "Main", "file": "scenes/main.json"}])"},
            {"scenes/main.json", R"({"objects": []})"},
            {"templates/coin.json", R"({"name": "Coin"})"}});
-    std::string error;
-    auto scenes = LoadSceneList(dir_, error);
-    ASSERT_EQ(error, "");
+    ASSERT_EQ(LoadSceneList(dir_).message(), "");
     EXPECT_EQ(LoadTemplate("coin"), "");
     EXPECT_NE(AssetRegistry::Get().Find<Template>("coin"), nullptr);
     EXPECT_EQ(LoadTemplate("gem"), "no template \"gem\" (no file templates/gem.json)");
@@ -483,8 +478,7 @@ TEST_F(AssetKindTest, FilesThatAreNotRegularAreNamedAndNeverOpened) {
               "pairs/pipe.json: is not a regular file\n"
               "notes/pipe.txt: is not a regular file\n");
     std::optional<std::string> loaded = testing::RunInChild([&] {
-        std::string error;
-        Loader()->LoadSceneList(error);
+        const std::string error = Loader()->LoadSceneList().message();
         World world;
         return error + "\n" + Loader()->LoadScene(world, "scenes/two.json") + "\n" +
                Loader()->LoadScene(world, "scenes/three.json");
@@ -505,13 +499,12 @@ TEST_F(SceneLoaderTest, SettingsFilesAreReadWithTheSceneListAndChecked) {
     Write({{"scenes/index.json", R"([{"name": "Main", "file": "scenes/main.json"}])"},
            {"scenes/main.json", R"({"objects": []})"},
            {"matrix.json", "bad"}});
-    std::string error;
-    EXPECT_TRUE(LoadSceneList(dir_, error).empty());
-    EXPECT_EQ(error, "matrix.json: expected ok");
+    EXPECT_EQ(LoadSceneList(dir_).message(), "matrix.json: expected ok");
     EXPECT_EQ(ValidateAll(dir_), std::vector<std::string>{"matrix.json: expected ok"});
     Write({{"matrix.json", "ok"}});
-    EXPECT_EQ(LoadSceneList(dir_, error).size(), 1u);
-    EXPECT_EQ(error, "");
+    auto list = LoadSceneList(dir_);
+    EXPECT_EQ(list.message(), "");
+    EXPECT_EQ(list.value_or({}).size(), 1u);
     EXPECT_EQ(seen, "ok");
     std::filesystem::remove(dir_ / "matrix.json");
     EXPECT_EQ(ValidateAll(dir_), std::vector<std::string>{});  // a missing settings file is fine
@@ -529,6 +522,55 @@ TEST_F(SceneLoaderTest, TemplatesInSubfoldersAreNamedByTheirPath) {
     EXPECT_EQ(objects[0]->name(), "burst");
     EXPECT_EQ(objects[1]->name(), "Second");
     EXPECT_EQ(objects[1]->GetComponent<Gadget>()->count, 2);
+}
+
+// The scene fuzz target starts from tools/fuzz/corpus/scene_loader, written against the
+// shared probe: the full scene must load whole (or the fuzzer starts from refusals only),
+// with every kind of field arriving, and the bad one must be refused.
+TEST_F(AssetsDirTest, TheFuzzCorpusLoadsAgainstTheSharedProbe) {
+    const std::filesystem::path fuzz = std::filesystem::path(BUZZLINE_SOURCE_DIR) / "tools" / "fuzz";
+    auto read = [&](const char* name) {
+        std::ifstream in(fuzz / "corpus" / "scene_loader" / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto loader = SceneFileLoader::Create(fuzz / "assets");
+    const struct {
+        const char* file;
+        bool loads;
+    } cases[] = {{"full.json", true}, {"small.json", true}, {"bad.json", false}};
+    for (const auto& c : cases) {
+        World world;
+        const std::string text = read(c.file);
+        EXPECT_FALSE(text.empty()) << c.file;
+        const std::string error = loader->LoadSceneText(world, text, "scenes/fuzz.json");
+        EXPECT_EQ(error.empty(), c.loads) << c.file << ": " << error;
+    }
+
+    World world;
+    ASSERT_EQ(loader->LoadSceneText(world, read("full.json"), "scenes/fuzz.json"), "");
+    GameObject* player = world.Find("Player");
+    ASSERT_NE(player, nullptr);
+    const Gadget* g = player->GetComponent<Gadget>();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->op, Op::Substract);
+    EXPECT_EQ(g->title, "hi");
+    ASSERT_NE(g->label.get(), nullptr);
+    EXPECT_EQ(g->label->text, "0");
+    ASSERT_EQ(g->assets.size(), 2u);
+    EXPECT_EQ(g->assets[0]->value + g->assets[1]->value, 4);
+    ASSERT_EQ(g->route.size(), 2u);
+    EXPECT_EQ(g->route[0].marker.get(), world.Find("Canvas"));
+    EXPECT_EQ(g->steps, (std::vector<int>{0, 50, 100}));
+    EXPECT_GT(g->touched, 0u) << "Awake reads through the references";
+    // The override reached the tooth inside the (inactive) bar of the saw; the spawner laid
+    // one more tooth.
+    Transform* tooth = player->transform()->Find("Saw/Bar/Tooth");
+    ASSERT_NE(tooth, nullptr);
+    EXPECT_EQ(tooth->gameObject()->GetComponent<Gadget>()->count, 10);
+    int teeth = 0;
+    for (int i = 0; i < player->transform()->childCount(); ++i)
+        teeth += player->transform()->GetChild(i)->gameObject()->name() == "Tooth" ? 1 : 0;
+    EXPECT_EQ(teeth, 1);
 }
 
 }  // namespace

@@ -138,9 +138,9 @@ f 1 2 6 5
 usemtl top
 f 4 8 7 3
 )";
-    std::string error;
-    auto m = Mesh::ParseObj(obj, &error);
-    ASSERT_TRUE(m) << error;
+    auto parsed = Mesh::ParseObj(obj);
+    ASSERT_TRUE(parsed) << parsed.message();
+    const std::shared_ptr<Mesh>& m = *parsed;
     EXPECT_EQ(m->subMeshCount(), 2);
     EXPECT_EQ(m->triangleCount(), 12u);
     EXPECT_TRUE(m->IsClosed());
@@ -172,25 +172,17 @@ TEST(MeshTest, ObjErrorsNameTheLine) {
         {"v 1e39 0 0\n", "line 1: v: \"1e39\" is not a number"},
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nzzzz\n", "line 5: unknown statement \"zzzz\""},
     };
-    for (const Case& c : cases) {
-        std::string error;
-        EXPECT_FALSE(Mesh::ParseObj(c.text, &error)) << c.text;
-        EXPECT_EQ(error, c.error) << c.text;
-    }
-    std::string error;
-    EXPECT_FALSE(Mesh::LoadObj("/nonexistent/file.obj", &error));
-    EXPECT_EQ(error, "/nonexistent/file.obj: cannot open");
+    for (const Case& c : cases) EXPECT_EQ(Mesh::ParseObj(c.text).message(), c.error) << c.text;
+    EXPECT_EQ(Mesh::LoadObj("/nonexistent/file.obj").message(), "/nonexistent/file.obj: cannot open");
 }
 
 // What exporters write beside the geometry is passed over; a position's colour is dropped.
 TEST(MeshTest, ObjExtrasOfExportersAreAccepted) {
-    std::string error;
     auto m = Mesh::ParseObj("# exported\nmtllib a.mtl\no Cube\ng side\ns off\nv 0 0 0 1 0 0\nv 1 0 0 1.0\n"
-                            "v 0 1 0\nvt 0 0 0\nvn 0 0 1\nusemtl red\nf 1/1/1 2/1/1 3//1\nl 1 2\n\t \r\n",
-                            &error);
-    ASSERT_TRUE(m) << error;
-    EXPECT_EQ(m->triangleCount(), 1u);
-    EXPECT_EQ(m->positions.size(), 3u);
+                            "v 0 1 0\nvt 0 0 0\nvn 0 0 1\nusemtl red\nf 1/1/1 2/1/1 3//1\nl 1 2\n\t \r\n");
+    ASSERT_TRUE(m) << m.message();
+    EXPECT_EQ((*m)->triangleCount(), 1u);
+    EXPECT_EQ((*m)->positions.size(), 3u);
 }
 
 // The size is checked before anything is read, and only regular files are opened.
@@ -200,14 +192,10 @@ TEST(MeshTest, ObjFilesPastTheCapOrNotRegularAreRefused) {
     { std::ofstream(big, std::ios::binary) << "v 0 0 0\n"; }
     std::filesystem::resize_file(big, kObjFileLimit.maxBytes + 1);
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-    std::string error;
-    EXPECT_FALSE(Mesh::LoadObj(big.string(), &error));
-    EXPECT_EQ(error, big.string() + ": is 33554433 bytes, more than the 33554432 bytes an OBJ mesh may be");
+    EXPECT_EQ(Mesh::LoadObj(big.string()).message(), big.string() + ": is 33554433 bytes, more than the 33554432 bytes an OBJ mesh may be");
     // In a child, so that a reader that opens the FIFO fails the test instead of hanging it.
     std::optional<std::string> piped = testing::RunInChild([&] {
-        std::string e;
-        Mesh::LoadObj(pipe.string(), &e);
-        return e;
+        return Mesh::LoadObj(pipe.string()).message();
     });
     EXPECT_EQ(piped.value_or("blocked"), pipe.string() + ": is not a regular file");
 }

@@ -103,7 +103,8 @@ usemtl b
 f 1 2 5 4
 f 2 3 6 5
 f 3 1 4 6
-)");
+)")
+        .value_or(nullptr);
 }
 
 // Closed meshes of every kind, cut at awkward places: through corners and seams, at an

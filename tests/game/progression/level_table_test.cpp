@@ -136,11 +136,11 @@ TEST(LevelTableTest, ALevelTakesItsEntryAndLevelsPastTheLastRepeatTheLastOnes) {
 }
 
 TEST_F(TableFixture, SetsSceneAndTemplateFieldsForItsLevelsAndPutsTemplatesBackAfter) {
-    std::string error;
     bz::World world;
     world.MakeCurrent();
-    world.SetScenes(bz::LoadSceneList(dir.path(), error));
-    ASSERT_EQ(error, "");
+    auto scenes = bz::LoadSceneList(dir.path());
+    ASSERT_EQ(scenes.message(), "");
+    world.SetScenes(*scenes);
     std::vector<std::string> problems;
     game::LevelTableSystem::Of(world).SetTable(LevelTable::Parse(json::parse(R"({"entries": [
         {"levels": "2-3", "scene": {"Managers:ObstacleManager": {"spacing": 7}},
@@ -187,9 +187,9 @@ std::string PlayedHash(uint32_t seed, const std::string& table) {
     std::vector<std::string> problems;
     game::LevelTableSystem::Of(world).SetTable(LevelTable::Parse(json::parse(table), problems));
     EXPECT_TRUE(problems.empty());
-    std::string error;
-    world.SetScenes(bz::LoadSceneList(BUZZLINE_ASSETS_DIR, error));
-    EXPECT_EQ(error, "");
+    auto scenes = bz::LoadSceneList(BUZZLINE_ASSETS_DIR);
+    EXPECT_EQ(scenes.message(), "");
+    world.SetScenes(scenes.value_or({}));
     EXPECT_EQ(world.LoadSceneNow(0), "");
     game::EnableAutoplay(world);
     for (int i = 0; i < 32 * 60; ++i) world.Step(1.0f / 60.0f);
