@@ -73,13 +73,26 @@ void Transform::ReportRefused(std::string_view field, const std::string& value, 
 
 Transform::Transform() { isTransform_ = true; }
 
+// A dirty transform's whole subtree is dirty (a clean one's ancestors are all clean), so the
+// walk stops at the first dirty child: an animator posing a rig from its root down walks
+// each bone once, not once per ancestor set. The stamp is only the transform's own; its
+// children read it through changeStamp.
 void Transform::MarkDirty() {
-    dirty_ = true;
     stamp_ = ++g_stampCounter;
-    for (Transform* c : children_) c->MarkDirty();
+    MarkSubtreeDirty();
 }
 
-uint64_t Transform::changeStamp() const { return stamp_; }
+void Transform::MarkSubtreeDirty() {
+    if (dirty_) return;
+    dirty_ = true;
+    for (Transform* c : children_) c->MarkSubtreeDirty();
+}
+
+uint64_t Transform::changeStamp() const {
+    uint64_t stamp = stamp_;
+    for (const Transform* p = parent_; p; p = p->parent_) stamp = std::max(stamp, p->stamp_);
+    return stamp;
+}
 
 void Transform::UpdateWorld() const {
     if (!dirty_) return;

@@ -97,6 +97,7 @@ private:
     friend class GameObject;
     friend class World;
     void MarkDirty();
+    void MarkSubtreeDirty();
     void UpdateWorld() const;
 
     Vec3 localPosition_;

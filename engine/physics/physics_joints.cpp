@@ -52,6 +52,9 @@ void PhysicsWorld::BuildJoint(JointState& js) {
         if (!other->state_ || !other->state_->built || other->state_ == a) return;
         b = other->state_;
     }
+    // The joint's frames come from where both bodies stand now.
+    Rouse(*a);
+    if (b) Rouse(*b);
     btRigidBody& bodyA = *a->body;
     btRigidBody& bodyB = b ? *b->body : btTypedConstraint::getFixedBody();
     const btTransform& poseA = bodyA.getWorldTransform();

@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/physics/detail/overlap.h"
 
 namespace bz::detail {
 
@@ -44,7 +45,109 @@ struct SweepHits final : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// A collider's shape where it stands, as the overlap tests take it; false for a shape
+// they do not know.
+struct Primitive {
+    bool isBox = false;
+    OverlapCapsule capsule;
+    OverlapBox box;
+};
+
+bool PrimitiveOf(const btCollisionShape& shape, const btTransform& pose, Primitive& out) {
+    const btMatrix3x3& basis = pose.getBasis();
+    const Vec3 origin = FromBt(pose.getOrigin());
+    switch (shape.getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+            const auto& box = static_cast<const btBoxShape&>(shape);
+            out.isBox = true;
+            out.box.centre = origin;
+            for (int i = 0; i < 3; ++i) out.box.axis[i] = FromBt(basis.getColumn(i));
+            out.box.half = FromBt(box.getHalfExtentsWithMargin());
+            return true;
+        }
+        case SPHERE_SHAPE_PROXYTYPE:
+            out.isBox = false;
+            out.capsule = {origin, origin, static_cast<const btSphereShape&>(shape).getRadius()};
+            return true;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+            const Vec3 along = FromBt(basis.getColumn(capsule.getUpAxis())) * capsule.getHalfHeight();
+            out.isBox = false;
+            out.capsule = {origin - along, origin + along, capsule.getRadius()};
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool PrimitivesOverlap(const Primitive& p, const Primitive& q) {
+    if (p.isBox && q.isBox) return Overlaps(p.box, q.box);
+    if (p.isBox) return Overlaps(q.capsule, p.box);
+    if (q.isBox) return Overlaps(p.capsule, q.box);
+    return Overlaps(p.capsule, q.capsule);
+}
+
+// The colliders of one side of a pair, where they stand.
+struct PairSide {
+    static constexpr int kMaxParts = 8;
+    ColliderState* parts[kMaxParts];
+    Primitive shapes[kMaxParts];
+    int count = 0;
+};
+
+bool SideOf(const btCollisionObject& o, PairSide& side) {
+    auto* tag = static_cast<const ObjectTag*>(o.getUserPointer());
+    if (tag->collider) {
+        side.count = 1;
+        side.parts[0] = tag->collider;
+        return PrimitiveOf(*o.getCollisionShape(), o.getWorldTransform(), side.shapes[0]);
+    }
+    if (!tag->body || tag->body->parts.size() > PairSide::kMaxParts) return false;
+    side.count = 0;
+    for (ColliderState* part : tag->body->parts) {
+        side.parts[side.count] = part;
+        if (!PrimitiveOf(*part->shape, o.getWorldTransform() * part->rel, side.shapes[side.count])) return false;
+        ++side.count;
+    }
+    return true;
+}
+
 }  // namespace
+
+void PhysicsWorld::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    if (!static_cast<TriggerDispatcher&>(dispatcher).world.MeasureTriggerPair(pair, dispatcher))
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// Measured every step, asleep or not (a static trigger moved by code next to a sleeping body
+// is seen to have let go of it), and the pair keeps no contacts for the pass below to read.
+bool PhysicsWorld::MeasureTriggerPair(btBroadphasePair& pair, btCollisionDispatcher& dispatcher) {
+    auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto* t0 = static_cast<const ObjectTag*>(o0->getUserPointer());
+    auto* t1 = static_cast<const ObjectTag*>(o1->getUserPointer());
+    if (!t0 || !t1 || !(t0->trigger || t1->trigger)) return false;
+    PairSide a, b;
+    if (!SideOf(*o0, a) || !SideOf(*o1, b)) return false;
+    if (pair.m_algorithm) {
+        pair.m_algorithm->~btCollisionAlgorithm();
+        dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+        pair.m_algorithm = nullptr;
+    }
+    for (int i = 0; i < a.count; ++i) {
+        for (int j = 0; j < b.count; ++j) {
+            ColliderState* c0 = a.parts[i];
+            ColliderState* c1 = b.parts[j];
+            if (c0 == c1 || !(c0->isTrigger || c1->isTrigger)) continue;
+            if (!LayersMeet(settings_.layerMasks, LayerBit(c0->layer), LayerBit(c1->layer))) continue;
+            if (!PrimitivesOverlap(a.shapes[i], b.shapes[j])) continue;
+            if (c0->serial > c1->serial) std::swap(c0, c1);
+            newPairs_.push_back({c0->serial, c1->serial, c0->slot, c1->slot});
+        }
+    }
+    return true;
+}
 
 void PhysicsWorld::SweepTriggers() {
     for (auto& b : bodies_) {
@@ -81,7 +184,7 @@ void PhysicsWorld::SweepTriggers() {
 }
 
 void PhysicsWorld::CollectTriggers() {
-    newPairs_.clear();
+    // newPairs_ holds the pairs measured in the step's collision pass (NearCallback).
     int manifolds = dispatcher_.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);

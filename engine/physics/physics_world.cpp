@@ -131,7 +131,8 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
-    : config_(PoolSizes()), dispatcher_(&config_), settings_(settings) {
+    : config_(PoolSizes()), dispatcher_(&config_, *this), settings_(settings) {
+    dispatcher_.setNearCallback(&PhysicsWorld::NearCallback);
     filter_.layerMasks = settings_.layerMasks;
     broadphase_.UseLayerMasks(settings_.layerMasks);
     world_ = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher_, &broadphase_, &solver_, &config_);
@@ -246,6 +247,7 @@ void PhysicsWorld::Build(ColliderState& s) {
         s.rel = PoseOf(*b.rb->transform()).inverse() * ColliderPose(s);
         b.compound->addChildShape(s.rel, s.shape.get());
         b.parts.push_back(&s);
+        Rouse(b);
         b.massDirty = true;
         RefreshBodyLayers(b);
         if (!b.kinematic) b.body->activate(true);
@@ -370,6 +372,7 @@ void PhysicsWorld::BuildBody(BodyState& b) {
 }
 
 void PhysicsWorld::ApplySettings(BodyState& b) {
+    Rouse(b);
     Rigidbody& rb = *b.rb;
     btRigidBody& body = *b.body;
     bool kinematic = rb.isKinematic;
@@ -483,6 +486,14 @@ void PhysicsWorld::SyncBody(BodyState& b) {
         if (b.inWorld) ReAddBody(b);
         if (!b.kinematic) b.body->activate(true);
     }
+    if (StaysDormant(b)) {
+        if (!b.dormant) {
+            b.dormant = true;
+            b.body->forceActivationState(ISLAND_SLEEPING);
+        }
+        return;
+    }
+    Rouse(b);
     Transform* t = rb.transform();
     uint64_t stamp = t->changeStamp();
     if (stamp == b.stamp) return;
@@ -502,6 +513,32 @@ void PhysicsWorld::SyncBody(BodyState& b) {
         body.setInterpolationWorldTransform(pose);
         body.activate(true);
     }
+}
+
+// An enemy's ragdoll hangs kinematic inside its living body with its colliders off, and the
+// body itself carries only a trigger: hundreds of such bodies in a fight would each be
+// re-bounded and given a velocity every step for nothing.
+bool PhysicsWorld::StaysDormant(const BodyState& b) const {
+    return b.kinematic && b.inWorld && b.parts.empty() && !b.rb->continuousTriggers && !b.jointedToMoving;
+}
+
+void PhysicsWorld::Rouse(BodyState& b) {
+    if (!b.dormant) return;
+    b.dormant = false;
+    btRigidBody& body = *b.body;
+    body.forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    Transform* t = b.rb->transform();
+    const btTransform pose = PoseOf(*t);
+    body.setWorldTransform(pose);
+    // It starts from here: no velocity from the moves made while it slept.
+    body.setInterpolationWorldTransform(pose);
+    b.stamp = t->changeStamp();
+    if (t->parent() != b.parent) {
+        b.parent = t->parent();
+        b.depth = DepthOf(t);
+        bodiesUnsorted_ = true;
+    }
+    if (b.inWorld) world_->updateSingleAabb(&body);
 }
 
 // Taking an object out of Bullet's broadphase walks every pair there is, which a saw whose
@@ -652,6 +689,12 @@ void PhysicsWorld::Push() {
             }
         }
     }
+    for (auto& b : bodies_) b->jointedToMoving = false;
+    for (auto& j : joints_) {
+        if (!j->constraint || !j->a || !j->b) continue;
+        if (!j->a->rb->isKinematic) j->b->jointedToMoving = true;
+        if (!j->b->rb->isKinematic) j->a->jointedToMoving = true;
+    }
     for (auto& b : bodies_) {
         if (!b->built) {
             BuildBody(*b);
@@ -683,6 +726,7 @@ btRigidBody* PhysicsWorld::Ready(Rigidbody& rb) {
     // each new body given a velocity (each piece of a cut thing).
     BuildPending();
     if (!b->built) BuildBody(*b);
+    Rouse(*b);
     if (b->massDirty || rb.isKinematic != b->kinematic || std::max(rb.mass, 1e-4f) != b->mass ||
         rb.constraints != b->constraints || rb.useGravity != b->useGravity)
         ApplySettings(*b);
@@ -704,6 +748,7 @@ void PhysicsWorld::Step(float dt) {
         if (b->hasStepStart) b->stepStart = b->body->getWorldTransform();
     }
     Push();
+    newPairs_.clear();  // the step's collision pass adds the trigger pairs it measures
     world_->stepSimulation(dt, 0, dt);
     Pull();
     CollectTriggers();

@@ -6,7 +6,7 @@ not end so (the game changed), the next ones are tried. Each run goes on
 past the end panel to the next level's start (the built-in player taps on; the losers press
 "ReplayButton" 8 s after the loss), so the end panel's sound is measured too.
 
-    tools/soundcheck/levels.py BUZZLINE OUTDIR [--seed-win 11] [--seed-road 2] [--check]
+    tools/soundcheck/levels.py BUZZLINE OUTDIR [--seed-win 19] [--seed-road 2] [--check]
         [--spectrogram NAME]   (draw that level's spectrogram to OUTDIR/NAME.png)
         [--keep]               (keep the rendered stems; by default only their log stays)
 
@@ -118,7 +118,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("buzzline")
     parser.add_argument("out")
-    parser.add_argument("--seed-win", type=int, default=11)
+    parser.add_argument("--seed-win", type=int, default=19)
     parser.add_argument("--seed-road", type=int, default=2)
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--spectrogram", help="the level whose spectrogram to draw (win, road or arena)")

@@ -118,6 +118,10 @@ struct BodyState {
     Transform* parent = nullptr;
     btTransform pulled = btTransform::getIdentity();  // the pose last written to the transform
     bool wrote = false;
+    // Kinematic, no solid part, no sweep, no joint to a moving body: nothing reads its pose,
+    // so Bullet keeps it asleep (no bounds, no motion) and its transform is not followed.
+    bool dormant = false;
+    bool jointedToMoving = false;  // this push: a joint ties it to a body that is not kinematic
     // continuousTriggers: the pose at the start of the current step, to sweep from.
     btTransform stepStart = btTransform::getIdentity();
     bool hasStepStart = false;
@@ -149,6 +153,15 @@ public:
     const uint32_t* layerMasks = nullptr;  // the world's layer matrix
     // Pairs found and refused since the world was made: work the broadphase did for nothing.
     mutable long long refused = 0;
+};
+
+class PhysicsWorld;
+
+// Bullet's dispatcher, knowing its world: the trigger pairs it meets are measured by the world.
+class TriggerDispatcher final : public btCollisionDispatcher {
+public:
+    TriggerDispatcher(btCollisionConfiguration* config, PhysicsWorld& w) : btCollisionDispatcher(config), world(w) {}
+    PhysicsWorld& world;
 };
 
 class PhysicsWorld {
@@ -223,10 +236,17 @@ private:
     // Drops the contact points of the objects resized in place during this push.
     void DropContactsOfResized();
     void SyncBody(BodyState& b);
+    bool StaysDormant(const BodyState& b) const;
+    // Wakes a dormant body where its transform stands now.
+    void Rouse(BodyState& b);
     void BuildJoint(JointState& j);
     void DropJointsOf(BodyState& b);
     void SortBodies();
     void Pull();
+    // The pairs Bullet's dispatcher meets: a pair with a trigger on a side, made of boxes,
+    // spheres and capsules, is measured here and kept out of Bullet's contacts.
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+    bool MeasureTriggerPair(btBroadphasePair& pair, btCollisionDispatcher& dispatcher);
     void CollectTriggers();
     // Trigger pairs met along the step's move of bodies with continuousTriggers.
     void SweepTriggers();
@@ -238,7 +258,7 @@ private:
     btTransform ColliderPose(const ColliderState& s) const;
 
     btDefaultCollisionConfiguration config_;
-    btCollisionDispatcher dispatcher_;
+    TriggerDispatcher dispatcher_;
     GroupedBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;

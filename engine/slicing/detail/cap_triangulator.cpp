@@ -38,9 +38,80 @@ bool InTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
     return Cross2(b - a, p - a) >= 0.0f && Cross2(c - b, p - b) >= 0.0f && Cross2(a - c, p - c) >= 0.0f;
 }
 
-// Splices a hole (clockwise) into the polygon around it through a visible pair of vertices.
-void BridgeHole(const std::vector<Vec2>& p, std::vector<uint32_t>& outer, const std::vector<uint32_t>& hole,
-                const std::vector<std::vector<uint32_t>>& otherHoles) {
+}  // namespace
+
+CapOutline::CapOutline(const Vec3& planeNormal, float weldDistance) { Reset(planeNormal, weldDistance); }
+
+void CapOutline::Reset(const Vec3& planeNormal, float weldDistance) {
+    normal_ = planeNormal.Normalized();
+    weld2_ = weldDistance * weldDistance;
+    Vec3 helper = std::fabs(normal_.x) < 0.9f ? Vec3::Right() : Vec3::Up();
+    u_ = Cross(helper, normal_).Normalized();
+    v_ = Cross(normal_, u_);
+    points_.clear();
+    segments_.clear();
+}
+
+uint32_t CapOutline::PointIndex(const Vec3& p) {
+    // Neighbouring segments arrive close together: search the newest points first.
+    for (size_t i = points_.size(); i-- > 0;)
+        if ((points_[i] - p).SqrLength() <= weld2_) return static_cast<uint32_t>(i);
+    points_.push_back(p);
+    return static_cast<uint32_t>(points_.size() - 1);
+}
+
+void CapOutline::AddSegment(const Vec3& a, const Vec3& b, const Vec3& faceNormal) {
+    uint32_t ia = PointIndex(a), ib = PointIndex(b);
+    if (ia == ib) return;
+    // The face's outward normal, flattened into the plane, points away from the solid.
+    Vec3 away = faceNormal - normal_ * Dot(faceNormal, normal_);
+    if (Dot(Cross(normal_, b - a), away) > 0.0f) std::swap(ia, ib);
+    segments_.emplace_back(ia, ib);
+}
+
+std::vector<uint32_t>& CapOutline::NewLoop() {
+    if (loopCount_ == loops_.size()) loops_.emplace_back();
+    std::vector<uint32_t>& loop = loops_[loopCount_++];
+    loop.clear();
+    return loop;
+}
+
+void CapOutline::ChainLoops() {
+    firstOut_.assign(points_.size(), -1);
+    nextOut_.assign(segments_.size(), -1);
+    for (size_t s = 0; s < segments_.size(); ++s) {
+        nextOut_[s] = firstOut_[segments_[s].first];
+        firstOut_[segments_[s].first] = static_cast<int>(s);
+    }
+    used_.assign(segments_.size(), 0);
+    loopCount_ = 0;
+    for (size_t s = 0; s < segments_.size(); ++s) {
+        if (used_[s]) continue;
+        used_[s] = 1;
+        std::vector<uint32_t>& loop = NewLoop();
+        loop.push_back(segments_[s].first);
+        uint32_t start = segments_[s].first, cur = segments_[s].second;
+        while (cur != start) {
+            loop.push_back(cur);
+            int next = -1;
+            for (int e = firstOut_[cur]; e >= 0; e = nextOut_[static_cast<size_t>(e)])
+                if (!used_[static_cast<size_t>(e)]) {
+                    next = e;
+                    break;
+                }
+            if (next < 0) break;  // an open chain: closed straight back to its start
+            used_[static_cast<size_t>(next)] = 1;
+            cur = segments_[static_cast<size_t>(next)].second;
+            if (loop.size() > segments_.size()) break;
+        }
+        if (loop.size() < 3) --loopCount_;
+    }
+}
+
+// Splices a hole (clockwise) into the polygon around it through a visible pair of vertices;
+// the holes still to be bridged (holes_ past laterHoles) must not block the bridge either.
+void CapOutline::BridgeHole(std::vector<uint32_t>& outer, const std::vector<uint32_t>& hole, size_t laterHoles) {
+    const std::vector<Vec2>& p = flat_;
     size_t hi = 0;
     for (size_t i = 1; i < hole.size(); ++i)
         if (p[hole[i]].x > p[hole[hi]].x) hi = i;
@@ -58,23 +129,25 @@ void BridgeHole(const std::vector<Vec2>& p, std::vector<uint32_t>& outer, const 
         float dd = d.x * d.x + d.y * d.y;
         if (bestVisible && dd >= bestD) continue;
         bool visible = !blocked(m, p[outer[i]], outer) && !blocked(m, p[outer[i]], hole);
-        for (const auto& h : otherHoles)
-            if (visible && blocked(m, p[outer[i]], h)) visible = false;
+        for (size_t h = laterHoles; visible && h < holes_.size(); ++h)
+            if (blocked(m, p[outer[i]], loops_[holes_[h]])) visible = false;
         if ((visible && (!bestVisible || dd < bestD)) || (!bestVisible && !visible && dd < bestD)) {
             best = i;
             bestD = dd;
             bestVisible = visible;
         }
     }
-    std::vector<uint32_t> merged;
-    merged.reserve(outer.size() + hole.size() + 2);
-    merged.insert(merged.end(), outer.begin(), outer.begin() + static_cast<long>(best) + 1);
-    for (size_t k = 0; k <= hole.size(); ++k) merged.push_back(hole[(hi + k) % hole.size()]);
-    merged.insert(merged.end(), outer.begin() + static_cast<long>(best), outer.end());
-    outer = std::move(merged);
+    merged_.clear();
+    merged_.insert(merged_.end(), outer.begin(), outer.begin() + static_cast<long>(best) + 1);
+    for (size_t k = 0; k <= hole.size(); ++k) merged_.push_back(hole[(hi + k) % hole.size()]);
+    merged_.insert(merged_.end(), outer.begin() + static_cast<long>(best), outer.end());
+    outer.swap(merged_);
 }
 
-void EarClip(const std::vector<Vec2>& p, std::vector<uint32_t> poly, std::vector<uint32_t>& out) {
+void CapOutline::EarClip(const std::vector<uint32_t>& loop, std::vector<uint32_t>& out) {
+    const std::vector<Vec2>& p = flat_;
+    std::vector<uint32_t>& poly = poly_;
+    poly.assign(loop.begin(), loop.end());
     // Corners are never dropped, even collinear ones: the cap's edges must meet the cut
     // faces' edges one for one, or the halves would not be closed.
     poly.erase(std::unique(poly.begin(), poly.end()), poly.end());
@@ -114,103 +187,42 @@ void EarClip(const std::vector<Vec2>& p, std::vector<uint32_t> poly, std::vector
         out.insert(out.end(), {poly[0], poly[1], poly[2]});
 }
 
-}  // namespace
-
-CapOutline::CapOutline(const Vec3& planeNormal, float weldDistance)
-    : normal_(planeNormal.Normalized()), weld2_(weldDistance * weldDistance) {
-    Vec3 helper = std::fabs(normal_.x) < 0.9f ? Vec3::Right() : Vec3::Up();
-    u_ = Cross(helper, normal_).Normalized();
-    v_ = Cross(normal_, u_);
-}
-
-uint32_t CapOutline::PointIndex(const Vec3& p) {
-    // Neighbouring segments arrive close together: search the newest points first.
-    for (size_t i = points_.size(); i-- > 0;)
-        if ((points_[i] - p).SqrLength() <= weld2_) return static_cast<uint32_t>(i);
-    points_.push_back(p);
-    return static_cast<uint32_t>(points_.size() - 1);
-}
-
-void CapOutline::AddSegment(const Vec3& a, const Vec3& b, const Vec3& faceNormal) {
-    uint32_t ia = PointIndex(a), ib = PointIndex(b);
-    if (ia == ib) return;
-    // The face's outward normal, flattened into the plane, points away from the solid.
-    Vec3 away = faceNormal - normal_ * Dot(faceNormal, normal_);
-    if (Dot(Cross(normal_, b - a), away) > 0.0f) std::swap(ia, ib);
-    segments_.emplace_back(ia, ib);
-}
-
-void CapOutline::Triangulate(CapMesh& out) const {
-    out.positions = points_;
+void CapOutline::Triangulate(CapMesh& out) {
+    out.positions.assign(points_.begin(), points_.end());
     out.uvs.resize(points_.size());
-    std::vector<Vec2> p(points_.size());
+    out.triangles.clear();
+    flat_.resize(points_.size());
     for (size_t i = 0; i < points_.size(); ++i) {
-        p[i] = {Dot(points_[i], u_), Dot(points_[i], v_)};
-        out.uvs[i] = p[i];
+        flat_[i] = {Dot(points_[i], u_), Dot(points_[i], v_)};
+        out.uvs[i] = flat_[i];
     }
+    ChainLoops();
 
-    // Chain the segments into loops.
-    std::vector<int> firstOut(points_.size(), -1), nextOut(segments_.size(), -1);
-    for (size_t s = 0; s < segments_.size(); ++s) {
-        nextOut[s] = firstOut[segments_[s].first];
-        firstOut[segments_[s].first] = static_cast<int>(s);
+    // Outer loops run counter-clockwise around the solid, holes clockwise; a hole belongs to
+    // the smallest outer loop around it.
+    area_.resize(loopCount_);
+    owner_.assign(loopCount_, -1);
+    for (size_t l = 0; l < loopCount_; ++l) area_[l] = SignedArea(flat_, loops_[l]);
+    for (size_t h = 0; h < loopCount_; ++h) {
+        if (!(area_[h] < 0.0f)) continue;
+        for (size_t o = 0; o < loopCount_; ++o)
+            if (area_[o] > 0.0f && InsidePolygon(flat_, loops_[o], flat_[loops_[h][0]]) &&
+                (owner_[h] < 0 || area_[o] < area_[static_cast<size_t>(owner_[h])]))
+                owner_[h] = static_cast<int>(o);
     }
-    std::vector<char> used(segments_.size(), 0);
-    std::vector<std::vector<uint32_t>> loops;
-    for (size_t s = 0; s < segments_.size(); ++s) {
-        if (used[s]) continue;
-        used[s] = 1;
-        std::vector<uint32_t> loop{segments_[s].first};
-        uint32_t start = segments_[s].first, cur = segments_[s].second;
-        while (cur != start) {
-            loop.push_back(cur);
-            int next = -1;
-            for (int e = firstOut[cur]; e >= 0; e = nextOut[static_cast<size_t>(e)])
-                if (!used[static_cast<size_t>(e)]) {
-                    next = e;
-                    break;
-                }
-            if (next < 0) break;  // an open chain: closed straight back to its start
-            used[static_cast<size_t>(next)] = 1;
-            cur = segments_[static_cast<size_t>(next)].second;
-            if (loop.size() > segments_.size()) break;
-        }
-        if (loop.size() >= 3) loops.push_back(std::move(loop));
-    }
-
-    // Outer loops run counter-clockwise around the solid, holes clockwise.
-    std::vector<std::vector<uint32_t>> outers, holes;
-    std::vector<float> outerArea;
-    for (auto& loop : loops) {
-        float a = SignedArea(p, loop);
-        if (a > 0.0f) {
-            outers.push_back(std::move(loop));
-            outerArea.push_back(a);
-        } else if (a < 0.0f) {
-            holes.push_back(std::move(loop));
-        }
-    }
-    std::vector<std::vector<std::vector<uint32_t>>> holesOf(outers.size());
-    for (auto& h : holes) {
-        int owner = -1;
-        for (size_t o = 0; o < outers.size(); ++o)
-            if (InsidePolygon(p, outers[o], p[h[0]]) && (owner < 0 || outerArea[o] < outerArea[static_cast<size_t>(owner)]))
-                owner = static_cast<int>(o);
-        if (owner >= 0) holesOf[static_cast<size_t>(owner)].push_back(std::move(h));
-    }
-    for (size_t o = 0; o < outers.size(); ++o) {
-        auto& hs = holesOf[o];
-        auto maxX = [&](const std::vector<uint32_t>& l) {
+    for (size_t o = 0; o < loopCount_; ++o) {
+        if (!(area_[o] > 0.0f)) continue;
+        holes_.clear();
+        for (size_t h = 0; h < loopCount_; ++h)
+            if (owner_[h] == static_cast<int>(o)) holes_.push_back(h);
+        auto maxX = [&](size_t l) {
             float m = -INFINITY;
-            for (uint32_t i : l) m = std::max(m, p[i].x);
+            for (uint32_t i : loops_[l]) m = std::max(m, flat_[i].x);
             return m;
         };
-        std::sort(hs.begin(), hs.end(), [&](const auto& a, const auto& b) { return maxX(a) > maxX(b); });
-        for (size_t h = 0; h < hs.size(); ++h) {
-            std::vector<std::vector<uint32_t>> rest(hs.begin() + static_cast<long>(h) + 1, hs.end());
-            BridgeHole(p, outers[o], hs[h], rest);
-        }
-        EarClip(p, outers[o], out.triangles);
+        std::sort(holes_.begin(), holes_.end(), [&](size_t a, size_t b) { return maxX(a) > maxX(b); });
+        for (size_t h = 0; h < holes_.size(); ++h) BridgeHole(loops_[o], loops_[holes_[h]], h + 1);
+        EarClip(loops_[o], out.triangles);
     }
 }
 

@@ -136,3 +136,59 @@ TEST(TransformTest, DetachChildrenMakesTopLevelObjectsThatKeepTheirLocalValues) 
 
 }  // namespace
 }  // namespace bz::test
+
+namespace bz::test {
+namespace {
+
+// A chain root > a > b > c (each 1 along x of its parent), read, then changed in the orders
+// an animator and code use: every transform below a change reads its new place and a new
+// stamp, every transform above or beside it keeps its stamp.
+TEST(TransformTest, ChangesReachEveryTransformBelowWhateverWasReadBefore) {
+    World world;
+    Transform* chain[4];
+    for (int i = 0; i < 4; ++i) {
+        GameObject* go = world.CreateObject("t" + std::to_string(i), i ? chain[i - 1] : nullptr);
+        chain[i] = go->transform();
+        chain[i]->SetLocalPosition({1.0f, 0.0f, 0.0f});
+    }
+    Transform* side = world.CreateObject("side", chain[1])->transform();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int firstChanged;  // index in the chain; the side object hangs under chain[1]
+        float tipX;        // where chain[3] ends up
+    };
+    const Step steps[] = {
+        {"the root moves", [&] { chain[0]->SetLocalPosition({2.0f, 0.0f, 0.0f}); }, 0, 5.0f},
+        {"a middle one moves", [&] { chain[2]->SetLocalPosition({3.0f, 0.0f, 0.0f}); }, 2, 7.0f},
+        // Root first, then a child while the chain is already dirty: both reach the tip.
+        {"root then child",
+         [&] {
+             chain[0]->SetLocalPosition({0.0f, 0.0f, 0.0f});
+             chain[1]->SetLocalPosition({2.0f, 0.0f, 0.0f});
+         },
+         0, 6.0f},
+        // The tip read in between, then its grandparent turned a half turn about y.
+        {"read, then a grandparent turns",
+         [&] {
+             (void)chain[3]->position();
+             chain[1]->SetLocalRotation(Quat::Euler({0.0f, 180.0f, 0.0f}));
+         },
+         1, -2.0f},
+        {"the tip alone", [&] { chain[3]->SetLocalPosition({2.0f, 0.0f, 0.0f}); }, 3, -3.0f},
+    };
+    for (const Step& s : steps) {
+        uint64_t before[4];
+        for (int i = 0; i < 4; ++i) before[i] = chain[i]->changeStamp();
+        const uint64_t sideBefore = side->changeStamp();
+        (void)chain[3]->position();
+        s.change();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(chain[i]->changeStamp() != before[i], i >= s.firstChanged) << s.what << ": t" << i;
+        EXPECT_EQ(side->changeStamp() != sideBefore, s.firstChanged <= 1) << s.what << ": side";
+        EXPECT_NEAR(chain[3]->position().x, s.tipX, 1e-4f) << s.what;
+    }
+}
+
+}  // namespace
+}  // namespace bz::test

@@ -271,6 +271,32 @@ TEST_F(BodyTest, ChildColliderHoldsTheBodyUp) {
     EXPECT_NEAR(root->transform()->position().y, 1.5f, 0.03f);
 }
 
+// A kinematic body whose only collider is off is moved about, then the collider comes on:
+// rays and triggers meet it where the body is now.
+TEST_F(BodyTest, AColliderSwitchedOnMeetsThingsWhereItsBodyIsNow) {
+    GameObject* go = Object("Mover", {0.0f, 0.0f, 0.0f});
+    BoxCollider* box = Box(go, {1.0f, 1.0f, 1.0f});
+    Body(go, true);
+    box->SetEnabled(false);
+    Run(0.2f);
+    for (int i = 1; i <= 10; ++i) {
+        go->transform()->SetPosition({static_cast<float>(i), 0.0f, 0.0f});
+        world.Step(0.02f);
+    }
+    StaticBox("Volume", {10.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, true);
+    world.Step(0.02f);
+    ASSERT_EQ(PhysicsSystem::Of(world).triggerPairCount(), 0);
+    box->SetEnabled(true);
+    world.Step(0.02f);
+    EXPECT_EQ(PhysicsSystem::Of(world).triggerPairCount(), 1)  << "in the volume where it is";
+    RaycastHit hit;
+    Physics::SetQueriesHitTriggers(false);
+    ASSERT_TRUE(Physics::Raycast({10.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 10.0f, hit));
+    EXPECT_EQ(hit.collider, box);
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+    EXPECT_FALSE(Physics::Raycast({0.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 10.0f, hit)) << "nothing left behind";
+}
+
 TEST_F(BodyTest, DisablingABodyMakesItsCollidersStatic) {
     GameObject* go = Object("Body", {0.0f, 5.0f, 0.0f});
     BoxCollider* box = Box(go, {1.0f, 1.0f, 1.0f});

@@ -78,6 +78,35 @@ TEST_F(RagdollTest, HangsStillWhileKinematicAndFallsWhenReleased) {
     EXPECT_EQ(system->jointCount(), 4);
 }
 
+// As an enemy hangs its ragdoll: colliders off while kinematic (the bodies then sleep in
+// Bullet, their transforms not followed), carried and turned by the root, then released
+// with colliders on. It falls from where it was carried to, joined as it was.
+TEST_F(RagdollTest, ARagdollWithItsCollidersOffFallsFromWhereItWasCarried) {
+    auto colliders = [&](bool on) {
+        for (GameObject* p : parts) p->GetComponent<CapsuleCollider>()->SetEnabled(on);
+    };
+    colliders(false);
+    std::vector<float> lengths;
+    for (auto& [a, b] : links) lengths.push_back(LinkLength(a, b));
+    Run(0.5f);
+    root->transform()->SetPosition({2.0f, 5.0f, 0.0f});
+    root->transform()->SetRotation(Quat::Euler({0.0f, 90.0f, 0.0f}));
+    Run(0.5f);
+    std::vector<Vec3> carried;
+    for (GameObject* p : parts) carried.push_back(p->transform()->position());
+    colliders(true);
+    for (GameObject* p : parts) p->GetComponent<Rigidbody>()->isKinematic = false;
+    world.Step(0.02f);
+    for (size_t i = 0; i < parts.size(); ++i)
+        EXPECT_LT(Distance(parts[i]->transform()->position(), carried[i]), 0.02f) << parts[i]->name() << " starts there";
+    Run(1.0f);
+    for (size_t i = 0; i < parts.size(); ++i)
+        EXPECT_LT(parts[i]->transform()->position().y, carried[i].y - 3.0f) << parts[i]->name() << " falls";
+    for (size_t i = 0; i < links.size(); ++i)
+        EXPECT_NEAR(LinkLength(links[i].first, links[i].second), lengths[i], 0.05f)
+            << links[i].first->name() << " stays joined";
+}
+
 TEST_F(RagdollTest, FallsApartWhenAJointGoes) {
     for (GameObject* p : parts) p->GetComponent<Rigidbody>()->isKinematic = false;
     leftArm->GetComponent<CharacterJoint>()->SetEnabled(false);
@@ -118,6 +147,38 @@ TEST_F(PhysicsTest, JointToNothingHoldsInPlaceAndADestroyedPartnerLetsGo) {
     Run(1.0f);
     EXPECT_LT(weight->transform()->position().y, 2.0f) << "falls instead of being pinned to the world";
     EXPECT_NEAR(lamp->transform()->position().y, 5.0f, 0.01f);
+}
+
+// A kinematic anchor without a collider, moved by code, with a weight hanging from it: the
+// weight follows it (such an anchor is never left asleep), and a joint made to another bare
+// anchor after it was moved holds the weight where it is.
+TEST_F(PhysicsTest, ABareKinematicAnchorCarriesWhatHangsFromIt) {
+    GameObject* anchor = Object("Anchor", {0.0f, 6.0f, 0.0f});
+    Body(anchor, true);
+    GameObject* weight = Object("Weight", {0.0f, 5.0f, 0.0f});
+    Box(weight, {0.3f, 0.3f, 0.3f});
+    Body(weight);
+    auto* rope = weight->AddComponent<CharacterJoint>();
+    rope->connectedBody = anchor->GetComponent<Rigidbody>();
+    rope->anchor = {0.0f, 1.0f, 0.0f};
+    for (int i = 1; i <= 50; ++i) {
+        anchor->transform()->SetPosition({0.04f * i, 6.0f, 0.0f});
+        world.Step(0.02f);
+    }
+    EXPECT_NEAR(weight->transform()->position().x, 2.0f, 0.3f) << "follows the anchor";
+
+    GameObject* other = Object("Other", {0.0f, 6.0f, 0.0f});
+    Body(other, true);
+    Run(0.2f);
+    other->transform()->SetPosition({5.0f, 6.0f, 0.0f});
+    Run(0.2f);
+    weight->transform()->SetPositionAndRotation({5.0f, 5.0f, 0.0f}, Quat::Identity());
+    weight->GetComponent<Rigidbody>()->SetVelocity(Vec3::Zero());
+    weight->GetComponent<Rigidbody>()->SetAngularVelocity(Vec3::Zero());
+    rope->connectedBody = other->GetComponent<Rigidbody>();
+    Run(1.0f);
+    EXPECT_NEAR(weight->transform()->position().x, 5.0f, 0.05f);
+    EXPECT_NEAR(weight->transform()->position().y, 5.0f, 0.05f) << "hangs from where the anchor is";
 }
 
 class SwingLimitTest : public PhysicsTest, public ::testing::WithParamInterface<float> {};

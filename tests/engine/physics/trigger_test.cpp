@@ -113,6 +113,26 @@ TEST_F(TriggerTest, DynamicBodyFallingThrough) {
     EXPECT_EQ(volumeSpy->log, (Log{"enter:Ball", "exit:Ball"}));
 }
 
+// A ball at rest on the ground inside the volume falls asleep: it stays inside (no exit).
+// The volume, moved off by code while the ball sleeps, has let go of it; moved back, it has
+// it again.
+TEST_F(TriggerTest, ASleepingBodyStaysInsideUntilTheVolumeMovesOff) {
+    StaticBox("Ground", {0.0f, -1.5f, 0.0f}, {10.0f, 1.0f, 10.0f});
+    GameObject* ball = Object("Ball", {0.0f, 0.5f, 0.0f});
+    ball->AddComponent<SphereCollider>()->radius = 0.25f;
+    Rigidbody* rb = Body(ball);
+    Run(4.0f);
+    ASSERT_EQ(PhysicsSystem::Of(world).awakeBodyCount(), 0) << "the ball should sleep by now";
+    EXPECT_EQ(volumeSpy->log, Log{"enter:Ball"});
+    volume->transform()->SetPosition({4.0f, 0.0f, 0.0f});
+    Run(0.1f);
+    EXPECT_EQ(volumeSpy->log, (Log{"enter:Ball", "exit:Ball"}));
+    volume->transform()->SetPosition({0.0f, 0.0f, 0.0f});
+    Run(0.1f);
+    EXPECT_EQ(volumeSpy->log, (Log{"enter:Ball", "exit:Ball", "enter:Ball"}));
+    EXPECT_EQ(rb->velocity(), Vec3::Zero());
+}
+
 TEST_F(TriggerTest, ChildColliderOfABodyReportsToTheBodyToo) {
     GameObject* arm = Object("Arm", {-5.0f, 0.0f, 3.0f}, mover->transform());
     BoxCollider* armBox = Box(arm, {1.0f, 1.0f, 1.0f});

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/math/mathf.h"
 #include "engine/slicing/mesh_slicer.h"
@@ -183,6 +186,53 @@ TEST(MeshSlicerTest, RepeatedCutsShareOneCapSubmesh) {
     EXPECT_NEAR(second->positive->Volume(), 0.25f, 1e-5f);
     // Two cap faces now: the first cut's (cut in half) and the new one.
     EXPECT_NEAR(CapArea(*second->positive, 1), 0.5f + 0.5f, 1e-5f);
+}
+
+// The slicer keeps its working lists from one cut to the next: a cut after larger ones (with
+// more submeshes, holes in their caps, no normals) gives exactly what it gave first.
+TEST(MeshSlicerTest, ACutGivesTheSameHalvesWhateverWasCutBefore) {
+    auto same = [](const Mesh& a, const Mesh& b) {
+        return a.positions == b.positions && a.normals == b.normals && a.uvs == b.uvs && a.submeshes == b.submeshes &&
+               a.name == b.name;
+    };
+    auto small = Mesh::Capsule(0.5f, 2, 24, 8);
+    const SlicePlane plane = SlicePlane::FromPointNormal({0, 0.6f, 0}, {1, 1, 0});
+    auto first = SliceMesh(*small, plane);
+    ASSERT_TRUE(first);
+
+    auto torus = Mesh::Torus(0.5f, 0.2f, 32, 16);  // a ring cap: a hole bridged
+    ASSERT_TRUE(SliceMesh(*torus, SlicePlane::FromPointNormal({0, 0.05f, 0}, {0, 1, 0})));
+    auto big = Mesh::Sphere(1.0f, 160, 160);  // hundreds of cut edges: the slicer's edge table grows
+    auto cubeCut = SliceMesh(*Mesh::Box(), SlicePlane::FromPointNormal({0, 0, 0}, {1, 0, 0}));
+    ASSERT_TRUE(cubeCut);
+    SliceOptions later;
+    later.capSubmesh = 3;  // past the mesh's own: a new one after them
+    auto bigCut = SliceMesh(*big, SlicePlane::FromPointNormal({0.1f, 0, 0}, {1, 0.1f, 0}), later);
+    ASSERT_TRUE(bigCut);
+    // Each cut edge gives one point: no two corners of a half are the same in every way.
+    auto twins = [](const Mesh& m) {
+        std::vector<std::array<float, 8>> corners;
+        for (size_t i = 0; i < m.positions.size(); ++i)
+            corners.push_back({m.positions[i].x, m.positions[i].y, m.positions[i].z, m.normals[i].x, m.normals[i].y,
+                               m.normals[i].z, m.uvs[i].x, m.uvs[i].y});
+        std::sort(corners.begin(), corners.end());
+        return std::adjacent_find(corners.begin(), corners.end()) != corners.end();
+    };
+    EXPECT_FALSE(twins(*big)) << "the source has none";
+    EXPECT_FALSE(twins(*bigCut->positive));
+    EXPECT_FALSE(twins(*bigCut->negative));
+    EXPECT_TRUE(bigCut->positive->IsClosed());
+    Mesh bare = *small;
+    bare.normals.clear();
+    bare.uvs.clear();
+    ASSERT_TRUE(SliceMesh(bare, plane));
+
+    auto again = SliceMesh(*small, plane);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(same(*again->positive, *first->positive));
+    EXPECT_TRUE(same(*again->negative, *first->negative));
+    EXPECT_EQ(again->capSubmesh, first->capSubmesh);
+    EXPECT_TRUE(again->positive->IsClosed());
 }
 
 }  // namespace
