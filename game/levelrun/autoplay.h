@@ -2,8 +2,9 @@
 // levels as a good player would, with nothing but a finger: it taps the menu's play control,
 // drags the runner through blue gates (size while the saws are short, speed later), away
 // from red gates, obstacles and lethal blocks, past sliceable scenery, and in the arena
-// walks the runner at the enemies with the joystick, backing off when its health runs low;
-// then it taps "NextLevelButton" or "ReplayButton" once the end panel shows.
+// walks the runner at the enemies with the joystick, backing off when its health runs low
+// (and lifting to press again when the stick does not follow its finger); then it taps
+// "NextLevelButton" or "ReplayButton" once the end panel shows.
 //
 // It sees what a player sees: where things are (positions, sizes of their volumes), what a
 // gate's sign says, how long the saws are, the health bar. It feeds Input like any other
