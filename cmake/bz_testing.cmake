@@ -37,6 +37,14 @@ function(bz_link_all_modules target)
   target_link_libraries(${target} PRIVATE buzzline_modules engine_platform)
 endfunction()
 
+# bz_gl_program(target): a program that needs a GL display (a gl test, a picture tool). With
+# BUZZLINE_GL_PROGRAMS off (the sanitizer pass, which runs none of them) it is not built.
+function(bz_gl_program target)
+  if(DEFINED BUZZLINE_GL_PROGRAMS AND NOT BUZZLINE_GL_PROGRAMS)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
 find_program(BZ_XVFB_RUN xvfb-run)
 # Mesa's software driver, the one Xvfb's GLX loads.
 find_file(BZ_MESA_SWRAST swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib64/dri /usr/lib/dri
@@ -53,6 +61,10 @@ find_file(BZ_MESA_SWRAST swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTU
 # GL, driver and LLVM libraries themselves still keep. verify_asan_link_order=0 lets the
 # sanitizer runtime follow the preloaded driver.
 function(bz_add_gl_test name target)
+  bz_gl_program(${target})
+  if(DEFINED BUZZLINE_GL_PROGRAMS AND NOT BUZZLINE_GL_PROGRAMS)
+    return()
+  endif()
   set(run ${CMAKE_COMMAND} -E env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
   if(BZ_MESA_SWRAST)
     list(APPEND run "LD_PRELOAD=${BZ_MESA_SWRAST}" "ASAN_OPTIONS=verify_asan_link_order=0")

@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     std::string error;
     std::unique_ptr<GlWindow> window = GlWindow::Create(hidden, &error);
     Renderer renderer;
-    if (!window || !renderer.Init(&error)) {
+    if (window) error = renderer.Init().message();
+    if (!window || !error.empty()) {
         std::fprintf(stderr, "level_render: no GL context: %s\n", error.c_str());
         return 1;
     }

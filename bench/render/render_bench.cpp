@@ -30,7 +30,8 @@ struct Scene {
         hidden.vsync = false;
         std::string error;
         window = GlWindow::Create(hidden, &error);
-        if (!window || !renderer.Init(&error)) {
+        if (window) error = renderer.Init().message();
+        if (!window || !error.empty()) {
             std::fprintf(stderr, "no GL context: %s\n", error.c_str());
             return;
         }

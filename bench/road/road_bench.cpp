@@ -159,7 +159,7 @@ void BM_DrawCalls(benchmark::State& state) {
     }
     RoadLevel scene(1, false);
     bz::RenderSystem& render = bz::RenderSystem::Of(scene.level->world);
-    if (!render.Init(&error)) {
+    if (error = render.Init().message(); !error.empty()) {
         state.SkipWithError(("no renderer: " + error).c_str());
         return;
     }

@@ -149,7 +149,8 @@ bool WindowPlatform::Open(std::string* error) {
     if (!window_) return false;
     render_ = &RenderSystem::Of(world_);
     render_->renderer().msaaSamples = options_.msaaSamples;
-    if (!render_->Init(error)) {
+    if (Result<void> ready = render_->Init(); !ready) {
+        if (error) *error = ready.error().message();
         window_.reset();
         return false;
     }
@@ -283,18 +284,18 @@ std::string RenderScreenshot(World& world, const std::filesystem::path& file, in
     auto window = GlWindow::Create(hidden, &error);
     if (!window) return error;
     RenderSystem& render = RenderSystem::Of(world);
-    if (!render.Init(&error)) return error;
+    if (Result<void> ready = render.Init(); !ready) return ready.error().message();
     int oldW = render.width, oldH = render.height;
     render.width = width;
     render.height = height;
     UiSystem::Of(world).Layout(width, height);
     render.Render();
     if (overlay && render.renderer().BindOutputForOverlay()) overlay();
-    bool saved = render.SaveScreenshot(file.string(), &error);
+    Result<void> saved = render.SaveScreenshot(file.string());
     render.renderer().Release();
     render.width = oldW;
     render.height = oldH;
-    return saved ? std::string() : error;
+    return saved.message();
 }
 
 }  // namespace bz

@@ -31,10 +31,10 @@ void PrepareAndKeepTexts(World& world) {
 
 }  // namespace
 
-bool RenderSystem::Init(std::string* error) {
-    if (!renderer_.Init(error)) return false;
+Result<void> RenderSystem::Init() {
+    if (Result<void> ready = renderer_.Init(); !ready) return ready;
     PrepareAndKeepTexts(world_);
-    return true;
+    return {};
 }
 
 void RenderSystem::OnSceneLoaded() {
@@ -73,12 +73,12 @@ void RenderSystem::Render() {
     renderer_.RenderFrame(world_, w, h, ui ? &ui->screenDrawList() : nullptr, ui ? &ui->worldCanvases() : nullptr);
 }
 
-bool RenderSystem::SaveScreenshot(const std::string& path, std::string* error) const {
-    if (!renderer_.initialized() || renderer_.frameWidth() == 0) {
-        if (error) *error = path + ": nothing has been drawn yet";
-        return false;
-    }
-    return Renderer::WritePng(path, renderer_.frameWidth(), renderer_.frameHeight(), renderer_.ReadPixels(), error);
+Result<void> RenderSystem::SaveScreenshot(const std::string& path) const {
+    if (!renderer_.initialized() || renderer_.frameWidth() == 0) return Error{path, "", "", "nothing has been drawn yet"};
+    std::string error;
+    if (!Renderer::WritePng(path, renderer_.frameWidth(), renderer_.frameHeight(), renderer_.ReadPixels(), &error))
+        return Error{"", "", "", error};
+    return {};
 }
 
 void SetLowEndRendering(bool on) {

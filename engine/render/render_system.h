@@ -19,9 +19,9 @@ public:
     // The world's render system, added on first use.
     static RenderSystem& Of(World& world);
 
-    // Call with the GL context current; false with error set on failure. Prepares the
-    // glyphs of the scene's texts.
-    bool Init(std::string* error = nullptr);
+    // Call with the GL context current; the error says what failed. Prepares the glyphs of
+    // the scene's texts.
+    Result<void> Init();
     SystemOrder order() const override { return SystemOrder::Render; }
     void Render() override;
     // Once drawing, bakes the glyphs every text of the new scene needs (inactive panels
@@ -38,8 +38,8 @@ public:
     bool drawing = true;
 
     Renderer& renderer() { return renderer_; }
-    // Writes the last drawn frame as a PNG; false with error set on failure.
-    bool SaveScreenshot(const std::string& path, std::string* error = nullptr) const;
+    // Writes the last drawn frame as a PNG; the error names the file.
+    Result<void> SaveScreenshot(const std::string& path) const;
 
 private:
     World& world_;

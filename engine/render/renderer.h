@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/ui/draw_list.h"
 
 namespace bz {
@@ -36,8 +37,8 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Compiles the shaders; call once with the context current. False with error set on failure.
-    bool Init(std::string* error = nullptr);
+    // Compiles the shaders; call once with the context current. The error says what failed.
+    Result<void> Init();
     bool initialized() const;
     // Frees every GL object (call with the context still current); Init may follow.
     void Release();

@@ -337,12 +337,13 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 // Without a current context the GL objects die with it; nothing is called here.
 Renderer::~Renderer() = default;
 
-bool Renderer::Init(std::string* error) {
-    if (impl_->ready) return true;
-    if (!impl_->Init(error)) return false;
+Result<void> Renderer::Init() {
+    if (impl_->ready) return {};
+    std::string error;
+    if (!impl_->Init(&error)) return Error{"", "", "", error};
     // From now on text is drawn in this process: a glyph nothing prepared is baked when laid out.
     Font::SetBakeOnUse(true);
-    return true;
+    return {};
 }
 bool Renderer::initialized() const { return impl_->ready; }
 void Renderer::Release() {

@@ -146,7 +146,9 @@ bz::Routine EnemyManager::DelayedEnemySpawn() {
         ++i;
     }
     spawnDone_ = true;
-    // A spawn cut short may leave the fight already won.
+    // The spawn is over (this routine still counts as running until it returns): from here
+    // the win needs only the enemies made, and a spawn cut short may leave the fight won.
+    delayedSpawnCor = {};
     if (fightEntered_ && enemiesKilled >= KillsToWin()) StartRoutine(CallChestAfter(kChestDelay));
 }
 

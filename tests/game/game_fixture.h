@@ -9,6 +9,8 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/register.h"
+#include "engine/audio/audio_system.h"
+#include "engine/audio/register.h"
 #include "engine/core/world.h"
 #include "engine/fx/register.h"
 #include "engine/input/input.h"
@@ -44,6 +46,7 @@
 #include "game/player/saw_spike_controller.h"
 #include "game/presentation/camera_controller.h"
 #include "game/presentation/effects_manager.h"
+#include "game/presentation/game_audio.h"
 #include "game/presentation/money_manager.h"
 #include "game/register.h"
 #include "game/ui/menu_manager.h"
@@ -155,6 +158,51 @@ protected:
         cameraController->cameraOffset = {0.0f, 8.0f, -10.0f};
         cameraController->moveBoundaries = {-2.0f, 2.0f, 0.0f, 50.0f, -100.0f, 1000.0f};
         world.EndBatch();
+    }
+
+    // What the player sees and hears happen, for the feedback tests: an effects manager in
+    // place of the level's, with an empty template for each kind given, and the copies of a
+    // kind shown now; a GameAudio with a short clip named after each sound given, and the
+    // names of the clips sounding now, oldest first.
+    EffectsManager* ReplaceEffects(std::initializer_list<EffectType> kinds) {
+        world.Destroy(static_cast<bz::Component*>(effects));  // the other managers stay
+        Step();
+        world.BeginBatch();
+        auto* fx = Obj("Effects")->AddComponent<EffectsManager>();
+        fx->effectPerType = 0;
+        for (EffectType kind : kinds) {
+            auto t = std::make_shared<bz::Template>();
+            t->root();
+            fx->effectModels.push_back({kind, t});
+        }
+        world.EndBatch();
+        effects = fx;
+        return fx;
+    }
+    std::vector<bz::GameObject*> Shown(EffectType kind) const {
+        std::vector<bz::GameObject*> out;
+        for (const auto& e : effects->Pool(kind))
+            if (e.obj && e.obj->activeSelf()) out.push_back(e.obj.get());
+        return out;
+    }
+    GameAudio* AddSounds(std::initializer_list<std::pair<SoundType, const char*>> named) {
+        bz::RegisterAudioTypes();
+        world.BeginBatch();
+        auto* sounds = Obj("Audio")->AddComponent<GameAudio>();
+        for (const auto& [type, name] : named) {
+            auto clip = std::make_shared<bz::AudioClip>();
+            clip->name = name;
+            clip->sampleRate = 1000;
+            clip->samples.assign(300, 1000);  // 0.3 s
+            sounds->sounds.push_back({type, clip, 1.0f, 0.0f});
+        }
+        world.EndBatch();
+        return sounds;
+    }
+    std::vector<std::string> Sounding() {
+        std::vector<std::string> out;
+        for (const auto& v : bz::AudioSystem::Of(world).oneShots()) out.push_back(v.clip->name);
+        return out;
     }
 
     bz::GameObject *menuPanel = nullptr, *gamePlayPanel = nullptr, *gameOverPanel = nullptr,

@@ -44,7 +44,7 @@ protected:
         std::string error;
         window = OpenHiddenWindow(error);
         if (!window) BZ_GL_UNAVAILABLE("no GL context: " << error);
-        ASSERT_TRUE(renderer.Init(&error)) << error;
+        ASSERT_EQ(renderer.Init().message(), "");
     }
     // The renderer's GL objects go while the context is still current.
     void TearDown() override {

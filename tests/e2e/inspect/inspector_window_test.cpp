@@ -78,7 +78,7 @@ protected:
         ASSERT_EQ(scenes.message(), "");
         world.SetScenes(*scenes);
         ASSERT_EQ(world.LoadSceneNow(0), "");
-        ASSERT_TRUE(RenderSystem::Of(world).Init(&error)) << error;
+        ASSERT_EQ(RenderSystem::Of(world).Init().message(), "");
         inspector = &inspect::InspectorSystem::Of(world, assets.path()).inspector();
     }
     void TearDown() override {

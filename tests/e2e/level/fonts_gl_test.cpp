@@ -25,7 +25,7 @@ protected:
         window = bz::test::OpenHiddenWindow(error);
         if (!window) BZ_GL_UNAVAILABLE("no GL context: " << error);
         render = &bz::RenderSystem::Of(level.world);
-        ASSERT_TRUE(render->Init(&error)) << error;
+        ASSERT_EQ(render->Init().message(), "");
         ASSERT_EQ(level.Load(), "");
     }
     void TearDown() override {

@@ -161,6 +161,29 @@ TEST_F(EnemyManagerTest, WithOnlyTheEyeKindTheSpawnStopsAtTheCapAndTheWinNeedsOn
     EXPECT_EQ(enemyManager->enemiesLeft(), 2) << "only the enemies made have to be killed";
 }
 
+// Every enemy made is cut while the spawn still runs, and then the spawn stops short (only
+// the eye kind, capped at two): the fight is won when the spawn ends, and the chest comes.
+TEST_F(EnemyManagerTest, ASpawnThatStopsShortAfterEveryEnemyMadeIsCutStillBringsTheChest) {
+    BuildArena(8);
+    ChestStand();
+    enemyManager->delayedDeactivationTime = 0.5f;
+    enemyManager->maxEyeEnemiesCount = 2;
+    enemyManager->enemies = {eyeKind};
+    enemyManager->SpawnEnemiesInRadius({0.0f, 0.0f, 30.0f});
+    enemyManager->EnterFight();
+    StepSeconds(0.6f);
+    ASSERT_EQ(enemyManager->spawned().size(), 2u);
+    ASSERT_TRUE(enemyManager->isSpawning());
+    for (const EnemyModel& m : enemyManager->spawned()) enemyManager->RemoveEnemy(m.obj->transform());
+    EXPECT_EQ(enemyManager->enemiesKilledCount(), 2);
+    EXPECT_FALSE(enemyManager->chestCalled()) << "the spawn may still bring more";
+    StepSeconds(1.0f);
+    EXPECT_FALSE(enemyManager->isSpawning());
+    StepSeconds(1.0f);
+    EXPECT_TRUE(enemyManager->chestCalled());
+    EXPECT_TRUE(chest->activeSelf());
+}
+
 TEST_F(EnemyManagerTest, RevealGoesOneAtATimeAndLateEnemiesStayInSight) {
     BuildArena(3);
     enemyManager->SpawnEnemiesInRadius({});

@@ -98,6 +98,50 @@ TEST_F(EnemyTest, ACutPaysCoinsShowsTheRewardCountsAndLeavesRemainsOnce) {
     EXPECT_EQ(enemyManager->enemiesKilledCount(), 1);
 }
 
+// What the player sees, hears and feels in the fight: a touch is heard as a hit and buzzes on
+// a phone; a cut sprays blood above the enemy, sounds the cut and rings the coins.
+TEST_F(EnemyTest, TouchesAndCutsAreSeenHeardAndFelt) {
+    Fight();
+    ReplaceEffects({EffectType::Blood});
+    AddSounds({{SoundType::EnemyHit, "enemy_hit"}, {SoundType::EnemyCut, "enemy_cut"}, {SoundType::Coin, "coin"}});
+    struct Case {
+        const char* what;
+        bool cut;
+        std::vector<std::string> sounds;
+        size_t blood;
+        std::vector<int> buzz;
+    };
+    const Case cases[] = {
+        {"a touch", false, {"enemy_hit"}, 0, {100}},
+        {"a cut", true, {"enemy_cut", "coin"}, 1, {50}},  // the blood buzzes a little
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnemyController* e = PlaceEnemy({0.0f, 0.0f, 20.0f});
+        Step();
+        bz::Vibration::Reset();
+        bz::Vibration::SetMobilePlatformForTests(true);
+        ASSERT_TRUE(Sounding().empty());
+        if (c.cut) {
+            OntoCutter(e);
+        } else {
+            e->transform()->SetPosition({0.0f, 0.0f, 0.0f});
+            Step(2);
+        }
+        EXPECT_EQ(Sounding(), c.sounds);
+        EXPECT_EQ(bz::Vibration::calls(), c.buzz);
+        const std::vector<bz::GameObject*> blood = Shown(EffectType::Blood);
+        ASSERT_EQ(blood.size(), c.blood);
+        if (c.cut) {
+            EXPECT_FALSE(e->alive);
+            EXPECT_GT(blood[0]->transform()->position().y, e->transform()->position().y + 0.5f) << "above the body";
+        }
+        e->transform()->SetPosition({0.0f, 0.0f, 40.0f});
+        StepSeconds(0.5f);
+    }
+    bz::Vibration::Reset();
+}
+
 TEST_F(EnemyTest, TheCutPiecesOfEachEnemyShareACollisionGroupOfTheirOwn) {
     Fight();
     std::vector<uint32_t> groups;

@@ -102,6 +102,24 @@ TEST_F(FinishTest, TheChestSequenceRunsHalfASecondSuspenseTheDropAndThePause) {
     EXPECT_FALSE(chestAnimator->GetBool("open")) << "an inactive finish opens nothing";
 }
 
+// The landing is what the player hears and sees: the thud, and smoke where the chest lands,
+// not before.
+TEST_F(FinishTest, TheChestsLandingIsHeardAndRaisesSmokeWhereItLands) {
+    LayFinish();
+    ReplaceEffects({EffectType::SmokeHit});
+    AddSounds({{SoundType::ChestLand, "chest_land"}});
+    gameManager->StartGame();
+    finish->RemoveFinalCollider();
+    Step(5, 0.25f);  // the suspense and the drop
+    EXPECT_TRUE(Sounding().empty());
+    EXPECT_TRUE(Shown(EffectType::SmokeHit).empty());
+    Step(1, 0.25f);  // the landing
+    EXPECT_EQ(Sounding(), std::vector<std::string>{"chest_land"});
+    const std::vector<bz::GameObject*> smoke = Shown(EffectType::SmokeHit);
+    ASSERT_EQ(smoke.size(), 1u);
+    EXPECT_LT(bz::Distance(smoke[0]->transform()->position(), goal->transform()->position()), 1e-4f);
+}
+
 TEST_F(FinishTest, ADropAfterTheLossLandsButWinsNothingAndAZeroRateLandsAtOnce) {
     LayFinish();
     finish->chestDropSpeed = 0.0f;

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "tests/game/game_fixture.h"
 
 namespace game::test {
@@ -135,6 +137,39 @@ TEST_F(RigTest, DamageVibratesOnPhonesAndFlashesNegative) {
     bz::Vibration::SetMobilePlatformForTests(false);
 }
 
+// A change of length flashes both saws as a change of speed does: blue-ish for a gain, red
+// for a cut, and the blades come back to their own colour once the flash is over.
+TEST_F(RigTest, EveryChangeOfLengthFlashesBothSawsInItsColour) {
+    struct Case {
+        SignType sign;
+        float value;
+        bool cut;
+    };
+    const Case cases[] = {{S::Add, 20.0f, false}, {S::Multiply, 2.0f, false}, {S::Substract, -15.0f, true},
+                          {S::Divide, 2.0f, true}};
+    auto distance = [](const bz::ColorRGBA& a, const bz::ColorRGBA& b) {
+        return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.sign));
+        rig->scaleLevel = 50.0f;
+        rig->ResizeChainsaws(c.value, c.sign);
+        Step();
+        for (auto& s : saws) {
+            EXPECT_TRUE(s.controller->isFlashing());
+            const bz::ColorRGBA drawn = s.bar->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[0]->color;
+            const bz::ColorRGBA flash = c.cut ? s.controller->negativeScaleColor : s.controller->positiveScaleColor;
+            EXPECT_LT(distance(drawn, flash), distance(drawn, s.controller->defaultBladeColor));
+        }
+        StepSeconds(1.0f / saws[0].controller->flashSpeed + 0.1f);
+        for (auto& s : saws) {
+            EXPECT_FALSE(s.controller->isFlashing());
+            const bz::ColorRGBA drawn = s.bar->gameObject()->GetComponent<bz::MeshRenderer>()->materials()[0]->color;
+            EXPECT_EQ(drawn, s.controller->defaultBladeColor);
+        }
+    }
+}
+
 TEST_F(RigTest, CoinsAreSavedAtOnceShownShortAndSaturate) {
     EXPECT_EQ(rig->currentCoins(), 0);
     EXPECT_EQ(coins->text(), "$0");
@@ -145,6 +180,45 @@ TEST_F(RigTest, CoinsAreSavedAtOnceShownShortAndSaturate) {
     rig->UpdateCoins(2147483647);
     EXPECT_EQ(rig->currentCoins(), 2147483647) << "the 32-bit total saturates instead of wrapping";
     EXPECT_EQ(coins->text(), "$2.15B");
+}
+
+// A kill's coins reach the disk a calm second after the latest payment, not before, and a
+// payment in between starts the second again. Frames of a quarter second from a whole second
+// on the clock land exactly on it.
+TEST_F(RigTest, CoinsAreWrittenOneCalmSecondAfterTheLatestPayment) {
+    struct Case {
+        const char* what;
+        std::vector<float> payments;  // seconds after the first payment
+        float at;                     // seconds after the first payment
+        bool pending;
+    };
+    const Case cases[] = {
+        {"just paid", {0.0f}, 0.0f, true},
+        {"three quarters of a second later", {0.0f}, 0.75f, true},
+        {"a second later", {0.0f}, 1.0f, false},
+        {"a second after the first of two", {0.0f, 0.5f}, 1.0f, true},
+        {"a second after the second of two", {0.0f, 0.5f}, 1.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bz::Settings::Flush();
+        ASSERT_FALSE(bz::Settings::hasPendingChanges());
+        // A whole second on the clock, so that quarters add up exactly.
+        bz::Time::time = std::ceil(bz::Time::time) + 1.0;
+        float now = 0.0f;
+        size_t next = 0;
+        while (true) {
+            while (next < c.payments.size() && c.payments[next] <= now) {
+                rig->UpdateCoins(1);
+                ++next;
+            }
+            if (now >= c.at) break;
+            Step(1, 0.25f);
+            now += 0.25f;
+        }
+        EXPECT_EQ(bz::Settings::hasPendingChanges(), c.pending);
+        StepSeconds(1.5f);  // the next row starts calm
+    }
 }
 
 // A negative total in the settings (a damaged or hand-edited file) is read as 0, with a

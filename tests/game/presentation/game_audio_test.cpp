@@ -196,6 +196,38 @@ TEST_F(GameAudioTest, TheLoseStingWaitsForTheSoundsThatCausedIt) {
     EXPECT_EQ(Playing().back(), "lose");
 }
 
+// Every cut to the saws, in length or in speed, is heard; a gain never sounds like one.
+TEST_F(GameAudioTest, EveryCutToTheSawsSoundsTheDamageAndNoGainDoes) {
+    struct Case {
+        const char* what;
+        bool speed;
+        SignType sign;
+        float value;
+        bool damage;
+    };
+    const Case cases[] = {
+        {"length +20", false, SignType::Add, 20.0f, false},   {"length -15", false, SignType::Substract, -15.0f, true},
+        {"length x2", false, SignType::Multiply, 2.0f, false}, {"length /2", false, SignType::Divide, 2.0f, true},
+        {"speed +20", true, SignType::Add, 20.0f, false},     {"speed -15", true, SignType::Substract, -15.0f, true},
+        {"speed x2", true, SignType::Multiply, 2.0f, false},   {"speed /2", true, SignType::Divide, 2.0f, true},
+    };
+    gameManager->StartGame();
+    Step();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig->scaleLevel = 50.0f;
+        rig->speedLevel = 50.0f;
+        ASSERT_TRUE(Playing().empty());
+        if (c.speed)
+            rig->SpeedChainsaws(c.value, c.sign);
+        else
+            rig->ResizeChainsaws(c.value, c.sign);
+        EXPECT_EQ(Playing(), c.damage ? std::vector<std::string>{"saw_damage"} : std::vector<std::string>{});
+        EXPECT_EQ(gameManager->gameState(), GameState::Started);
+        StepSeconds(0.6f);
+    }
+}
+
 TEST_F(GameAudioTest, WithoutAGameAudioNothingPlaysAndNothingIsLogged) {
     bz::Log::Capture log;
     bz::Destroy(sounds->gameObject());
@@ -215,6 +247,20 @@ TEST_F(GameAudioTest, TheLevelsEventsPlayTheirSounds) {
     gameManager->StartGame();
     gameManager->GameOver();
     EXPECT_EQ(Playing().back(), "lose");
+}
+
+// Only money paid rings: nothing paid, on its own moment, stays silent.
+TEST_F(GameAudioTest, APaymentOfNothingDoesNotRing) {
+    struct Case {
+        int paid;
+        bool rings;
+    };
+    for (const Case& c : {Case{0, false}, Case{-5, false}, Case{1, true}, Case{25, true}}) {
+        SCOPED_TRACE(c.paid);
+        rig->UpdateCoins(c.paid);
+        EXPECT_EQ(Playing(), c.rings ? std::vector<std::string>{"coin"} : std::vector<std::string>{});
+        StepSeconds(0.6f);
+    }
 }
 
 TEST_F(GameAudioTest, WinningPlaysTheFanfare) {

@@ -302,6 +302,54 @@ TEST_F(GateTest, APassedGatePopsItsChangeAndTapsOrBuzzes) {
     bz::Vibration::Reset();
 }
 
+// What the player sees and hears at a gate, by its colour: a blue gate's sparkle rides with
+// the runner, a red gate's burst stands above the gate; each has its own sound; the view
+// kicks wider for a blue gate and narrower for a red one.
+TEST_F(GateTest, APassedGateIsSeenAndHeardByItsColour) {
+    ReplaceEffects({EffectType::BluePortalEffect, EffectType::RedPortalEffect});
+    AddSounds({{SoundType::GateBlue, "gate_blue"}, {SoundType::GateRed, "gate_red"}});
+    cameraController->positiveFOVSpring = 1.2f;
+    cameraController->negativeFOVSpring = 0.8f;
+    struct Case {
+        bool blue;
+        EffectType effect, notShown;
+        const char* sound;
+        float fovFactor;
+    };
+    const Case cases[] = {
+        {true, EffectType::BluePortalEffect, EffectType::RedPortalEffect, "gate_blue", 1.2f},
+        {false, EffectType::RedPortalEffect, EffectType::BluePortalEffect, "gate_red", 0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sound);
+        PortalController* gate = Lay(c.blue);
+        Step();
+        gate->multiplierType = MultiplierType::Size;
+        gate->signType = c.blue ? SignType::Add : SignType::Substract;
+        gate->multiplier = c.blue ? 10.0f : -10.0f;
+        rig->scaleLevel = 50.0f;
+        const float fov = cam->fieldOfView;
+        Enter(gate);
+
+        const std::vector<bz::GameObject*> burst = Shown(c.effect);
+        ASSERT_EQ(burst.size(), 1u);
+        EXPECT_TRUE(Shown(c.notShown).empty());
+        if (c.blue) {
+            EXPECT_EQ(burst[0]->transform()->parent(), player->transform()) << "rides with the runner";
+        } else {
+            const bz::Vec3 above = gate->transform()->position() + bz::Vec3{0.0f, 2.0f, 0.0f};
+            EXPECT_LT(bz::Distance(burst[0]->transform()->position(), above), 1e-4f) << "above the gate";
+        }
+        EXPECT_EQ(Sounding(), std::vector<std::string>{c.sound});
+        EXPECT_NEAR(cam->fieldOfView, fov * c.fovFactor, 1e-3f);
+
+        burst[0]->SetActive(false);
+        ClearGates();
+        StepSeconds(3.0f);  // the sound ends, the view springs back
+        EXPECT_NEAR(cam->fieldOfView, fov, 1e-3f);
+    }
+}
+
 TEST_F(GateTest, TheWinBuzzesAShortPattern) {
     bz::Vibration::SetMobilePlatformForTests(true);
     gameManager->GameFinished();

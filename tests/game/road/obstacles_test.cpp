@@ -245,6 +245,21 @@ TEST_F(ObstacleTest, RunnerContactHalvesTheSawsOnceAndTheObstacleVanishes) {
     EXPECT_EQ(gameManager->gameState(), GameState::Started);
 }
 
+// The hit is heard where it happens and its pop reads as bad news, as a red gate's does.
+TEST_F(ObstacleTest, AnObstacleHitIsHeardAndPopsInTheBadColour) {
+    AddSounds({{SoundType::ObstacleHit, "obstacle_hit"}});
+    obstacles->obstacles = {ObstacleTemplate("Spikes", false, true)};
+    bz::GameObject* o = world.Instantiate(*obstacles->obstacles[0], bz::Vec3{0.0f, 0.0f, 50.0f}, bz::Quat::Identity());
+    auto* c = o->transform()->GetChild(0)->gameObject()->GetComponent<ObstacleController>();
+    PopText* pop = AddPop();
+    Step();
+    rig->scaleLevel = 5.0f;
+    bz::PhysicsDispatch::TriggerEnter(*c, *player->GetComponent<bz::CapsuleCollider>());
+    ASSERT_EQ(Sounding(), std::vector<std::string>{"obstacle_hit"});
+    EXPECT_EQ(bz::AudioSystem::Of(world).oneShots().front().position, player->transform()->position());
+    EXPECT_EQ(pop->GetComponent<bz::Text>()->color(), pop->badColor);
+}
+
 TEST_F(ObstacleTest, RunnerAtSizeOneIsCutDownAndLateContactsDoNothing) {
     obstacles->obstacles = {ObstacleTemplate("Spikes", false, true)};
     bz::GameObject* a = world.Instantiate(*obstacles->obstacles[0], bz::Vec3{0.0f, 0.0f, 50.0f}, bz::Quat::Identity());
