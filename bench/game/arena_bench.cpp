@@ -75,6 +75,10 @@ struct ArenaScene {
         bz::Random::InitState(3);
         bz::Time::fixedDeltaTime = kDt;  // one physics step a frame
         world.MakeCurrent();
+        // The project's layer matrix (enemies never meet enemies): every world takes its own,
+        // and only the program's first world is made after the assets are read.
+        if (std::string problem = bz::Physics::LoadLayerMatrix(BUZZLINE_ASSETS_DIR "/physics.json"); !problem.empty())
+            std::abort();
         const test::SawLayout layout{.chainLength = 1.84f, .toothSpacing = 0.25f, .mesh = bz::Mesh::Box()};
         world.BeginBatch();
         const test::ManagerParts managers = test::MakeManagers(world);

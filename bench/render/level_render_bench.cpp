@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
     WindowOptions hidden;
     hidden.visible = false;
     hidden.vsync = false;
-    std::string error;
-    std::unique_ptr<GlWindow> window = GlWindow::Create(hidden, &error);
+    Result<std::unique_ptr<GlWindow>> window = GlWindow::Create(hidden);
+    std::string error = window.message();
     Renderer renderer;
     if (window) error = renderer.Init().message();
     if (!window || !error.empty()) {

@@ -28,8 +28,9 @@ struct Scene {
         WindowOptions hidden;
         hidden.visible = false;
         hidden.vsync = false;
-        std::string error;
-        window = GlWindow::Create(hidden, &error);
+        Result<std::unique_ptr<GlWindow>> opened = GlWindow::Create(hidden);
+        std::string error = opened.message();
+        if (opened) window = std::move(*opened);
         if (window) error = renderer.Init().message();
         if (!window || !error.empty()) {
             std::fprintf(stderr, "no GL context: %s\n", error.c_str());

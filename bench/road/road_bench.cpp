@@ -151,8 +151,8 @@ void BM_DrawCalls(benchmark::State& state) {
     bz::WindowOptions hidden;
     hidden.visible = false;
     hidden.vsync = false;
-    std::string error;
-    std::unique_ptr<bz::GlWindow> window = bz::GlWindow::Create(hidden, &error);
+    bz::Result<std::unique_ptr<bz::GlWindow>> window = bz::GlWindow::Create(hidden);
+    std::string error = window.message();
     if (!window) {
         state.SkipWithError(("no GL context: " + error).c_str());
         return;

@@ -243,6 +243,8 @@ void PhysicsWorld::CollectTriggers() {
         }
     }
     pairs_.swap(newPairs_);
+    // The two lists take turns: both keep the room of the larger.
+    if (newPairs_.capacity() < pairs_.capacity()) newPairs_.reserve(pairs_.capacity());
 }
 
 void PhysicsWorld::DispatchTriggers() {

@@ -149,8 +149,10 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
     // Code moves bodies by their transforms (a runner pushed into a wall every frame), so
     // deep overlaps are resolved mostly within one step.
     world_->getSolverInfo().m_erp2 = 0.8f;
-    pairs_.reserve(64);
-    newPairs_.reserve(64);
+    // Room for the trigger pairs of a big fight (every chaser on the floor and the saws), so
+    // that its steps do not grow these lists one doubling at a time.
+    pairs_.reserve(512);
+    newPairs_.reserve(512);
     events_.reserve(64);
     scratch_.reserve(16);
 }

@@ -67,8 +67,8 @@ Key KeyFromGlfw(int k) {
 
 }  // namespace
 
-std::unique_ptr<GlWindow> GlWindow::Create(const WindowOptions& options, std::string* error) {
-    if (!AcquireGlfw(error)) return nullptr;
+Result<std::unique_ptr<GlWindow>> GlWindow::Create(const WindowOptions& options) {
+    if (std::string error; !AcquireGlfw(&error)) return Error{"", "", "", error};
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -82,10 +82,7 @@ std::unique_ptr<GlWindow> GlWindow::Create(const WindowOptions& options, std::st
     glfwWindowHint(GLFW_DEPTH_BITS, 0);  // the renderer draws into its own targets
     glfwWindowHint(GLFW_SAMPLES, 0);
     GLFWwindow* w = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
-    if (!w) {
-        if (error) *error = "cannot open an OpenGL 3.3 window: " + gLastGlfwError;
-        return nullptr;
-    }
+    if (!w) return Error{"", "", "", "cannot open an OpenGL 3.3 window: " + gLastGlfwError};
     std::unique_ptr<GlWindow> out(new GlWindow());
     out->window_ = w;
     out->MakeCurrent();
@@ -145,8 +142,12 @@ WindowPlatform::~WindowPlatform() {
 }
 
 bool WindowPlatform::Open(std::string* error) {
-    window_ = GlWindow::Create(options_, error);
-    if (!window_) return false;
+    Result<std::unique_ptr<GlWindow>> made = GlWindow::Create(options_);
+    if (!made) {
+        if (error) *error = made.message();
+        return false;
+    }
+    window_ = std::move(*made);
     render_ = &RenderSystem::Of(world_);
     render_->renderer().msaaSamples = options_.msaaSamples;
     if (Result<void> ready = render_->Init(); !ready) {
@@ -280,9 +281,8 @@ std::string RenderScreenshot(World& world, const std::filesystem::path& file, in
     hidden.vsync = false;
     hidden.width = 64;
     hidden.height = 64;
-    std::string error;
-    auto window = GlWindow::Create(hidden, &error);
-    if (!window) return error;
+    Result<std::unique_ptr<GlWindow>> window = GlWindow::Create(hidden);  // kept to the end: its context draws
+    if (!window) return window.message();
     RenderSystem& render = RenderSystem::Of(world);
     if (Result<void> ready = render.Init(); !ready) return ready.error().message();
     int oldW = render.width, oldH = render.height;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/result.h"
 #include "engine/core/world.h"
 #include "engine/platform/frame_pacer.h"
 #include "engine/math/vec.h"
@@ -42,8 +43,8 @@ struct WindowOptions {
 // A GL context on a (possibly hidden) GLFW window; GLFW is initialised while any exists.
 class GlWindow {
 public:
-    // Null with error set when no display or no OpenGL 3.3 context is available.
-    static std::unique_ptr<GlWindow> Create(const WindowOptions& options, std::string* error = nullptr);
+    // The error says why when no display or no OpenGL 3.3 context is available.
+    static Result<std::unique_ptr<GlWindow>> Create(const WindowOptions& options);
     ~GlWindow();
     GlWindow(const GlWindow&) = delete;
     GlWindow& operator=(const GlWindow&) = delete;

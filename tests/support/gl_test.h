@@ -34,7 +34,9 @@ inline std::unique_ptr<GlWindow> OpenHiddenWindow(std::string& error) {
     hidden.visible = false;
     hidden.width = 64;
     hidden.height = 64;
-    return GlWindow::Create(hidden, &error);
+    Result<std::unique_ptr<GlWindow>> window = GlWindow::Create(hidden);
+    error = window.message();
+    return window ? std::move(*window) : nullptr;
 }
 
 class GlTest : public ::testing::Test {

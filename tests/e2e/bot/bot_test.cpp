@@ -181,8 +181,9 @@ TEST(BotTest, PressesAgainWhenTheStickDoesNotFollowItsFinger) {
 // the finish line the stick lets go of its press (the finger is still down). The bot held
 // that dead press for ever, so the runner never walked; the patrollers left stood short of
 // their points at the arena's far end, out of sight of it, and the level never ended (after
-// 400 s: health 40 to 60, 6 to 9 enemies left). Now the bot presses again, and even a runner
-// left standing is sought out by the patrollers in time.
+// 400 s: health 40 to 60, 6 to 10 enemies left; which of these seeds stall moves as the crowd
+// and the road change). Now the bot presses again, and even a runner left standing is sought
+// out by the patrollers in time.
 void PlayReleasedAfterTheFinishLine(uint32_t seed) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     constexpr float kDt = 1.0f / 30.0f;
@@ -203,7 +204,7 @@ void PlayReleasedAfterTheFinishLine(uint32_t seed) {
 }
 
 TEST(BotTest, AFightWhoseStickLetGoJustAfterTheFinishLineEnds) {
-    for (uint32_t seed : {4u, 5u, 22u}) PlayReleasedAfterTheFinishLine(seed);
+    for (uint32_t seed : {4u, 5u, 22u, 47u}) PlayReleasedAfterTheFinishLine(seed);
 }
 
 }  // namespace

@@ -393,8 +393,7 @@ TEST(RenderScreenshotTest, WritesAPngOfTheAskedSize) {
     {
         WindowOptions hidden;
         hidden.visible = false;
-        std::string error;
-        if (!GlWindow::Create(hidden, &error)) BZ_GL_UNAVAILABLE("no GL context: " << error);
+        if (auto window = GlWindow::Create(hidden); !window) BZ_GL_UNAVAILABLE("no GL context: " << window.message());
     }
     World world;
     world.MakeCurrent();
