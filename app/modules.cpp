@@ -121,10 +121,12 @@ void RegisterEveryModule() {
 }  // namespace
 
 void RegisterModuleTypes() {
-    // Once a process: levels starting on two threads both ask, and registering writes the
-    // shared type registry.
+    // The types and asset kinds once a process: levels starting on two threads both ask, and
+    // registering writes the shared tables. The built-in meshes every time, as a fresh asset
+    // registry (a test's Clear) needs them back; adding assets takes the registry's lock.
     static std::once_flag once;
     std::call_once(once, RegisterEveryModule);
+    RegisterBuiltinMeshes();
 }
 
 void InstallModuleSystems(World& world) {

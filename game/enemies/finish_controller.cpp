@@ -79,6 +79,8 @@ void FinishController::RemoveFinalCollider() {
     // landing: put it over the landing point now, so the camera turns to the chest.
     chestGoalEffectP = MoveMarker(world(), "ChestGoalEffectPosition", chestEffectPosition.get());
     if (CameraController* cam = CameraController::instance()) cam->SetCinematicTarget(1);
+    // The fight is won: its "drag anywhere to move" hint has nothing left to teach.
+    MenuManager::instance()->HideTutorials();
     dropCor_ = StartRoutine(ChestDrop());
 }
 

@@ -27,8 +27,8 @@ void HintFade::Remember() {
         bz::GameObject* go = stack.back();
         stack.pop_back();
         for (bz::Transform* c : go->transform()->rawChildren()) stack.push_back(c->gameObject());
-        if (bz::Image* image = go->GetComponent<bz::Image>()) parts_.push_back({image, image->color});
-        if (bz::Text* text = go->GetComponent<bz::Text>()) parts_.push_back({text, text->color()});
+        if (bz::Image* image = go->GetComponent<bz::Image>()) parts_.push_back({image, image->color, {}});
+        if (bz::Text* text = go->GetComponent<bz::Text>()) parts_.push_back({text, text->color(), text->shadowColor});
     }
 }
 
@@ -37,7 +37,12 @@ void HintFade::Apply() {
         bz::ColorRGBA c = p.color;
         c.a *= alpha_;
         if (auto* image = dynamic_cast<bz::Image*>(p.part.get())) image->color = c;
-        if (auto* text = dynamic_cast<bz::Text*>(p.part.get())) text->SetColor(c);
+        if (auto* text = dynamic_cast<bz::Text*>(p.part.get())) {
+            text->SetColor(c);
+            bz::ColorRGBA shadow = p.shadow;
+            shadow.a *= alpha_;
+            text->shadowColor = shadow;
+        }
     }
 }
 

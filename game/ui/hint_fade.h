@@ -34,6 +34,7 @@ private:
     struct Part {
         bz::Ref<bz::Component> part;  // an Image or a Text
         bz::ColorRGBA color;
+        bz::ColorRGBA shadow;  // a text's drop shadow, which would stay behind a faded text
     };
     std::vector<Part> parts_;
     bool remembered_ = false;

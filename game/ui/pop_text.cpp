@@ -19,7 +19,10 @@ void PopText::Reflect(bz::TypeBuilder<PopText>& t) {
 void PopText::Measure() {
     // The text's size and place at rest, read before the first pop changes them.
     if (measured_) return;
-    if (const bz::Text* text = GetComponent<bz::Text>()) baseSize_ = text->fontSize;
+    if (const bz::Text* text = GetComponent<bz::Text>()) {
+        baseSize_ = text->fontSize;
+        baseShadow_ = text->shadowColor;
+    }
     if (const bz::UiRect* rect = GetComponent<bz::UiRect>()) basePosition_ = rect->anchoredPosition;
     measured_ = true;
 }
@@ -45,12 +48,16 @@ bz::Routine PopText::Animate(bz::ColorRGBA color) {
             text->fontSize = baseSize_ * (1.0f + (punch - 1.0f) * settle * settle);
             const float alpha = t < 0.6f ? 1.0f : 1.0f - (t - 0.6f) / 0.4f;
             text->SetColor(bz::ColorRGBA(color.r, color.g, color.b, color.a * alpha));
+            text->shadowColor = bz::ColorRGBA(baseShadow_.r, baseShadow_.g, baseShadow_.b, baseShadow_.a * alpha);
         }
         if (rect) rect->anchoredPosition = {basePosition_.x, basePosition_.y + rise * t};
         co_await bz::NextFrame{};
         t += bz::Time::deltaTime / seconds;
     }
-    if (text) text->fontSize = baseSize_;
+    if (text) {
+        text->fontSize = baseSize_;
+        text->shadowColor = baseShadow_;
+    }
     if (rect) rect->anchoredPosition = basePosition_;
     gameObject()->SetActive(false);
 }

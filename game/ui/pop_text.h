@@ -32,6 +32,7 @@ private:
 
     bz::RoutineHandle popCor_;
     float baseSize_ = 0.0f;
+    bz::ColorRGBA baseShadow_;  // the drop shadow fades with the words
     bz::Vec2 basePosition_;
     bool measured_ = false;
 };

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""Renders three seeded levels with `buzzline --render-audio-stems` and checks their sound:
-a win (the built-in player), a loss on the road (a player who only presses Play) and a loss
-in the arena (the winning run's input, let go some seconds before its end). Should a seed
+"""Renders seeded levels with `buzzline --render-audio-stems` and checks their sound: for
+each win seed a win (the built-in player) and a loss in the arena (the winning run's input,
+let go some seconds before its end), and a loss on the road (a player who only presses
+Play). Several win seeds keep the check from resting on one level's luck. Should a seed
 not end so (the game changed), the next ones are tried. Each run goes on
 past the end panel to the next level's start (the built-in player taps on; the losers press
 "ReplayButton" 8 s after the loss), so the end panel's sound is measured too.
 
-    tools/soundcheck/levels.py BUZZLINE OUTDIR [--seed-win 19] [--seed-road 2] [--check]
+    tools/soundcheck/levels.py BUZZLINE OUTDIR [--seed-win 19 [SEED ...]] [--seed-road 2] [--check]
         [--spectrogram NAME]   (draw that level's spectrogram to OUTDIR/NAME.png)
         [--keep]               (keep the rendered stems; by default only their log stays)
 
@@ -59,23 +60,65 @@ def write_script(path, header, events):
 SEARCH = 20  # seeds tried after the one asked for, should it not end as wanted
 
 
-def levels(buzzline, out, seed_win, seed_road):
-    """(name, args to render, result wanted) of each level. When a seed does not end as
-    wanted (the game changed), the next seeds are tried, and the arena's input is let go at
-    other moments, so the check keeps its three kinds of level; the seeds used are printed."""
-    os.makedirs(out, exist_ok=True)
-    # The win, recorded for the arena loss.
-    record = os.path.join(out, "win.record.jsonl")
+def arena_loss(buzzline, out, record, tag):
+    """The arena loss made of a win's recorded input (let go some seconds before its end), as
+    (input events, summary), or None when no moment to let go loses in the arena."""
+    with open(record) as f:
+        lines = [json.loads(line) for line in f if line.strip()]
+    header, events = lines[0], lines[1:]
+    header = {k: v for k, v in header.items() if k != "frames"}
+    arena_script = os.path.join(out, f"arena{tag}.input.jsonl")
+    last_t = max(e["t"] for e in events)
+    for before_end in (10.0, 8.0, 12.0, 6.0, 14.0, 4.0):
+        cut = last_t - before_end
+        kept = [e for e in events if e["t"] <= cut]
+        last = kept[-1] if kept else {"x": 270, "y": 700}
+        kept.append({"t": cut + 0.02, "type": "up", "x": last.get("x", 270), "y": last.get("y", 700)})
+        write_script(arena_script, header, kept)
+        s = summary(buzzline, ["--input", arena_script, "--seconds", "300"], out, f"arena{tag}")
+        if s.get("result") == "killed":
+            end = s["time"] + PANEL_WAIT
+            kept.append({"t": end, "type": "press", "control": "ReplayButton"})
+            write_script(arena_script, header, kept)
+            return arena_script, end
+    return None
+
+
+def win_and_arena(buzzline, out, seed_win, tag, taken):
+    """The win on the first seed from seed_win on (none of `taken`) that the built-in player
+    wins and whose input, let go before its end, loses in the arena; the levels are named
+    win<tag> and arena<tag>."""
+    record = os.path.join(out, f"win{tag}.record.jsonl")
     for seed in range(seed_win, seed_win + SEARCH):
+        if seed in taken:
+            continue
         for old in (record, record + ".tmp"):
             if os.path.exists(old):
                 os.remove(old)  # the program writes no recording over an old file
-        s = summary(buzzline, ["--seed", str(seed), "--autoplay", "--record", record], out, "win")
-        if s.get("result") == "won":
-            break
-    else:
-        raise RuntimeError(f"seeds {seed_win}-{seed_win + SEARCH - 1}: the built-in player won none")
-    win = ("win", ["--seed", str(seed), "--autoplay", "--seconds", f"{s['time'] + 6.0:.3f}"], "won")
+        s = summary(buzzline, ["--seed", str(seed), "--autoplay", "--record", record], out, f"win{tag}")
+        if s.get("result") != "won":
+            continue
+        arena = arena_loss(buzzline, out, record, tag)
+        if arena is None:
+            continue
+        taken.add(seed)
+        script, end = arena
+        win = (f"win{tag}", ["--seed", str(seed), "--autoplay", "--seconds", f"{s['time'] + 6.0:.3f}"], "won")
+        return win, (f"arena{tag}", ["--input", script, "--seconds", f"{end + AFTER_PRESS:.3f}"], "arena")
+    raise RuntimeError(f"seeds {seed_win}-{seed_win + SEARCH - 1}: the built-in player won none whose input, "
+                       "let go before its end, lost in the arena")
+
+
+def levels(buzzline, out, seeds_win, seed_road):
+    """(name, args to render, result wanted) of each level: a win and an arena loss for each
+    win seed (named win, arena for one seed; win-S, arena-S for several), and the road loss.
+    When a seed does not end as wanted (the game changed), the next seeds are tried, and the
+    arena's input is let go at other moments, so the check keeps its kinds of level; the seeds
+    used are printed."""
+    os.makedirs(out, exist_ok=True)
+    plan, taken = [], set()
+    for seed in seeds_win:
+        plan += win_and_arena(buzzline, out, seed, f"-{seed}" if len(seeds_win) > 1 else "", taken)
     # The road loss: Play, then nothing.
     play = {"t": 0.5, "type": "press", "control": "PlayButton"}
     script = os.path.join(out, "road.input.jsonl")
@@ -88,40 +131,20 @@ def levels(buzzline, out, seed_win, seed_road):
         raise RuntimeError(f"seeds {seed_road}-{seed_road + SEARCH - 1}: none was lost on the road")
     end = s["time"] + PANEL_WAIT
     write_script(script, None, [play, {"t": end, "type": "press", "control": "ReplayButton"}])
-    road = ("road", ["--seed", str(seed), "--input", script, "--seconds", f"{end + AFTER_PRESS:.3f}"], "road")
-    # The arena loss: the win's input up to some seconds before its end, then the finger off.
-    with open(record) as f:
-        lines = [json.loads(line) for line in f if line.strip()]
-    header, events = lines[0], lines[1:]
-    header = {k: v for k, v in header.items() if k != "frames"}
-    arena_script = os.path.join(out, "arena.input.jsonl")
-    last_t = max(e["t"] for e in events)
-    for before_end in (10.0, 8.0, 12.0, 6.0, 14.0, 4.0):
-        cut = last_t - before_end
-        kept = [e for e in events if e["t"] <= cut]
-        last = kept[-1] if kept else {"x": 270, "y": 700}
-        kept.append({"t": cut + 0.02, "type": "up", "x": last.get("x", 270), "y": last.get("y", 700)})
-        write_script(arena_script, header, kept)
-        s = summary(buzzline, ["--input", arena_script, "--seconds", "300"], out, "arena")
-        if s.get("result") == "killed":
-            break
-    else:
-        raise RuntimeError("the win's input let go before its end never lost in the arena")
-    end = s["time"] + PANEL_WAIT
-    kept.append({"t": end, "type": "press", "control": "ReplayButton"})
-    write_script(arena_script, header, kept)
-    arena = ("arena", ["--input", arena_script, "--seconds", f"{end + AFTER_PRESS:.3f}"], "arena")
-    return [win, road, arena]
+    plan.append(("road", ["--seed", str(seed), "--input", script, "--seconds", f"{end + AFTER_PRESS:.3f}"], "road"))
+    return plan
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("buzzline")
     parser.add_argument("out")
-    parser.add_argument("--seed-win", type=int, default=19)
+    parser.add_argument("--seed-win", type=int, nargs="+", default=[19], metavar="SEED",
+                        help="the win seeds: a win and an arena loss are played for each")
     parser.add_argument("--seed-road", type=int, default=2)
     parser.add_argument("--check", action="store_true")
-    parser.add_argument("--spectrogram", help="the level whose spectrogram to draw (win, road or arena)")
+    parser.add_argument("--spectrogram", help="the level whose spectrogram to draw (win, road or arena; "
+                                              "win-S or arena-S with several win seeds)")
     parser.add_argument("--keep", action="store_true", help="keep the rendered WAV files")
     parser.add_argument("--scene-as-written", metavar="ASSETS",
                         help="play the level scene as written: a copy of ASSETS with an empty level table "

@@ -69,9 +69,11 @@ TEST_F(FinishTest, TheChestSequenceRunsHalfASecondSuspenseTheDropAndThePause) {
     LayFinish();
     gameManager->StartGame();
     const float dt = 0.25f;
+    infinite->SetActive(true);  // the fight's hint
     finish->RemoveFinalCollider();
     // Shown at once, with the camera turned to the landing point before the suspense.
     EXPECT_TRUE(chest->activeSelf());
+    EXPECT_FALSE(infinite->activeSelf()) << "the fight's hint goes with the fight";
     EXPECT_EQ(cameraController->target.get(), effectP->transform());
     EXPECT_EQ(effectP->transform()->position(), effect->transform()->position());
     const bz::Vec3 top = chest->transform()->position();

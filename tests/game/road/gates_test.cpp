@@ -295,10 +295,16 @@ TEST_F(GateTest, APassedGatePopsItsChangeAndTapsOrBuzzes) {
             Step();
         }
     }
-    // The pop goes by itself.
-    StepSeconds(pop->seconds + 0.1f);
+    // The pop goes by itself, its shadow fading with its words.
+    const bz::Text* words = pop->GetComponent<bz::Text>();
+    StepSeconds(pop->seconds * 0.85f);
+    ASSERT_TRUE(pop->gameObject()->activeSelf());
+    EXPECT_LT(words->color().a, 0.5f);
+    EXPECT_LT(words->shadowColor.a, 0.5f) << "no dark shadow is left under faded words";
+    StepSeconds(pop->seconds * 0.15f + 0.1f);
     EXPECT_FALSE(pop->gameObject()->activeSelf());
-    EXPECT_FLOAT_EQ(pop->GetComponent<bz::Text>()->fontSize, 90.0f) << "back to its own size";
+    EXPECT_FLOAT_EQ(words->fontSize, 90.0f) << "back to its own size";
+    EXPECT_FLOAT_EQ(words->shadowColor.a, 0.9f) << "and its own shadow";
     bz::Vibration::Reset();
 }
 

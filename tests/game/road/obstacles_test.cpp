@@ -290,7 +290,7 @@ TEST_F(ObstacleTest, ObstaclesFarBehindTheRunnerStop) {
     EXPECT_TRUE(c->gameObject()->activeSelf());
     player->transform()->SetPosition({0.0f, 0.0f, 35.5f});
     Step();
-    EXPECT_FALSE(c->gameObject()->activeSelf()) << "30 units behind: switched off with its routines";
+    EXPECT_FALSE(c->gameObject()->activeSelf()) << "30 units behind: switched off, its motion with it";
 }
 
 TEST_F(ObstacleTest, TrampolineLaunchesTheRunnerOnce) {

@@ -94,7 +94,9 @@ protected:
     PopText* AddPop() {
         bz::GameObject* go = Obj("Pop", gamePlayPanel);
         go->AddComponent<bz::UiRect>();
-        go->AddComponent<bz::Text>()->fontSize = 90.0f;
+        bz::Text* text = go->AddComponent<bz::Text>();
+        text->fontSize = 90.0f;
+        text->shadowColor = {0.1f, 0.1f, 0.3f, 0.9f};
         PopText* pop = go->AddComponent<PopText>();
         go->SetActive(false);
         menu->popText = pop;

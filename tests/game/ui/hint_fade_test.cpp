@@ -15,6 +15,7 @@ protected:
         image->color = {1.0f, 1.0f, 1.0f, 0.8f};
         label = Obj("Label", slide)->AddComponent<bz::Text>();
         label->SetColor({0.2f, 0.3f, 0.4f, 1.0f});
+        label->shadowColor = {0.3f, 0.1f, 0.6f, 0.7f};
         slide->SetActive(false);
         fade = slide->AddComponent<HintFade>();
         Step();
@@ -51,12 +52,14 @@ TEST_F(HintFadeTest, FadesOnlyOnceThePlayerHasSteeredAndComesBackWhenShownAgain)
     EXPECT_FLOAT_EQ(image->color.a, 0.0f);
     EXPECT_FLOAT_EQ(label->color().a, 0.0f);
     EXPECT_FLOAT_EQ(label->color().r, 0.2f) << "only the alpha fades";
+    EXPECT_FLOAT_EQ(label->shadowColor.a, 0.0f) << "no shadow of the words is left behind";
     EXPECT_TRUE(slide->activeSelf()) << "the hint's object stays where it is";
     // Shown again, it is whole again.
     slide->SetActive(false);
     slide->SetActive(true);
     EXPECT_FLOAT_EQ(image->color.a, 0.8f);
     EXPECT_FLOAT_EQ(label->color().a, 1.0f);
+    EXPECT_FLOAT_EQ(label->shadowColor.a, 0.7f);
 }
 
 }  // namespace
