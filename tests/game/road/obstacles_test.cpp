@@ -28,6 +28,14 @@ protected:
             c->spikes = spikes;
         });
     }
+    // The controller of an obstacle laid from such a template.
+    static ObstacleController* ControllerOf(bz::GameObject* o) {
+        return o->transform()->GetChild(0)->gameObject()->GetComponent<ObstacleController>();
+    }
+    // The first template laid on the road's middle at z.
+    ObstacleController* LayFirstAt(float z) {
+        return ControllerOf(world.Instantiate(*obstacles->obstacles[0], bz::Vec3{0.0f, 0.0f, z}, bz::Quat::Identity()));
+    }
     std::vector<std::string> Children(bz::GameObject* holder) {
         std::vector<std::string> out;
         for (bz::Transform* t : holder->transform()->rawChildren())
@@ -224,8 +232,7 @@ TEST_F(ObstacleTest, TheMotionAnObstacleReportsIsTheMotionItMakes) {
 
 TEST_F(ObstacleTest, RunnerContactHalvesTheSawsOnceAndTheObstacleVanishes) {
     obstacles->obstacles = {ObstacleTemplate("Spikes", false, true)};
-    bz::GameObject* o = world.Instantiate(*obstacles->obstacles[0], bz::Vec3{0.0f, 0.0f, 50.0f}, bz::Quat::Identity());
-    auto* c = o->transform()->GetChild(0)->gameObject()->GetComponent<ObstacleController>();
+    ObstacleController* c = LayFirstAt(50.0f);
     PopText* pop = AddPop();
     Step();
     rig->scaleLevel = 5.0f;
@@ -249,8 +256,7 @@ TEST_F(ObstacleTest, RunnerContactHalvesTheSawsOnceAndTheObstacleVanishes) {
 TEST_F(ObstacleTest, AnObstacleHitIsHeardAndPopsInTheBadColour) {
     AddSounds({{SoundType::ObstacleHit, "obstacle_hit"}});
     obstacles->obstacles = {ObstacleTemplate("Spikes", false, true)};
-    bz::GameObject* o = world.Instantiate(*obstacles->obstacles[0], bz::Vec3{0.0f, 0.0f, 50.0f}, bz::Quat::Identity());
-    auto* c = o->transform()->GetChild(0)->gameObject()->GetComponent<ObstacleController>();
+    ObstacleController* c = LayFirstAt(50.0f);
     PopText* pop = AddPop();
     Step();
     rig->scaleLevel = 5.0f;
@@ -262,19 +268,16 @@ TEST_F(ObstacleTest, AnObstacleHitIsHeardAndPopsInTheBadColour) {
 
 TEST_F(ObstacleTest, RunnerAtSizeOneIsCutDownAndLateContactsDoNothing) {
     obstacles->obstacles = {ObstacleTemplate("Spikes", false, true)};
-    bz::GameObject* a = world.Instantiate(*obstacles->obstacles[0], bz::Vec3{0.0f, 0.0f, 50.0f}, bz::Quat::Identity());
-    bz::GameObject* b = world.Instantiate(*obstacles->obstacles[0], bz::Vec3{0.0f, 0.0f, 60.0f}, bz::Quat::Identity());
+    ObstacleController* a = LayFirstAt(50.0f);
+    ObstacleController* b = LayFirstAt(60.0f);
     Step();
-    auto controller = [](bz::GameObject* o) {
-        return o->transform()->GetChild(0)->gameObject()->GetComponent<ObstacleController>();
-    };
     bz::Collider* runnerBox = player->GetComponent<bz::CapsuleCollider>();
-    bz::PhysicsDispatch::TriggerEnter(*controller(a), *runnerBox);
+    bz::PhysicsDispatch::TriggerEnter(*a, *runnerBox);
     EXPECT_EQ(gameManager->gameState(), GameState::GameOver);
     EXPECT_EQ(gameManager->lossCause(), LossCause::Obstacle) << "the loss panel names the obstacle, not a gate";
     // A spinner sweeping into the dead runner: no second loss, the saws are not thrown again.
-    bz::PhysicsDispatch::TriggerEnter(*controller(b), *runnerBox);
-    EXPECT_TRUE(controller(b)->gameObject()->activeSelf());
+    bz::PhysicsDispatch::TriggerEnter(*b, *runnerBox);
+    EXPECT_TRUE(b->gameObject()->activeSelf());
     int fails = 0;
     for (const bz::AnalyticsEvent& e : bz::Analytics::events()) fails += e.kind == bz::LevelEventKind::Fail;
     EXPECT_EQ(fails, 1);
@@ -282,8 +285,7 @@ TEST_F(ObstacleTest, RunnerAtSizeOneIsCutDownAndLateContactsDoNothing) {
 
 TEST_F(ObstacleTest, ObstaclesFarBehindTheRunnerStop) {
     obstacles->obstacles = {ObstacleTemplate("Spinner", false, false)};
-    bz::GameObject* o = world.Instantiate(*obstacles->obstacles[0], bz::Vec3{0.0f, 0.0f, 5.0f}, bz::Quat::Identity());
-    auto* c = o->transform()->GetChild(0)->gameObject()->GetComponent<ObstacleController>();
+    ObstacleController* c = LayFirstAt(5.0f);
     body->isKinematic = true;
     player->transform()->SetPosition({0.0f, 0.0f, 30.0f});
     Step(3);
